@@ -1,0 +1,12 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+namespace zorbix {
+
+// The one conversion of hexadecimal addresses and offsets typed by the user or cut from
+// listing lines. Takes at most 8 characters; a character that is no hex digit sets parseError
+// and counts with its own character code as its digit value.
+std::uint32_t HexTextToNumber(std::string_view text, bool& parseError);
+
+} // namespace zorbix

@@ -1,0 +1,39 @@
+#pragma once
+// The core reaches the user only through this interface: the GUI shell implements it with
+// widgets, the batch tool with stderr and its options, the tests with a scripted host.
+#include <string>
+#include <string_view>
+
+namespace zorbix {
+
+enum class MessageKind { Info, Question };
+enum class Answer { Ok, Yes, No, Cancel };
+
+// Data transfer of the raw-binary dialog: the offset text as typed and the 16-bit box.
+struct RawBinaryDialogData {
+    std::string OffsetText;
+    bool Check16Bit = false;
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+    // A message box with an OK button (Info) or Yes/No and the question icon (Question).
+    virtual Answer Message(std::string_view title, std::string_view text, MessageKind kind) = 0;
+    virtual void Beep() = 0;
+    virtual void StatusText(std::string_view text) = 0;
+    virtual void ProgressBegin() = 0;
+    virtual void ProgressSet(unsigned percent) = 0;
+    virtual void ProgressEnd() = 0;
+    virtual void WaitCursor(bool on) = 0;
+    virtual void Repaint() = 0;
+    // The modal raw-binary dialog; Ok when it was closed with OK, the data updated.
+    virtual Answer RawBinaryDialog(RawBinaryDialogData& data) = 0;
+};
+
+// Shows an OK message; the usual way the core reports a failure.
+inline void ShowMessage(Host& host, std::string_view title, std::string_view text) {
+    host.Message(title, text, MessageKind::Info);
+}
+
+} // namespace zorbix

@@ -1,0 +1,49 @@
+#pragma once
+// The listing lives in a working file on disk; three parallel arrays index its lines.
+#include <cstdint>
+#include <string_view>
+
+#include "app/host.h"
+#include "app/state.h"
+
+namespace zorbix {
+
+inline constexpr std::uint32_t FoundMark = 0x10000000;
+inline constexpr std::uint32_t ImportRefMark = 0x20000000;
+inline constexpr std::uint32_t ExportMark = 0x40000000;
+inline constexpr std::uint32_t StringRefMark = 0x80000000;
+
+// Sizes the line arrays for a walk over codeBytes bytes of code. Shows its own message.
+bool AllocateLineArrays(DisassemblyState& s, Host& host, std::uint32_t codeBytes);
+
+// Creates the working file exclusively under a unique hidden name in the current directory,
+// falling back to the system temporary directory. False when neither works.
+bool CreateWorkingFile(DisassemblyState& s);
+void DeleteWorkingFile(DisassemblyState& s);
+// Closes a working file and removes it from disk unless a project owns it.
+void DiscardWorkingFile(WorkingFileHandle& file);
+
+void WriteLine(DisassemblyState& s, std::string_view text);
+// printf-style WriteLine for header and annotation lines.
+void WriteLineF(DisassemblyState& s, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void WriteBlankLine(DisassemblyState& s);
+// Writes any buffered lines to disk; WriteOk tells whether it worked.
+void FlushWorkingFile(DisassemblyState& s);
+
+// The characters of line n, read into LineReadBuffer; empty for a line that does not exist.
+std::string_view ReadLine(DisassemblyState& s, std::uint32_t n);
+// Up to count leading characters of line n.
+std::string_view ReadLinePrefix(DisassemblyState& s, std::uint32_t n, std::uint32_t count);
+// Reads bytes of the working file at offset into dst; returns how many arrived.
+std::size_t ReadWorkingFile(DisassemblyState& s, std::uint64_t offset, char* dst, std::size_t count);
+
+// True when a walk must stop: 200 lines short of MaxLines, or the text near the 2^28 bytes
+// that line offsets address.
+bool ListingNearCapacity(const DisassemblyState& s);
+
+// Address lookups: line number plus one, or 0 when no line carries the key.
+std::uint32_t FindAddressLine32(DisassemblyState& s, std::string_view key);
+std::uint32_t FindAddressLine16(DisassemblyState& s, std::string_view key, std::uint32_t startLine,
+                                bool allowNearest);
+
+} // namespace zorbix
