@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/byte_reader.h"
 #include "app/state.h"
 
 namespace zorbix {
@@ -15,7 +16,6 @@ bool OpenInputFile(DisassemblyState& s, const std::string& path);
 std::uint32_t ReadInput(DisassemblyState& s, std::uint64_t offset, std::uint32_t count);
 
 // The bytes of FileBuffer that the last ReadInput filled, for checked reading.
-struct ByteReader;
 ByteReader BufferReader(const DisassemblyState& s, std::uint32_t length);
 
 } // namespace zorbix

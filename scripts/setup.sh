@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and then either runs the main job on the bundled sample
+# ("run") or runs every test, once plainly and once under AddressSanitizer+UBSan ("test").
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mode="${1:-run}"
+
+packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev binutils gcc-mingw-w64-i686 libzydis-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+
+jobs="$(nproc)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+ninja -C build -j "$jobs"
+
+case "$mode" in
+  run)
+    build/zorbix-dasm -o build/sample.alf samples/hello.exe
+    echo "Listing of samples/hello.exe written to build/sample.alf:"
+    head -n 60 build/sample.alf
+    ;;
+  test)
+    (cd build && ctest --output-on-failure -j "$jobs")
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORBIX_SANITIZE=ON -DZORBIX_BENCH=OFF >/dev/null
+    ninja -C build-asan -j "$jobs"
+    (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
+    ;;
+  *)
+    echo "usage: scripts/setup.sh [run|test]" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,48 @@
+#pragma once
+// The settings file "orlenix5.ini": sections of key=value lines, looked up without regard to
+// case. A missing or damaged file reads as defaults.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/state.h"
+
+namespace zorbix {
+
+inline constexpr const char* SettingsFileName = "orlenix5.ini";
+
+// $XDG_CONFIG_HOME/orlenix5.ini, else ~/.config/orlenix5.ini.
+std::filesystem::path SettingsFilePath();
+
+class IniFile {
+public:
+    bool Load(const std::filesystem::path& path);
+    // Writes a new file beside the old one and renames it over, so a failed write loses nothing.
+    bool Save(const std::filesystem::path& path) const;
+
+    std::string GetString(std::string_view section, std::string_view key, std::string_view fallback,
+                          std::size_t maxLength) const;
+    // A decimal number; the fallback when the key is missing or its value is no number.
+    std::int32_t GetInt(std::string_view section, std::string_view key, std::int32_t fallback) const;
+    void Set(std::string_view section, std::string_view key, std::string_view value);
+
+private:
+    struct Entry {
+        std::string Key, Value;
+    };
+    struct Section {
+        std::string Name;
+        std::vector<Entry> Entries;
+    };
+    const std::string* Find(std::string_view section, std::string_view key) const;
+    std::vector<Section> Sections_;
+};
+
+// Reads the filter index and the default font at program start.
+void ReadStartupSettings(DisassemblyState& s, const IniFile& ini);
+// Stores the current font as the new default (keys F1 to F17).
+void StoreDefaultFont(const DisassemblyState& s, IniFile& ini);
+
+} // namespace zorbix

@@ -1,0 +1,36 @@
+#pragma once
+// The batch tool's host: messages on stderr as "Title: text", the raw-binary dialog answered
+// from the command line once, a progress bar on stderr only when it is a terminal.
+#include <optional>
+#include <string>
+
+#include "app/host.h"
+
+namespace zorbix {
+
+class BatchHost : public Host {
+public:
+    BatchHost(std::string offsetText, std::optional<bool> sixteenBit);
+
+    Answer Message(std::string_view title, std::string_view text, MessageKind kind) override;
+    void Beep() override {}
+    void StatusText(std::string_view text) override;
+    void ProgressBegin() override;
+    void ProgressSet(unsigned percent) override;
+    void ProgressEnd() override;
+    void WaitCursor(bool) override {}
+    void Repaint() override {}
+    Answer RawBinaryDialog(RawBinaryDialogData& data) override;
+
+private:
+    void DrawProgress();
+    std::string OffsetText_;
+    std::optional<bool> SixteenBit_;
+    bool DialogAnswered_ = false;
+    bool Terminal_ = false;
+    bool ProgressShown_ = false;
+    unsigned Percent_ = 0;
+    std::string Status_;
+};
+
+} // namespace zorbix

@@ -1,0 +1,36 @@
+#include "app/hex_text.h"
+
+#include <gtest/gtest.h>
+
+namespace zorbix {
+namespace {
+
+struct HexCase {
+    const char* Text;
+    std::uint32_t Value;
+    bool Error;
+};
+
+TEST(HexTextToNumber, ConvertsAsTypedIncludingOddDigits) {
+    const HexCase cases[] = {
+        {"", 0, false},
+        {"0", 0, false},
+        {"00401000", 0x00401000, false},
+        {"ffFF", 0xFFFF, false},
+        {"deadBEEF", 0xDEADBEEF, false},
+        {"123456789", 0x12345678, false},       // only the first 8 characters count
+        {"G", 'G', true},                        // a non-digit counts with its character code
+        {"1G", 0x10 + 'G', true},
+        {"G0", 'G' * 16u, true},
+        {" 1", ' ' * 16u + 1, true},
+        {"zzzzzzzz", 0x2222221Au, true}, // 122 * (16^7 + ... + 1), truncated to 32 bits
+    };
+    for (const HexCase& c : cases) {
+        bool error = !c.Error;
+        EXPECT_EQ(HexTextToNumber(c.Text, error), c.Value) << '"' << c.Text << '"';
+        EXPECT_EQ(error, c.Error) << '"' << c.Text << '"';
+    }
+}
+
+} // namespace
+} // namespace zorbix

@@ -1,0 +1,99 @@
+#include "app/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "support/temp_dir.h"
+
+namespace zorbix {
+namespace {
+
+using test::TempDir;
+
+TEST(Settings, MissingOrDamagedFilesReadAsDefaults) {
+    TempDir dir;
+    const char* const contents[] = {nullptr, "", "garbage\n[DEFAULT FONT\nF1=99\n[DEFAULT FONT]\nF5=bold\nF15\n"};
+    for (const char* content : contents) {
+        IniFile ini;
+        if (content) {
+            dir.Write("orlenix5.ini", std::vector<unsigned char>(content, content + std::strlen(content)));
+            ini.Load(dir.Path() / "orlenix5.ini");
+        }
+        DisassemblyState s;
+        s.FilterIndex = 9;
+        ReadStartupSettings(s, ini);
+        EXPECT_EQ(s.FilterIndex, 1u);
+        EXPECT_EQ(s.ViewLogFont.Height, -11);
+        EXPECT_EQ(s.ViewLogFont.Weight, 400);
+        EXPECT_EQ(s.ViewLogFont.OutPrecision, 3);
+        EXPECT_EQ(s.ViewLogFont.ClipPrecision, 2);
+        EXPECT_EQ(s.ViewLogFont.Quality, 1);
+        EXPECT_EQ(s.ViewLogFont.PitchAndFamily, 49);
+        EXPECT_EQ(s.ViewLogFont.FaceName, "Courier New");
+        EXPECT_EQ(s.FontDialogFlags, 195u);
+        EXPECT_EQ(s.FontStyleText, "Regular");
+        EXPECT_EQ(s.FontType, 8192);
+    }
+}
+
+TEST(Settings, DefaultFontRoundTripsThroughTheFile) {
+    TempDir dir;
+    DisassemblyState s;
+    s.ViewLogFont.Height = -16;
+    s.ViewLogFont.Weight = 700;
+    s.ViewLogFont.Italic = 1;
+    s.ViewLogFont.CharSet = 0xEE;
+    s.ViewLogFont.FaceName = "DejaVu Sans Mono";
+    s.FontStyleText = "Bold Italic";
+    IniFile ini;
+    ini.Set("FILE FILTER", "Filter", "3");
+    StoreDefaultFont(s, ini);
+    std::filesystem::path path = dir.Path() / "cfg" / "orlenix5.ini";
+    ASSERT_TRUE(ini.Save(path));
+    std::string text = test::ReadFileText(path);
+    EXPECT_NE(text.find("[DEFAULT FONT]\nF1=16\nF2=0\nF3=0\nF4=0\nF5=700\nF6=1\nF7=0\nF8=0\nF9=238\n"
+                        "F10=3\nF11=2\nF12=1\nF13=49\nF14=195\nF15=DejaVu Sans Mono\nF16=Bold Italic\nF17=8192\n"),
+              std::string::npos)
+        << text;
+
+    IniFile back;
+    ASSERT_TRUE(back.Load(path));
+    DisassemblyState t;
+    ReadStartupSettings(t, back);
+    EXPECT_EQ(t.FilterIndex, 3u);
+    EXPECT_EQ(t.ViewLogFont.Height, -16);
+    EXPECT_EQ(t.ViewLogFont.Weight, 700);
+    EXPECT_EQ(t.ViewLogFont.Italic, 1);
+    EXPECT_EQ(t.ViewLogFont.CharSet, 0xEE);
+    EXPECT_EQ(t.ViewLogFont.FaceName, "DejaVu Sans Mono");
+    EXPECT_EQ(t.FontStyleText, "Bold Italic");
+}
+
+TEST(Settings, KeysAreFoundWithoutRegardToCaseAndTextsAreCut) {
+    TempDir dir;
+    const char* content = "[directory]\nlastdir = /home/user/a/very/long/directory/name/for/the/test\n"
+                          "[Default Font]\nf1=4294967285\n"; // "%lu" of -(+11): a positive height
+    dir.Write("orlenix5.ini", std::vector<unsigned char>(content, content + std::strlen(content)));
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(dir.Path() / "orlenix5.ini"));
+    EXPECT_EQ(ini.GetString("Directory", "LastDir", "", 31), "/home/user/a/very/long/director");
+    DisassemblyState s;
+    ReadStartupSettings(s, ini);
+    EXPECT_EQ(s.ViewLogFont.Height, 11);
+}
+
+TEST(Settings, LivesInTheUsersConfigurationDirectory) {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    std::string saved = old ? old : "";
+    ::setenv("XDG_CONFIG_HOME", "/tmp/cfg-home", 1);
+    EXPECT_EQ(SettingsFilePath(), std::filesystem::path("/tmp/cfg-home/orlenix5.ini"));
+    ::unsetenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    EXPECT_EQ(SettingsFilePath(), std::filesystem::path(home ? home : ".") / ".config" / "orlenix5.ini");
+    if (old) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+}
+
+} // namespace
+} // namespace zorbix

@@ -1,0 +1,63 @@
+#pragma once
+// A host for tests: records everything shown and answers dialogs and questions from queues.
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/host.h"
+
+namespace zorbix::test {
+
+struct ShownMessage {
+    std::string Title, Text;
+    MessageKind Kind;
+};
+
+class ScriptedHost : public Host {
+public:
+    // Answers for Yes/No questions, in order; No once the queue is empty.
+    std::deque<Answer> QuestionAnswers;
+    // Entries for the raw-binary dialog, in order; nullopt (or an empty queue) is Cancel.
+    std::deque<std::optional<RawBinaryDialogData>> DialogEntries;
+
+    std::vector<ShownMessage> Messages;
+    std::vector<std::string> StatusTexts;
+    std::vector<unsigned> ProgressValues;
+    std::vector<RawBinaryDialogData> DialogsShown; // the data each dialog opened with
+    int Beeps = 0, ProgressBegins = 0, ProgressEnds = 0, Repaints = 0;
+
+    Answer Message(std::string_view title, std::string_view text, MessageKind kind) override {
+        Messages.push_back({std::string(title), std::string(text), kind});
+        if (kind != MessageKind::Question) return Answer::Ok;
+        if (QuestionAnswers.empty()) return Answer::No;
+        Answer a = QuestionAnswers.front();
+        QuestionAnswers.pop_front();
+        return a;
+    }
+    void Beep() override { ++Beeps; }
+    void StatusText(std::string_view text) override { StatusTexts.emplace_back(text); }
+    void ProgressBegin() override { ++ProgressBegins; }
+    void ProgressSet(unsigned percent) override { ProgressValues.push_back(percent); }
+    void ProgressEnd() override { ++ProgressEnds; }
+    void WaitCursor(bool) override {}
+    void Repaint() override { ++Repaints; }
+    Answer RawBinaryDialog(RawBinaryDialogData& data) override {
+        DialogsShown.push_back(data);
+        if (DialogEntries.empty()) return Answer::Cancel;
+        std::optional<RawBinaryDialogData> entry = DialogEntries.front();
+        DialogEntries.pop_front();
+        if (!entry) return Answer::Cancel;
+        data = *entry;
+        return Answer::Ok;
+    }
+
+    // "Title: text" of every message, for compact assertions.
+    std::vector<std::string> MessageLines() const {
+        std::vector<std::string> out;
+        for (const ShownMessage& m : Messages) out.push_back(m.Title + ": " + m.Text);
+        return out;
+    }
+};
+
+} // namespace zorbix::test
