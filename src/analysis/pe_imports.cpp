@@ -1,0 +1,87 @@
+#include <string>
+
+#include "analysis/input_file.h"
+#include "analysis/pe_reader.h"
+#include "analysis/pe_reader_region.h"
+#include "demangle/demangle.h"
+
+namespace zorbix {
+
+namespace {
+
+constexpr std::uint32_t DescriptorSize = 20;
+constexpr std::uint32_t OrdinalFlag = 0x80000000;
+
+struct Descriptor {
+    std::uint32_t LookupRva = 0;
+    std::uint32_t NameRva = 0;
+    std::uint32_t AddressRva = 0;
+};
+
+Descriptor ReadDescriptor(const DisassemblyState& s, const PeRegion& r, std::uint32_t m) {
+    const std::uint64_t at = std::uint64_t{m} * DescriptorSize;
+    return {r.Data.U32Or(r.Position(s.ImportDirectoryRva, at)),
+            r.Data.U32Or(r.Position(s.ImportDirectoryRva, at + 12)),
+            r.Data.U32Or(r.Position(s.ImportDirectoryRva, at + 16))};
+}
+
+// Name and hint of the function that a table entry refers to. An entry with the ordinal flag
+// names no hint/name entry, with or without a lookup table.
+void NameFunction(const DisassemblyState& s, const PeRegion& r, std::uint32_t entry, bool takeHint,
+                  ImportedFunction& f) {
+    if (entry & OrdinalFlag) {
+        f.Hint = static_cast<std::uint16_t>(entry);
+        f.Name = "n/a";
+        return;
+    }
+    std::string name;
+    r.Data.Text(r.Position(entry, 2), MaxNameLength, name);
+    f.Name = StoredName(name, s.DemangleNames, MaxNameLength);
+    if (takeHint) f.Hint = r.Data.U16Or(r.Position(entry));
+}
+
+// The functions of one module, from its lookup table or, without one, from its address table.
+// A table that runs past the data read ends there.
+void ReadFunctions(const DisassemblyState& s, const PeRegion& r, const Descriptor& d, ImportModule& module) {
+    const bool hasLookup = d.LookupRva != 0;
+    const std::uint32_t tableRva = hasLookup ? d.LookupRva : d.AddressRva;
+    if (tableRva == 0) return;
+    for (std::uint32_t i = 0; module.Functions.size() < MaxModuleFunctions; ++i) {
+        std::uint32_t entry;
+        if (!r.Data.U32(r.Position(tableRva, 4ull * i), entry) || entry == 0) break;
+        ImportedFunction f;
+        f.SlotAddress = s.ImageBase + d.AddressRva + 4 * i;
+        if (hasLookup) f.BoundValue = r.Data.U32Or(r.Position(d.AddressRva, 4ull * i));
+        NameFunction(s, r, entry, hasLookup, f);
+        module.Functions.push_back(std::move(f));
+    }
+}
+
+} // namespace
+
+bool ReadPeImports(DisassemblyState& s) {
+    const std::uint32_t got = ReadInput(s, s.ImportSectionOffset, s.ImportSectionSize);
+    if (got < s.ImportSectionSize) return false;
+    const PeRegion r{BufferReader(s, got), s.ImportSectionRva};
+
+    std::uint32_t m = 0;
+    for (; m < MaxImportModules; ++m) {
+        const Descriptor d = ReadDescriptor(s, r, m);
+        if (d.NameRva == 0) break;
+        if (r.Position(d.NameRva) >= s.RawImageSize) {
+            s.ImportModuleCount = 0;
+            return true;
+        }
+        std::string name;
+        if (!r.Data.Text(r.Position(d.NameRva), MaxModuleNameLength, name)) break;
+        ImportModule& module = s.ImportTable[m];
+        module.Name = name;
+        module.Functions.clear();
+        ReadFunctions(s, r, d, module);
+        module.FunctionCount = static_cast<std::uint16_t>(module.Functions.size());
+    }
+    s.ImportModuleCount = m;
+    return true;
+}
+
+} // namespace zorbix
