@@ -24,11 +24,13 @@ struct ExportDirectory {
 };
 
 ExportDirectory ReadDirectory(const ByteReader& d) {
-    return {d.U32Or(12), d.U16Or(16), d.U32Or(20), d.U32Or(24), d.U32Or(28), d.U32Or(32), d.U32Or(36)};
+    return {d.U32Or(12), d.U16Or(16), d.U32Or(20), d.U32Or(24),
+            d.U32Or(28), d.U32Or(32), d.U32Or(36)};
 }
 
 // How many of count entries of width bytes, from rva on, lie in the data read.
-std::uint32_t EntriesInData(const PeRegion& r, std::uint32_t rva, std::uint32_t count, std::uint32_t width) {
+std::uint32_t EntriesInData(const PeRegion& r, std::uint32_t rva, std::uint32_t count,
+                            std::uint32_t width) {
     const std::uint64_t at = r.Position(rva);
     if (at >= r.Data.Size) return 0;
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(count, (r.Data.Size - at) / width));
@@ -50,7 +52,8 @@ struct ExportTables {
     }
     std::string NameText(std::uint32_t j) const {
         std::string text;
-        R.Data.Text(R.Position(R.Data.U32Or(R.Position(D.NamePointerRva, 4ull * j))), MaxNameLength, text);
+        R.Data.Text(R.Position(R.Data.U32Or(R.Position(D.NamePointerRva, 4ull * j))), MaxNameLength,
+                    text);
         return text;
     }
     // The names whose ordinal entry points into the address table.
@@ -66,7 +69,8 @@ struct ExportTables {
     }
 };
 
-void StoreExport(DisassemblyState& s, const ExportTables& t, std::string name, std::uint32_t functionIndex) {
+void StoreExport(DisassemblyState& s, const ExportTables& t, std::string name,
+                 std::uint32_t functionIndex) {
     const std::uint32_t slot = s.ExportCount++;
     s.ExportNames[slot] = std::move(name);
     s.ExportOrdinals[slot] = static_cast<std::uint16_t>(t.D.OrdinalBase + functionIndex);
@@ -77,17 +81,19 @@ void StoreExport(DisassemblyState& s, const ExportTables& t, std::string name, s
 // nonzero address table entries that no name refers to. Unnamed slots come first; exports
 // past the table's capacity are dropped.
 void FillExportTable(DisassemblyState& s, const ExportTables& t) {
-    const std::size_t capacity =
-        std::min({MaxExports, s.ExportNames.size(), s.ExportAddresses.size(), s.ExportOrdinals.size()});
+    const std::size_t capacity = std::min(
+        {MaxExports, s.ExportNames.size(), s.ExportAddresses.size(), s.ExportOrdinals.size()});
     const std::vector<NamedExport> named = t.Named();
     std::vector<bool> referenced(t.Functions, false);
-    for (const NamedExport& n : named) referenced[n.FunctionIndex] = true;
+    for (const NamedExport& n : named)
+        referenced[n.FunctionIndex] = true;
     s.ExportCount = 0;
     for (std::uint32_t i = 0; i < t.Functions && s.ExportCount < capacity; ++i)
         if (!referenced[i] && t.FunctionRva(i) != 0) StoreExport(s, t, "No Name Assigned", i);
     for (const NamedExport& n : named) {
         if (s.ExportCount >= capacity) break;
-        StoreExport(s, t, StoredName(t.NameText(n.NamePointerIndex), s.DemangleNames, MaxNameLength),
+        StoreExport(s, t,
+                    StoredName(t.NameText(n.NamePointerIndex), s.DemangleNames, MaxNameLength),
                     n.FunctionIndex);
     }
 }
@@ -126,7 +132,8 @@ bool ReadPeExports(DisassemblyState& s, Host& host) {
     const ExportDirectory d = ReadDirectory(r.Data);
 
     std::string moduleName;
-    if (d.NameRva == 0 || !r.Data.Text(r.Position(d.NameRva), MaxExportModuleNameLength, moduleName)) {
+    if (d.NameRva == 0 ||
+        !r.Data.Text(r.Position(d.NameRva), MaxExportModuleNameLength, moduleName)) {
         ShowMessage(host, "Error", "Could Not Find Export DLL Name");
         return false;
     }

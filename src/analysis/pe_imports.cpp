@@ -42,7 +42,8 @@ void NameFunction(const DisassemblyState& s, const PeRegion& r, std::uint32_t en
 
 // The functions of one module, from its lookup table or, without one, from its address table.
 // A table that runs past the data read ends there.
-void ReadFunctions(const DisassemblyState& s, const PeRegion& r, const Descriptor& d, ImportModule& module) {
+void ReadFunctions(const DisassemblyState& s, const PeRegion& r, const Descriptor& d,
+                   ImportModule& module) {
     const bool hasLookup = d.LookupRva != 0;
     const std::uint32_t tableRva = hasLookup ? d.LookupRva : d.AddressRva;
     if (tableRva == 0) return;

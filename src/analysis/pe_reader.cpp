@@ -26,8 +26,10 @@ constexpr std::uint32_t ExecutableFlag = 0x20000000;
 
 // The bytes of the new header that the detection read left in FileBuffer.
 ByteReader NewHeaderReader(const DisassemblyState& s) {
-    std::uint64_t available = s.InputFileSize > s.NewHeaderOffset ? s.InputFileSize - s.NewHeaderOffset : 0;
-    return BufferReader(s, static_cast<std::uint32_t>(std::min<std::uint64_t>(available, s.FileBufferSize)));
+    std::uint64_t available =
+        s.InputFileSize > s.NewHeaderOffset ? s.InputFileSize - s.NewHeaderOffset : 0;
+    return BufferReader(
+        s, static_cast<std::uint32_t>(std::min<std::uint64_t>(available, s.FileBufferSize)));
 }
 
 // A data directory entry counts only when the header says it has that many entries; past
@@ -68,7 +70,9 @@ ObjectEntry ReadSectionHeader(const ByteReader& table, std::uint64_t at, std::ui
     return o;
 }
 
-bool IsExecutable(const ObjectEntry& o) { return (o.Flags & ExecutableFlag) != 0; }
+bool IsExecutable(const ObjectEntry& o) {
+    return (o.Flags & ExecutableFlag) != 0;
+}
 
 // The first executable object holds the code. A file without one is listed from its first
 // object, so that its header and whatever that object holds can still be seen.
@@ -102,7 +106,8 @@ void FindCodeObjects(DisassemblyState& s) {
 bool ReadPeHeaders(DisassemblyState& s, Host& host) {
     const ByteReader header = NewHeaderReader(s);
     if (header.U16Or(OptionalHeaderStart) == Pe32PlusMagic) {
-        ShowMessage(host, "Orlenix Message", "This File Is a 64 Bit PE32+ File, Which Cannot Be Disassembled");
+        ShowMessage(host, "Orlenix Message",
+                    "This File Is a 64 Bit PE32+ File, Which Cannot Be Disassembled");
         return false;
     }
     ReadHeaderValues(s, header);
@@ -116,21 +121,25 @@ bool ReadPeHeaders(DisassemblyState& s, Host& host) {
         std::min<std::size_t>({sections, got / SectionHeaderSize, MaxObjects}));
     if (s.ObjectCount == 0) {
         if (sections == 0 && got != 0)
-            ShowMessage(host, "Orlenix Message", "This PE File Has No Objects, Which Cannot Be Disassembled");
+            ShowMessage(host, "Orlenix Message",
+                        "This PE File Has No Objects, Which Cannot Be Disassembled");
         return false;
     }
     std::uint64_t rawTotal = 0;
     for (std::uint32_t i = 0; i < s.ObjectCount; ++i) {
-        s.ObjectTable[i] = ReadSectionHeader(table, std::uint64_t{i} * SectionHeaderSize, s.InputFileSize);
+        s.ObjectTable[i] =
+            ReadSectionHeader(table, std::uint64_t{i} * SectionHeaderSize, s.InputFileSize);
         rawTotal += s.ObjectTable[i].RawSize;
     }
     FindCodeObjects(s);
     // Objects may overlap; the buffer sized from this never needs more than the file.
-    s.RawImageSize = static_cast<std::uint32_t>(std::min<std::uint64_t>({rawTotal, s.InputFileSize, UINT32_MAX}));
+    s.RawImageSize = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>({rawTotal, s.InputFileSize, UINT32_MAX}));
     return true;
 }
 
-int FindPeObjectBeforeLast(const DisassemblyState& s, std::initializer_list<std::string_view> names) {
+int FindPeObjectBeforeLast(const DisassemblyState& s,
+                           std::initializer_list<std::string_view> names) {
     for (int i = 0; i + 1 < s.ObjectCount; ++i)
         for (std::string_view name : names)
             if (s.ObjectTable[i].Name == name) return i;

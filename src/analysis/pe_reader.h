@@ -15,7 +15,8 @@ namespace zorbix {
 bool ReadPeHeaders(DisassemblyState& s, Host& host);
 
 // Index of the first object among all but the last whose name is one of names, or -1.
-int FindPeObjectBeforeLast(const DisassemblyState& s, std::initializer_list<std::string_view> names);
+int FindPeObjectBeforeLast(const DisassemblyState& s,
+                           std::initializer_list<std::string_view> names);
 // The object the imports are read from: ".idata" among all objects but the last, else the
 // object that holds ImportDirectoryRva (the last one included); -1 when there is none.
 int FindPeImportObject(const DisassemblyState& s);
