@@ -153,6 +153,11 @@ struct DisassemblyState {
     std::array<std::uint32_t, MaxObjects> DataSegmentNumbers = {};
     std::uint16_t HighestExportOrdinal = 0;
 
+    // Hex data display of NE files: the 1-based position in DataSegmentNumbers of the data
+    // segment asked for, and its upper bound. Each NE load points it at the last data segment.
+    std::uint32_t DataSegmentIndex = 0;
+    std::uint32_t DataSegmentIndexMax = 0;
+
     // LE tables
     std::array<std::uint8_t, LeHeaderSize> LeHeader = {};
     std::array<std::array<std::uint8_t, LeObjectRecordSize>, MaxLeObjects> LeObjectTable = {};
@@ -210,6 +215,16 @@ struct DisassemblyState {
 
     // Decoder
     DecoderState Decoder;
+
+    // Code walk state
+    std::uint32_t WalkLength = 0;
+    std::uint32_t SecondObjectShift = 0;
+    std::uint32_t CodeStartAddress = 0;
+    std::uint32_t CodeLocationAddress = 0;
+    std::uint32_t FirstObjectLastAddress = 0;
+    std::uint32_t SecondObjectStartAddress = 0;
+    bool BlankAfter = false;
+    std::string NoteText;
 
     // Fields of the view, navigation and search that a load resets
     std::string TopLineText;

@@ -214,6 +214,27 @@ void WriteBlankLine(DisassemblyState& s) {
     if (f.Pending.size() >= FlushThreshold) s.WriteOk = FlushPending(f);
 }
 
+void TruncateListing(DisassemblyState& s, std::uint32_t lineCount) {
+    if (s.LoadedFromProject || lineCount >= s.LinesStored) return;
+    WorkingFileHandle& f = s.WorkingFile;
+    const std::uint64_t size = s.LineIndex[lineCount] & LineOffsetMask;
+    const std::uint64_t flushed = FlushedBytes(f);
+    if (size >= flushed) {
+        f.Pending.resize(static_cast<std::size_t>(size - flushed));
+    } else {
+        f.Pending.clear();
+        if (f.Fd >= 0 && ::ftruncate(f.Fd, static_cast<off_t>(size)) != 0) s.WriteOk = false;
+    }
+    f.Size = size;
+    for (std::uint32_t n = lineCount; n < s.LinesStored; ++n) {
+        s.LineIndex[n] = 0;
+        s.LineSizes[n] = 0;
+        s.LineColours[n] = 0;
+    }
+    s.LineCount = std::min(s.LineCount, lineCount);
+    s.LinesStored = lineCount;
+}
+
 void FlushWorkingFile(DisassemblyState& s) {
     if (!s.WorkingFile.Pending.empty()) s.WriteOk = FlushPending(s.WorkingFile);
 }

@@ -27,6 +27,8 @@ void WriteLine(DisassemblyState& s, std::string_view text);
 // printf-style WriteLine for header and annotation lines.
 void WriteLineF(DisassemblyState& s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void WriteBlankLine(DisassemblyState& s);
+// Takes back every line from lineCount on, out of the arrays and out of the working file.
+void TruncateListing(DisassemblyState& s, std::uint32_t lineCount);
 // Writes any buffered lines to disk; WriteOk tells whether it worked.
 void FlushWorkingFile(DisassemblyState& s);
 

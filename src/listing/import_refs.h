@@ -1,0 +1,34 @@
+#pragma once
+// Calls and jumps that reach an imported function: through its import slot, or through a
+// jump thunk (FF 25 slot) that a relative call or jump lands on.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "app/state.h"
+
+namespace zorbix {
+
+// Slot addresses of ImportTable sorted for lookup; equal slots keep table order, so the
+// first entry in table order wins as in a linear scan.
+struct ImportSlotIndex {
+    struct Entry {
+        std::uint32_t Slot;
+        std::uint16_t Module;
+        std::uint16_t Function;
+    };
+    std::vector<Entry> Entries;
+};
+
+ImportSlotIndex BuildImportSlotIndex(const DisassemblyState& s);
+
+// True, with the reference line in NoteText, when slot is an import slot; else NoteText is "".
+bool ImportSlotReference(DisassemblyState& s, const ImportSlotIndex& index, std::uint32_t slot);
+
+// lastIndex is the buffer index of the call's or jump's last byte, displacement its rel32.
+// True when the target is an FF 25 thunk through a known slot. NoteText is left alone when
+// the target is no thunk.
+bool ImportThunkReference(DisassemblyState& s, const ImportSlotIndex& index, std::uint32_t displacement,
+                          std::uint32_t lastIndex);
+
+} // namespace zorbix

@@ -1,0 +1,82 @@
+#include "listing/string_refs.h"
+
+#include <cstring>
+
+#include "listing/listing_store.h"
+
+namespace zorbix {
+
+namespace {
+
+constexpr std::size_t WrapWidth = 30;
+constexpr std::size_t LongestPiece = 46;
+constexpr std::string_view Spaces = "                                                  ";
+
+// Length of the first line's part of quoted, and whether the text counts as wrapped.
+std::size_t FirstPartLength(std::string_view quoted, bool& wrapped) {
+    wrapped = quoted.size() > WrapWidth;
+    if (!wrapped) return quoted.size();
+    for (std::size_t pos = WrapWidth; pos <= LongestPiece; ++pos) {
+        if (pos >= quoted.size()) return quoted.size();
+        if (quoted[pos] == ' ') return pos + 1;
+    }
+    return LongestPiece + 1;
+}
+
+} // namespace
+
+void WriteStringReference(DisassemblyState& s, std::string_view prefix, std::string_view quoted,
+                          std::size_t indent, bool& needBlank) {
+    bool wrapped = false;
+    const std::size_t firstLength = FirstPartLength(quoted, wrapped);
+
+    char line[MaxLineLength + 1];
+    std::size_t n = 0;
+    auto put = [&](std::string_view text) {
+        std::size_t room = MaxLineLength - n;
+        if (text.size() > room) text = text.substr(0, room);
+        std::memcpy(line + n, text.data(), text.size());
+        n += text.size();
+    };
+
+    // The pool keeps the quoted first part with its terminating zero.
+    char* pool = s.StringPool.data() + s.StringPoolUsed;
+    std::memcpy(pool, quoted.data(), firstLength);
+    pool[firstLength] = '"';
+    pool[firstLength + 1] = 0;
+    s.StringOffsets[s.StringRefCount] = s.StringPoolUsed;
+    s.StringPoolUsed += static_cast<std::uint32_t>(firstLength + 2);
+    s.StringRefCount += 1;
+
+    put(prefix);
+    put(std::string_view(pool, firstLength + 1));
+    s.NoteText.assign(line, n);
+    s.StringRefPending = true;
+    if (needBlank) WriteBlankLine(s);
+    needBlank = false;
+    WriteLine(s, s.NoteText);
+
+    if (!wrapped) return;
+    std::size_t at = firstLength;
+    while (at < quoted.size()) {
+        n = 0;
+        put(Spaces.substr(0, indent));
+        put("->\"");
+        std::size_t taken = 0;
+        while (at < quoted.size()) {
+            char c = quoted[at++];
+            line[n++] = c;
+            ++taken;
+            if ((taken >= WrapWidth && c == ' ') || taken == LongestPiece) break;
+        }
+        put("\"");
+        s.StringRefPending = true;
+        WriteLine(s, std::string_view(line, n));
+    }
+}
+
+void WriteSeparatorLine(DisassemblyState& s) {
+    WriteLine(s, "                                  |");
+}
+
+} // namespace zorbix

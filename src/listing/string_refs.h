@@ -1,0 +1,32 @@
+#pragma once
+// Possible string data references: the text at an address in the data, wrapped over a first
+// line and continuation lines, stored for the String Data References list.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/state.h"
+
+namespace zorbix {
+
+inline constexpr std::uint32_t StringPoolLimit = 999800;
+inline constexpr std::size_t MaxStringChars = 391;
+
+inline bool IsTextByte(std::uint8_t b) { return b >= 32 && b <= 125; }
+
+// True while another reference may be collected.
+inline bool StringRefRoom(const DisassemblyState& s) {
+    return s.StringPoolUsed < StringPoolLimit && s.StringRefCount < MaxStringRefs;
+}
+
+// Stores the first line's text (quoted) in the pool and writes the reference block: a blank
+// line when needBlank, the reference line, the continuation lines. quoted is the text with
+// its opening quote; prefix the reference line's text before it; indent the continuation
+// lines' leading spaces (40 or 44).
+void WriteStringReference(DisassemblyState& s, std::string_view prefix, std::string_view quoted,
+                          std::size_t indent, bool& needBlank);
+
+// The separator line under a reference block (34 spaces and a bar), with the marks pending.
+void WriteSeparatorLine(DisassemblyState& s);
+
+} // namespace zorbix

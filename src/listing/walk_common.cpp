@@ -1,0 +1,83 @@
+#include "listing/walk_common.h"
+
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "analysis/input_file.h"
+#include "decoder/code_bytes.h"
+#include "decoder/text.h"
+
+namespace zorbix {
+
+std::uint32_t ReadCodeRegion(DisassemblyState& s) {
+    std::uint32_t got = ReadInput(s, s.CodeFileOffset, s.RawImageSize);
+    std::fill(s.FileBuffer.begin() + got, s.FileBuffer.end(), 0);
+    return got;
+}
+
+std::size_t ComposeInstructionLine(char* out, std::string_view addressField, const DisassemblyState& s,
+                                   std::uint32_t first, std::uint32_t last, std::string_view text) {
+    constexpr std::size_t TextColumn = 34;
+    std::size_t n = std::min(addressField.size(), MaxLineLength);
+    std::memcpy(out, addressField.data(), n);
+    for (std::uint32_t i = first; i <= last && n + 2 <= MaxLineLength; ++i) {
+        const std::uint8_t b = CodeByte(s, i);
+        out[n++] = UpperHexDigits[b >> 4];
+        out[n++] = UpperHexDigits[b & 15];
+    }
+    while (n < TextColumn - 1) out[n++] = ' ';
+    if (n < MaxLineLength) out[n++] = ' ';
+    std::size_t t = std::min({text.size(), std::size_t{80}, MaxLineLength - n});
+    std::memcpy(out + n, text.data(), t);
+    n += t;
+    out[n] = 0;
+    return n;
+}
+
+unsigned UpdateWalkProgress(Host& host, std::uint64_t index, std::uint64_t length, unsigned lastPercent) {
+    unsigned percent = length == 0 ? 0 : static_cast<unsigned>(index * 100 / length);
+    if (percent > lastPercent + 2) {
+        host.ProgressSet(percent);
+        return percent;
+    }
+    return lastPercent;
+}
+
+void ReportListingFull(DisassemblyState& s, Host& host, std::string_view statusText) {
+    host.Beep();
+    host.StatusText(statusText);
+    // At the text limit the arrays still have room: say how many lines were made.
+    unsigned long lines = s.LineCount + 200 >= s.MaxLines ? s.MaxLines : s.LineCount;
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "Orlenix could only allocate enough memory to process %lu lines of Text.\n\nThe "
+                  "disassembly listing will not be complete and search functions may not be "
+                  "successful.\n\nYou can free/add additional memory by closing all other programs, "
+                  "increasing RAM and/or virtual memory. Also be sure to have at least 150MB of free "
+                  "space on your working drive.\n\nIf you are running Win 3.1 with Win32S, please note "
+                  "that Orlenix works better in Windows 95 when disassembling large files",
+                  lines);
+    ShowMessage(host, "Orlenix User Message", text);
+}
+
+void ReportWriteFailure(DisassemblyState& s, Host& host, unsigned percent) {
+    std::uint64_t freeNow = 0;
+    struct statvfs vfs {};
+    if (s.WorkingFile.Fd >= 0 && ::fstatvfs(s.WorkingFile.Fd, &vfs) == 0)
+        freeNow = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "Disassembly is only %lu percent complete. The disassembly listing will not be "
+                  "complete and search functions may not be successful.\n\nThere is currently %llu "
+                  "bytes of free space on the working drive. There was %llu MB of free space before "
+                  "the start of this disassembly.\n\nBe sure that you have at least 150MB or more of "
+                  "free disk space on your working drive before starting Orlenix.\n\n",
+                  static_cast<unsigned long>(percent), static_cast<unsigned long long>(freeNow),
+                  static_cast<unsigned long long>(s.FreeSpaceAtStart / 1024000));
+    ShowMessage(host, "Orlenix User Message", text);
+}
+
+} // namespace zorbix
