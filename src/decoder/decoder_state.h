@@ -11,21 +11,19 @@ struct DecoderState {
     std::uint8_t OpcodeByte = 0;
 
     char InstructionText[100] = {};
-    char MnemonicText[100] = {};
-    char SegmentPrefixText[100] = {};
+    char SegmentPrefixText[100] = {}; // empty or "es:" ... "gs:", three characters
     char OperandTextRM[250] = {};
     char OperandTextReg[250] = {};
-    char SibIndexText[250] = {};
-    char SibText[250] = {};
-    char SibDispText[250] = {};
-    std::uint16_t ImmWord = 0;
+    std::uint8_t OperandTextRMLength = 0; // lengths of the two operand texts, so that
+    std::uint8_t OperandTextRegLength = 0; // handlers copy them without measuring
     std::uint16_t BranchTarget16 = 0;
 
     std::uint32_t OperandSizeToggle = 0;
     std::uint32_t AddressSizeToggle = 0;
     std::uint32_t SegmentPrefixSeen = 0;
+    std::uint32_t PrefixBytes = 0; // prefix bytes of the current line, in front of its opcode byte
 
-    // Flags for the walk: set by a handler, read and cleared by the walk.
+    // Flags for the walk: set by a handler, cleared when the next line starts.
     std::uint32_t StringRefCandidate = 0;
     std::uint32_t StringRefCandidate16 = 0;
     std::uint32_t WordOperandFixupCandidate = 0;

@@ -1,0 +1,105 @@
+// The FPU escapes D8 to DF: the escape and the reg field of the ModR/M byte select the
+// mnemonic, the mod field a memory operand or a stack register.
+#include <array>
+
+#include "decoder/code_bytes.h"
+#include "decoder/handler_common.h"
+#include "decoder/modrm.h"
+#include "decoder/onebyte_forms.h"
+
+namespace zorbix {
+
+namespace {
+
+// Memory forms: mnemonic and keyword, each with its blank, before the memory form.
+constexpr std::array<std::array<std::string_view, 8>, 8> FpuMemoryMap = {{
+    /* D8 */ {"fadd dword ptr ", "fmul dword ptr ", "fcom dword ptr ", "fcomp dword ptr ",
+              "fsub dword ptr ", "fsubr dword ptr ", "fdiv dword ptr ", "fdivr dword ptr "},
+    /* D9 */ {"fld dword ptr ", "ESCXXX ", "fst dword ptr ", "fstp dword ptr ", "fldenv ",
+              "fldcw word ptr ", "fnstenv ", "fnstcw word ptr "},
+    /* DA */ {"fiadd dword ptr ", "fimul dword ptr ", "ficom dword ptr ", "ficomp dword ptr ",
+              "fisub dword ptr ", "fisubr dword ptr ", "fidiv dword ptr ", "fidivr dword ptr "},
+    /* DB */ {"fild dword ptr ", "ESCXXX ", "fist dword ptr ", "fistp dword ptr ", "ESCXXX ",
+              "fld tbyte ptr ", "ESCXXX ", "fstp tbyte ptr "},
+    /* DC */ {"fadd qword ptr ", "fmul qword ptr ", "fcom qword ptr ", "fcomp qword ptr ",
+              "fsub qword ptr ", "fsubr qword ptr ", "fdiv qword ptr ", "fdivr qword ptr "},
+    /* DD */ {"fld qword ptr ", "ESCXXX ", "fst qword ptr ", "fstp qword ptr ", "frstor ",
+              "ESCXXX ", "fnsave ", "fnstsw word ptr "},
+    /* DE */ {"fiadd word ptr ", "fimul word ptr ", "ficom word ptr ", "ficomp word ptr ",
+              "fisub word ptr ", "fisubr word ptr ", "fidiv word ptr ", "fidivr word ptr "},
+    /* DF */ {"fild word ptr ", "ESCXXX ", "fist word ptr ", "fistp word ptr ", "fbld tbyte ptr ",
+              "fild qword ptr ", "fbstp tbyte ptr ", "fistp qword ptr "},
+}};
+
+enum class StackOperands : std::uint8_t {
+    StStN,   // "st, st(N)"
+    StNSt,   // "st(N), st"
+    None,    // the mnemonic alone
+    EscCode, // "1" and the reg field as one hex digit, ", " and the 8-bit register of r/m
+};
+
+struct FpuRegisterRow {
+    std::array<std::string_view, 8> Mnemonics;
+    StackOperands Operands;
+};
+
+// Register forms (mod 11). DA has operands of its own: every reg field but /5 is "esc".
+constexpr std::array<FpuRegisterRow, 8> FpuRegisterMap = {{
+    /* D8 */ {{"fadd", "fmul", "fcom", "fcomp", "fsub", "fsubr", "fdiv", "fdivr"}, StackOperands::StStN},
+    /* D9 */ {{"fld", "esc", "fst", "fstp", "fldenv", "fldcw", "fnstenv", "fnstcw"}, StackOperands::StStN},
+    /* DA */ {{"esc", "esc", "esc", "esc", "esc", "fucompp", "esc", "esc"}, StackOperands::EscCode},
+    /* DB */ {{"faddp", "fmulp", "ESC XXX", "fcompp", "fsubrp", "fsubp", "fdivrp", "fdivp"}, StackOperands::StNSt},
+    /* DC */ {{"fadd", "fmul", "fcom", "fcomp", "fsubr", "fsub", "fdivr", "fdiv"}, StackOperands::StNSt},
+    /* DD */ {{"fld", "esc", "fst", "fstp", "fsub", "esc", "fnsave", "fnstsw"}, StackOperands::StStN},
+    /* DE */ {{"faddp", "fmulp", "fcomp", "fcompp", "fsubrp", "fsubp", "fdivrp", "fdivp"}, StackOperands::StNSt},
+    /* DF */ {{"faddp", "fmulp", "ESC XXX", "fcompp", "fsubrp", "fsubp", "fdivrp", "fdivp"}, StackOperands::StNSt},
+}};
+constexpr unsigned FucomppReg = 5;
+
+} // namespace
+
+template <bool Code16>
+std::uint32_t OneByteForms<Code16>::Escape(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+    DecoderState& d = s.Decoder;
+    const unsigned escape = opcode & 7;
+    const std::uint8_t modrm = CodeByte(s, index + 1);
+    const unsigned reg = (modrm >> 3) & 7, rm = modrm & 7;
+    TextOut out(d.InstructionText);
+    if ((modrm >> 6) != 3) {
+        const std::uint32_t last = BuildFpuMemory(s, index, AddressIs16<Code16>(s)) + 1;
+        out.Put(FpuMemoryMap[escape][reg]);
+        out.Put(RmText(d));
+        out.Finish();
+        return last;
+    }
+    const FpuRegisterRow& row = FpuRegisterMap[escape];
+    out.Put(row.Mnemonics[reg]);
+    StackOperands operands = row.Operands;
+    if (operands == StackOperands::EscCode && reg == FucomppReg) operands = StackOperands::None;
+    switch (operands) {
+    case StackOperands::StStN:
+        out.Put(" st, st(");
+        out.Put(UpperHexDigits[rm]);
+        out.Put(')');
+        break;
+    case StackOperands::StNSt:
+        out.Put(" st(");
+        out.Put(UpperHexDigits[rm]);
+        out.Put("), st");
+        break;
+    case StackOperands::EscCode:
+        out.Put(" 1");
+        out.Put(UpperHexDigits[reg]);
+        out.Put(", ");
+        out.Put(ByteRegisterNames[rm]);
+        break;
+    case StackOperands::None:
+        break;
+    }
+    out.Finish();
+    return index + 1;
+}
+
+template std::uint32_t OneByteForms<false>::Escape(DisassemblyState&, std::uint8_t, std::uint32_t);
+
+} // namespace zorbix

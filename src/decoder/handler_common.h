@@ -1,0 +1,50 @@
+#pragma once
+// What the handlers share: the sizes an instruction runs with in a handler set, the operand
+// texts of the last builder call, and the text of a byte that decodes to nothing.
+#include <cstdint>
+#include <string_view>
+
+#include "app/state.h"
+#include "decoder/text.h"
+
+namespace zorbix {
+
+// Code16: the handler set's defaults are 16-bit (the prefixes then switch to 32 bits).
+template <bool Code16>
+bool OperandIs16(const DisassemblyState& s) {
+    return Code16 != (s.Decoder.OperandSizeToggle != 0);
+}
+template <bool Code16>
+bool AddressIs16(const DisassemblyState& s) {
+    return Code16 != (s.Decoder.AddressSizeToggle != 0);
+}
+
+inline std::string_view RmText(const DecoderState& d) {
+    return {d.OperandTextRM, d.OperandTextRMLength};
+}
+inline std::string_view RegText(const DecoderState& d) {
+    return {d.OperandTextReg, d.OperandTextRegLength};
+}
+// The segment override in front of a memory operand: empty or three characters.
+inline std::string_view SegmentText(const DecoderState& d) {
+    return {d.SegmentPrefixText, d.SegmentPrefixText[0] ? 3u : 0u};
+}
+
+// InstructionText := mnemonic (with its blank) and the two operand texts, r/m first unless
+// regFirst. The caller may append more and finishes the text.
+inline TextOut WritePair(DecoderState& d, std::string_view mnemonic, bool regFirst) {
+    TextOut out(d.InstructionText);
+    out.Put(mnemonic);
+    out.Put(regFirst ? RegText(d) : RmText(d));
+    out.Put(", ");
+    out.Put(regFirst ? RmText(d) : RegText(d));
+    return out;
+}
+
+// "db xx": the opcode byte alone is shown as data; the next byte starts the next instruction.
+inline std::uint32_t UndefinedOpcode(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+    WriteDataByte(s.Decoder.InstructionText, opcode);
+    return index;
+}
+
+} // namespace zorbix

@@ -1,0 +1,210 @@
+#include "decoder/modrm.h"
+
+#include "decoder/code_bytes.h"
+#include "decoder/handler_common.h"
+#include "decoder/text.h"
+
+namespace zorbix {
+
+namespace {
+
+constexpr std::array<std::string_view, 8> Base16Texts = {"bx+si", "bx+di", "bp+si", "bp+di",
+                                                         "si",    "di",    "bp",    "bx"};
+constexpr std::array<std::string_view, 4> ScaleTexts = {"", "2*", "4*", "8*"};
+
+// SIB forms; index is the byte before the ModR/M byte, so the SIB byte is at index + 2.
+std::uint32_t WriteSib(const DisassemblyState& s, std::uint32_t index, unsigned mod, TextOut& out) {
+    const std::uint8_t sib = CodeByte(s, index + 2);
+    const unsigned scale = sib >> 6, indexReg = (sib >> 3) & 7, base = sib & 7;
+    const bool hasIndex = indexReg != 4;
+    out.Put('[');
+    if (mod == 0 && base == 5) {
+        const std::uint32_t disp = CodeDword(s, index + 3);
+        if (hasIndex) {
+            out.Put(ScaleTexts[scale]);
+            out.Put(DwordRegisterNames[indexReg]);
+            out.SignedHex(disp, 8, true);
+        } else {
+            out.Hex8(disp);
+        }
+        out.Put(']');
+        return 5;
+    }
+    out.Put(DwordRegisterNames[base]);
+    if (hasIndex) {
+        out.Put(" + ");
+        out.Put(ScaleTexts[scale]);
+        out.Put(DwordRegisterNames[indexReg]);
+    }
+    std::uint32_t consumed = 1;
+    if (mod == 1) {
+        out.SignedHex(CodeByte(s, index + 3), 2, true);
+        consumed = 2;
+    } else if (mod == 2) {
+        out.SignedHex(CodeDword(s, index + 3), 8, true);
+        consumed = 5;
+    }
+    out.Put(']');
+    return consumed;
+}
+
+std::uint32_t WriteMemory32(const DisassemblyState& s, std::uint32_t index, unsigned mod,
+                            unsigned rm, TextOut& out) {
+    if (rm == 4) return WriteSib(s, index, mod, out);
+    out.Put('[');
+    if (mod == 0 && rm == 5) {
+        out.Hex8(CodeDword(s, index + 2));
+        out.Put(']');
+        return 4;
+    }
+    out.Put(DwordRegisterNames[rm]);
+    std::uint32_t consumed = 0;
+    if (mod == 1) {
+        out.SignedHex(CodeByte(s, index + 2), 2, false);
+        consumed = 1;
+    } else if (mod == 2) {
+        out.SignedHex(CodeDword(s, index + 2), 8, false);
+        consumed = 4;
+    }
+    out.Put(']');
+    return consumed;
+}
+
+std::uint32_t WriteMemory16(const DisassemblyState& s, std::uint32_t index, unsigned mod,
+                            unsigned rm, TextOut& out) {
+    out.Put('[');
+    if (mod == 0 && rm == 6) {
+        out.Hex4(CodeWord(s, index + 2));
+        out.Put(']');
+        return 2;
+    }
+    out.Put(Base16Texts[rm]);
+    std::uint32_t consumed = 0;
+    if (mod == 1) {
+        out.SignedHex(CodeByte(s, index + 2), 2, false);
+        consumed = 1;
+    } else if (mod == 2) {
+        out.SignedHex(CodeWord(s, index + 2), 4, false);
+        consumed = 2;
+    }
+    out.Put(']');
+    return consumed;
+}
+
+struct RmResult {
+    std::uint32_t Consumed;   // bytes after the ModR/M byte
+    bool BareAddress;         // 32-bit addressing, mod 00, r/m 101
+};
+
+// Writes OperandTextRM: the register of `width` for mod 11, else keyword (which ends in a
+// blank, or is empty), segment override and memory form.
+RmResult WriteRm(DisassemblyState& s, std::uint32_t index, bool address16, RegWidth width,
+                 std::string_view keyword) {
+    DecoderState& d = s.Decoder;
+    const std::uint8_t modrm = CodeByte(s, index + 1);
+    const unsigned mod = modrm >> 6, rm = modrm & 7;
+    TextOut out(d.OperandTextRM);
+    RmResult result{0, false};
+    if (mod == 3) {
+        out.Put(RegisterName(width, rm));
+    } else {
+        if (address16 || mod != 1) out.Put(keyword);
+        out.Put(SegmentText(d));
+        if (address16) {
+            result.Consumed = WriteMemory16(s, index, mod, rm, out);
+        } else {
+            result.Consumed = WriteMemory32(s, index, mod, rm, out);
+            result.BareAddress = mod == 0 && rm == 5;
+        }
+    }
+    d.OperandTextRMLength = static_cast<std::uint8_t>(out.Finish());
+    return result;
+}
+
+void WriteRegField(DisassemblyState& s, std::uint32_t index,
+                   const std::array<std::string_view, 8>& names) {
+    DecoderState& d = s.Decoder;
+    TextOut out(d.OperandTextReg);
+    out.Put(names[(CodeByte(s, index + 1) >> 3) & 7]);
+    d.OperandTextRegLength = static_cast<std::uint8_t>(out.Finish());
+}
+
+// Reads the group immediate at `at` into OperandTextReg and gives its size in bytes.
+std::uint32_t WriteGroupImmediate(DisassemblyState& s, std::uint32_t at, bool operand16,
+                                  GroupImmediate immediate) {
+    DecoderState& d = s.Decoder;
+    TextOut out(d.OperandTextReg);
+    std::uint32_t size = 0;
+    switch (immediate) {
+    case GroupImmediate::None:
+        break;
+    case GroupImmediate::Imm8:
+        out.Hex2(CodeByte(s, at));
+        size = 1;
+        break;
+    case GroupImmediate::Full:
+        if (operand16) {
+            out.Hex4(CodeWord(s, at));
+            size = 2;
+        } else {
+            out.Hex8(CodeDword(s, at));
+            size = 4;
+        }
+        break;
+    case GroupImmediate::Imm8Extended: {
+        const auto extended = static_cast<std::uint32_t>(static_cast<std::int8_t>(CodeByte(s, at)));
+        out.Hex(extended, operand16 ? 4 : 8);
+        size = 1;
+        break;
+    }
+    }
+    d.OperandTextRegLength = static_cast<std::uint8_t>(out.Finish());
+    return size;
+}
+
+} // namespace
+
+std::uint32_t BuildBytePair(DisassemblyState& s, std::uint32_t index, bool address16) {
+    const RmResult rm = WriteRm(s, index, address16, RegWidth::Byte, {});
+    WriteRegField(s, index, ByteRegisterNames);
+    return index + rm.Consumed;
+}
+
+std::uint32_t BuildWordPair(DisassemblyState& s, std::uint32_t index, bool address16) {
+    const bool operand16 = WordPairIs16(s);
+    const RmResult rm = WriteRm(s, index, address16, operand16 ? RegWidth::Word : RegWidth::Dword, {});
+    WriteRegField(s, index, operand16 ? WordRegisterNames : DwordRegisterNames);
+    return index + rm.Consumed;
+}
+
+std::uint32_t BuildSegmentPair(DisassemblyState& s, std::uint32_t index, bool address16) {
+    const RmResult rm = WriteRm(s, index, address16, RegWidth::Word, {});
+    WriteRegField(s, index, SegmentRegisterNames);
+    return index + rm.Consumed;
+}
+
+std::uint32_t BuildByteGroup(DisassemblyState& s, std::uint32_t index, bool address16,
+                             GroupImmediate immediate) {
+    const RmResult rm = WriteRm(s, index, address16, RegWidth::Byte, "byte ptr ");
+    const std::uint32_t at = index + 2 + rm.Consumed;
+    return index + rm.Consumed + WriteGroupImmediate(s, at, false, immediate);
+}
+
+std::uint32_t BuildWordGroup(DisassemblyState& s, std::uint32_t index, bool address16,
+                             bool operand16, GroupImmediate immediate) {
+    const RmResult rm = WriteRm(s, index, address16, operand16 ? RegWidth::Word : RegWidth::Dword,
+                                operand16 ? "word ptr " : "dword ptr ");
+    if (rm.BareAddress && immediate == GroupImmediate::None) s.Decoder.AbsoluteMemOperand = 1;
+    const std::uint32_t at = index + 2 + rm.Consumed;
+    return index + rm.Consumed + WriteGroupImmediate(s, at, operand16, immediate);
+}
+
+std::uint32_t BuildFpuMemory(DisassemblyState& s, std::uint32_t index, bool address16) {
+    const RmResult rm = WriteRm(s, index, address16, RegWidth::Dword, {});
+    if (rm.BareAddress) s.Decoder.AbsoluteMemOperand = 1;
+    s.Decoder.OperandTextReg[0] = 0;
+    s.Decoder.OperandTextRegLength = 0;
+    return index + rm.Consumed;
+}
+
+} // namespace zorbix

@@ -1,0 +1,202 @@
+// The two-byte map behind 0F for 32-bit code. The second opcode byte selects a row; rows with a
+// ModR/M byte take their operand (and length) from it.
+#include <array>
+
+#include "decoder/code_bytes.h"
+#include "decoder/handler_common.h"
+#include "decoder/modrm.h"
+#include "decoder/onebyte_forms.h"
+
+namespace zorbix {
+
+namespace {
+
+enum class TwoByteForm : std::uint8_t {
+    Undefined,   // "db 0f", the 0F byte alone
+    Fixed,       // Text, two bytes
+    RmReg8,      // Text r/m, reg: byte pair
+    RmRegV,      // Text r/m, reg: word pair
+    RegRmV,      // Text reg, r/m: word pair
+    System,      // the system group decides by the reg field
+    FromSpecial, // "mov r32, " Text and the reg field as one hex digit
+    ToSpecial,   // "mov " Text, the reg field as one hex digit, ", r32"
+    Rel32,       // Text and the rel32 target
+    Setcc,       // Text and the byte operand
+    ShiftImm8,   // Text r/m, reg, count "%02X"
+    ShiftCl,     // Text r/m, reg, cl
+    Bswap,       // "bswap " and the register of the second byte's low three bits
+};
+
+struct SystemGroupRow {
+    std::array<std::string_view, 8> Mnemonics; // empty: undefined reg field
+    std::uint8_t OperandWidthRegs;             // reg fields (as bits) whose register operand
+                                               // has the operand width rather than 16 bits
+};
+
+struct TwoByteRow {
+    TwoByteForm Form = TwoByteForm::Undefined;
+    std::string_view Text = {};
+    const SystemGroupRow* Group = nullptr;
+};
+
+constexpr SystemGroupRow System00 = {
+    {"sldt ", "str ", "lldt ", "ltr ", "verr ", "verw ", "", ""}, (1 << 0) | (1 << 1)};
+constexpr SystemGroupRow System01 = {
+    {"sgdt ", "sidt ", "lgdt ", "lidt ", "smsw ", "invlpg ", "lmsw ", "invlpg "}, 1 << 4};
+
+constexpr std::array<std::string_view, 16> JccMnemonics = {
+    "jo ", "jno ", "jb ", "jnb ", "je ", "jne ", "jbe ", "ja ",
+    "js ", "jns ", "jp ", "jnp ", "jl ", "jnl ", "jle ", "jg "};
+constexpr std::array<std::string_view, 16> SetccMnemonics = {
+    "seto ", "setno ", "setb ", "setnb ", "sete ", "setne ", "setbe ", "seta ",
+    "sets ", "setns ", "setp ", "setnp ", "setl ", "setnl ", "setle ", "setg "};
+
+using T = TwoByteForm;
+
+// Every second byte not named here is undefined.
+constexpr std::array<TwoByteRow, 256> TwoByteMap32 = [] {
+    std::array<TwoByteRow, 256> m{};
+    m[0x00] = {T::System, {}, &System00};
+    m[0x01] = {T::System, {}, &System01};
+    m[0x02] = {T::RegRmV, "lar "};
+    m[0x03] = {T::RegRmV, "lsl "};
+    m[0x05] = {T::Fixed, "loadall"};
+    m[0x06] = {T::Fixed, "clts"};
+    m[0x08] = {T::Fixed, "invd"};
+    m[0x09] = {T::Fixed, "wbinvd"};
+    m[0x20] = {T::FromSpecial, "cr"};
+    m[0x21] = {T::FromSpecial, "dr"};
+    m[0x22] = {T::ToSpecial, "cr"};
+    m[0x23] = {T::ToSpecial, "dr"};
+    m[0x24] = {T::FromSpecial, "tr"};
+    m[0x26] = {T::ToSpecial, "tr"};
+    for (unsigned i = 0; i < 16; ++i) {
+        m[0x80 + i] = {T::Rel32, JccMnemonics[i]};
+        m[0x90 + i] = {T::Setcc, SetccMnemonics[i]};
+    }
+    m[0xA0] = {T::Fixed, "push fs"};
+    m[0xA1] = {T::Fixed, "pop fs"};
+    m[0xA3] = {T::RmRegV, "bt "};
+    m[0xA4] = {T::ShiftImm8, "shld "};
+    m[0xA5] = {T::ShiftCl, "shld "};
+    m[0xA8] = {T::Fixed, "push gs"};
+    m[0xA9] = {T::Fixed, "pop gs"};
+    m[0xAB] = {T::RmRegV, "bts "};
+    m[0xAC] = {T::ShiftImm8, "shrd "};
+    m[0xAD] = {T::ShiftCl, "shrd "};
+    m[0xAF] = {T::RegRmV, "imul "};
+    m[0xB0] = {T::RmReg8, "cmpxchg "};
+    m[0xB1] = {T::RmRegV, "cmpxchg "};
+    m[0xB2] = {T::RegRmV, "lss "};
+    m[0xB3] = {T::RmRegV, "btr "};
+    m[0xB4] = {T::RegRmV, "lfs "};
+    m[0xB5] = {T::RegRmV, "lgs "};
+    m[0xB6] = {T::RegRmV, "movzx byte ptr "};
+    m[0xB7] = {T::RegRmV, "movzx word ptr "};
+    m[0xBB] = {T::RmRegV, "btc "};
+    m[0xBC] = {T::RegRmV, "bsf "};
+    m[0xBD] = {T::RegRmV, "bsr "};
+    m[0xBE] = {T::RegRmV, "movsx byte ptr "};
+    m[0xBF] = {T::RegRmV, "movsx word ptr "};
+    m[0xC0] = {T::RmReg8, "xadd "};
+    m[0xC1] = {T::RmRegV, "xadd "};
+    for (unsigned i = 0xC8; i <= 0xCF; ++i) m[i] = {T::Bswap};
+    return m;
+}();
+
+// mov to or from a control, debug or test register: the r/m field names the 32-bit register
+// whatever the mod field says, so the instruction is always three bytes.
+std::uint32_t SpecialRegisterMove(DisassemblyState& s, const TwoByteRow& row, std::uint32_t index) {
+    const std::uint8_t modrm = CodeByte(s, index + 2);
+    TextOut out(s.Decoder.InstructionText);
+    out.Put("mov ");
+    if (row.Form == T::ToSpecial) {
+        out.Put(row.Text);
+        out.Put(UpperHexDigits[(modrm >> 3) & 7]);
+        out.Put(", ");
+        out.Put(DwordRegisterNames[modrm & 7]);
+    } else {
+        out.Put(DwordRegisterNames[modrm & 7]);
+        out.Put(", ");
+        out.Put(row.Text);
+        out.Put(UpperHexDigits[(modrm >> 3) & 7]);
+    }
+    out.Finish();
+    return index + 2;
+}
+
+} // namespace
+
+std::uint32_t TwoByte32(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+    DecoderState& d = s.Decoder;
+    const std::uint32_t second = index + 1; // the builders' "byte before the ModR/M byte"
+    const std::uint8_t secondByte = CodeByte(s, second);
+    const TwoByteRow& row = TwoByteMap32[secondByte];
+    const bool address16 = AddressIs16<false>(s);
+    std::uint32_t last = second;
+    TextOut out(d.InstructionText);
+    switch (row.Form) {
+    case T::Undefined:
+        return UndefinedOpcode(s, opcode, index);
+    case T::Fixed:
+        out.Put(row.Text);
+        break;
+    case T::RmReg8:
+        last = BuildBytePair(s, second, address16) + 1;
+        out = WritePair(d, row.Text, false);
+        break;
+    case T::RmRegV:
+        last = BuildWordPair(s, second, address16) + 1;
+        out = WritePair(d, row.Text, false);
+        break;
+    case T::RegRmV:
+        last = BuildWordPair(s, second, address16) + 1;
+        out = WritePair(d, row.Text, true);
+        break;
+    case T::System: {
+        const unsigned reg = (CodeByte(s, second + 1) >> 3) & 7;
+        const std::string_view mnemonic = row.Group->Mnemonics[reg];
+        if (mnemonic.empty()) return UndefinedOpcode(s, opcode, index);
+        // Both builders give the operand without a keyword; they differ in the register width.
+        const bool operandWidth = (row.Group->OperandWidthRegs >> reg) & 1;
+        last = (operandWidth ? BuildWordPair(s, second, address16)
+                             : BuildSegmentPair(s, second, address16)) +
+               1;
+        out.Put(mnemonic);
+        out.Put(RmText(d));
+        break;
+    }
+    case T::FromSpecial:
+    case T::ToSpecial:
+        return SpecialRegisterMove(s, row, index);
+    case T::Rel32:
+        out.Put(row.Text);
+        out.Hex8(d.CurrentAddress + 6 + CodeDword(s, index + 2));
+        last = index + 5;
+        break;
+    case T::Setcc:
+        last = BuildByteGroup(s, second, address16, GroupImmediate::None) + 1;
+        out.Put(row.Text);
+        out.Put(RmText(d));
+        break;
+    case T::ShiftImm8:
+        last = BuildWordPair(s, second, address16) + 2;
+        out = WritePair(d, row.Text, false);
+        out.Put(", ");
+        out.Hex2(CodeByte(s, last));
+        break;
+    case T::ShiftCl:
+        last = BuildWordPair(s, second, address16) + 1;
+        out = WritePair(d, row.Text, false);
+        out.Put(", cl");
+        break;
+    case T::Bswap:
+        out.Put("bswap ");
+        out.Put(DwordRegisterNames[secondByte & 7]);
+        break;
+    }
+    out.Finish();
+    return last;
+}
+
+} // namespace zorbix

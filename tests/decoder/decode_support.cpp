@@ -1,0 +1,65 @@
+#include "decoder/decode_support.h"
+
+#include <gtest/gtest.h>
+
+#include "decoder/decoder.h"
+
+namespace zorbix::test {
+
+std::vector<std::uint8_t> HexBytes(std::string_view hex) {
+    std::vector<std::uint8_t> bytes;
+    int high = -1;
+    for (char c : hex) {
+        int v;
+        if (c >= '0' && c <= '9') v = c - '0';
+        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+        else continue;
+        if (high < 0) {
+            high = v;
+        } else {
+            bytes.push_back(static_cast<std::uint8_t>(high * 16 + v));
+            high = -1;
+        }
+    }
+    return bytes;
+}
+
+std::vector<Line> DecodeLines(DisassemblyState& s, std::string_view hex, std::uint32_t base) {
+    s.FileBuffer = HexBytes(hex);
+    s.FileBufferSize = static_cast<std::uint32_t>(s.FileBuffer.size());
+    std::vector<Line> lines;
+    std::uint32_t index = 0;
+    while (index < s.FileBuffer.size()) {
+        const std::uint32_t last = DecodeInstruction(s, DecodeSet32, index, base);
+        const DecoderState& d = s.Decoder;
+        // Every line starts where the previous one ended: no byte is skipped or shown twice.
+        EXPECT_EQ(d.CurrentAddress, base + index) << "line " << lines.size() << " of " << hex;
+        const unsigned flags = (d.StringRefCandidate ? S : 0) | (d.RelCallJmp ? R : 0) |
+                               (d.AbsoluteMemOperand ? A : 0) | (d.IndirectCallJmp ? I : 0);
+        lines.push_back({d.CurrentAddress, last + 1 - index, d.InstructionText, flags});
+        index = last + 1;
+    }
+    return lines;
+}
+
+std::vector<Line> DecodeLines(std::string_view hex) {
+    DisassemblyState s;
+    return DecodeLines(s, hex);
+}
+
+Line DecodeFirst(std::string_view hex) {
+    const std::vector<Line> lines = DecodeLines(hex);
+    return lines.empty() ? Line{0, 0, "", 0} : lines.front();
+}
+
+void ExpectCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        const Line line = DecodeFirst(c.Bytes);
+        EXPECT_EQ(line.Text, c.Text) << "bytes " << c.Bytes;
+        EXPECT_EQ(line.Length, c.Length) << "bytes " << c.Bytes;
+        EXPECT_EQ(line.Flags, c.Flags) << "bytes " << c.Bytes;
+    }
+}
+
+} // namespace zorbix::test
