@@ -1,6 +1,8 @@
 #pragma once
 // Loads built PE images through the load path (tables and listing header, no code walk) and
 // cuts the listing header into its parts.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -94,6 +96,16 @@ inline fixtures::PeImage ProgramImporting(const std::vector<fixtures::PeImportMo
     image.ImportDirectoryRva = imports.DirectoryRva;
     image.ImportDirectorySize = imports.DirectorySize;
     return image;
+}
+
+// Path of a program built by the MinGW-w64 cross compiler in the test build; empty, with the
+// reason recorded as a test failure, when the build could not make it.
+inline std::string MingwProgram(const std::string& file) {
+    if (*ZORBIX_MINGW_MISSING) {
+        ADD_FAILURE() << "No MinGW fixture " << file << ": " << ZORBIX_MINGW_MISSING;
+        return {};
+    }
+    return std::string(ZORBIX_MINGW_DIR) + "/" + file;
 }
 
 } // namespace zorbix::test
