@@ -1,0 +1,133 @@
+// Damaged real programs: bytes of the headers, the import section and the export region of the
+// MinGW programs are changed at random (with a fixed seed) and the files loaded. Every load
+// must end cleanly, with the tables inside their capacities; run under ASan and UBSan it also
+// shows that no read leaves its buffer.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "analysis/pe_test_support.h"
+
+namespace zorbix {
+namespace {
+
+struct Range {
+    std::uint32_t Begin = 0, End = 0;
+};
+
+fixtures::Bytes ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The parts of a file its PE readers parse, from a clean load: the headers up to the first
+// object's data, the import object and the export region.
+std::vector<Range> ParsedRanges(DisassemblyState& s, std::uint32_t fileSize) {
+    std::uint32_t headersEnd = fileSize;
+    for (std::uint32_t i = 0; i < s.ObjectCount; ++i)
+        if (s.ObjectTable[i].RawOffset != 0)
+            headersEnd = std::min(headersEnd, s.ObjectTable[i].RawOffset);
+    std::vector<Range> ranges = {{0, headersEnd}};
+    if (s.ImportSectionSize)
+        ranges.push_back({s.ImportSectionOffset, s.ImportSectionOffset + s.ImportSectionSize});
+    if (s.ExportRegionSize)
+        ranges.push_back({s.ExportRegionOffset, s.ExportRegionOffset + s.ExportRegionSize});
+    return ranges;
+}
+
+void Damage(fixtures::Bytes& b, const std::vector<Range>& ranges, std::mt19937& rng) {
+    const int changes = std::uniform_int_distribution<int>(1, 6)(rng);
+    for (int c = 0; c < changes; ++c) {
+        const Range& r =
+            ranges[std::uniform_int_distribution<std::size_t>(0, ranges.size() - 1)(rng)];
+        const std::uint32_t at =
+            std::uniform_int_distribution<std::uint32_t>(r.Begin, r.End - 1)(rng);
+        switch (std::uniform_int_distribution<int>(0, 3)(rng)) {
+        case 0:
+            b[at] ^= static_cast<std::uint8_t>(std::uniform_int_distribution<int>(1, 255)(rng));
+            break;
+        case 1:
+            b[at] = 0;
+            break;
+        case 2:
+            b[at] = 0xFF;
+            break;
+        default: // a whole 32-bit field: counts, RVAs and sizes
+            if (at / 4 * 4 + 4 <= b.size())
+                fixtures::PutU32(b, at / 4 * 4, static_cast<std::uint32_t>(rng()));
+        }
+    }
+}
+
+void ExpectWithinCapacities(DisassemblyState& s, std::uint64_t fileSize, const std::string& what) {
+    SCOPED_TRACE(what);
+    ASSERT_LE(s.ObjectCount, MaxObjects);
+    for (std::uint32_t i = 0; i < s.ObjectCount; ++i) {
+        EXPECT_LE(s.ObjectTable[i].Name.size(), MaxObjectNameLength);
+        EXPECT_LE(s.ObjectTable[i].RawSize, fileSize);
+    }
+    EXPECT_LE(s.RawImageSize, fileSize + 0xFFFF);
+    EXPECT_LE(s.CodeSize, fileSize);
+    ASSERT_LE(s.ImportModuleCount, MaxImportModules);
+    for (std::uint32_t m = 0; m < s.ImportModuleCount; ++m) {
+        const ImportModule& module = s.ImportTable[m];
+        EXPECT_LE(module.Name.size(), MaxModuleNameLength);
+        ASSERT_EQ(module.FunctionCount, module.Functions.size());
+        EXPECT_LE(module.FunctionCount, MaxModuleFunctions);
+        for (const ImportedFunction& f : module.Functions)
+            EXPECT_LE(f.Name.size(), MaxNameLength);
+    }
+    ASSERT_LE(s.ExportCount, MaxExports);
+    for (std::uint32_t i = 0; i < s.ExportCount; ++i)
+        EXPECT_LE(s.ExportNames[i].size(), MaxNameLength);
+    EXPECT_LE(s.ExportModuleName.size(), MaxExportModuleNameLength);
+}
+
+class PeDamagedProgram : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PeDamagedProgram, LoadsCleanlyOrFails) {
+    const std::string path = test::MingwProgram(GetParam());
+    ASSERT_FALSE(path.empty());
+    const fixtures::Bytes original = ReadBytes(path);
+    ASSERT_FALSE(original.empty());
+
+    test::TempDir dir;
+    test::ScriptedHost host;
+    auto state = std::make_unique<DisassemblyState>();
+    DisassemblyState& s = *state;
+    ASSERT_TRUE(OpenInputFile(s, dir.Write("damaged.exe", original)));
+    ASSERT_TRUE(AnalyseFile(s, host, true));
+    const std::vector<Range> ranges = ParsedRanges(s, static_cast<std::uint32_t>(original.size()));
+
+    std::mt19937 rng(20240611);
+    constexpr int Rounds = 1500;
+    int peLoads = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        fixtures::Bytes bytes = original;
+        Damage(bytes, ranges, rng);
+        ASSERT_TRUE(OpenInputFile(s, dir.Write("damaged.exe", bytes)));
+        // Now and then the whole load with the code walk, which sizes its buffer from the headers.
+        const bool walk = round % 50 == 0;
+        const bool loaded = AnalyseFile(s, host, !walk);
+        ExpectWithinCapacities(s, bytes.size(), "round " + std::to_string(round));
+        if (loaded && !s.IsSingleObject) {
+            ++peLoads;
+            EXPECT_GT(s.LineCount, 0u);
+        }
+        if (HasFatalFailure()) return;
+    }
+    // Most damage leaves a loadable PE file: the rounds reach the import and export readers.
+    EXPECT_GT(peLoads, Rounds / 3);
+    ReleaseAll(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, PeDamagedProgram, ::testing::Values("console.exe", "gui.exe", "pelib.dll"),
+    [](const auto& info) {
+        return std::string(info.param).substr(0, std::string(info.param).find('.'));
+    });
+
+} // namespace
+} // namespace zorbix
