@@ -22,6 +22,7 @@ struct TextOut {
     void Put(std::string_view text) {
         std::size_t n = text.size();
         if (n > static_cast<std::size_t>(Last - At)) n = static_cast<std::size_t>(Last - At);
+        if (n == 0) return; // an empty view may have no data pointer
         std::memcpy(At, text.data(), n);
         At += n;
     }
