@@ -22,6 +22,8 @@ bool ResetForLoad(DisassemblyState& s) {
     s.ExportCount = 0;
     s.ImportModuleCount = 0;
     s.SystemModuleBuffer = {};
+    s.SystemModuleNames = {};
+    s.SystemModuleNamesOwner = -1;
     // Everything else that describes a file starts clean too, so no trace of the previous
     // load survives a partial fill.
     s.ObjectCount = 0;
@@ -65,6 +67,8 @@ bool ResetForLoad(DisassemblyState& s) {
     s.EntryPointLine = 0;
     s.EntryPointLineKnown = false;
     s.WalkEndAddress = 0;
+    s.SegmentFirstLine = {};
+    s.SegmentLastLine = {};
     s.Decoder = DecoderState{};
     try {
         s.StringPool.assign(StringPoolSize, 0);

@@ -57,6 +57,7 @@ struct WorkingFileHandle {
     std::uint64_t Size = 0;          // bytes appended so far, including the unflushed tail
     std::vector<char> Pending;       // appended bytes not yet written
     bool OwnedByProject = false;     // a project's listing: never deleted by the store
+    bool WriteFailed = false;        // the last flush failed: write through until one succeeds
     std::uint64_t FailWritesAfter = UINT64_MAX; // test seam: writes past this size fail like a full disk
 };
 
@@ -191,7 +192,7 @@ struct DisassemblyState {
     std::vector<std::uint8_t> LineSizes;
     std::vector<std::uint16_t> LineColours;
     std::vector<std::uint8_t> SystemModuleBuffer;
-    std::vector<std::uint8_t> RelocationBuffer;
+    std::vector<std::uint32_t> RelocationBuffer; // the 16-bit walk's fixup map, one entry per segment offset
     std::array<char, LineReadBufferSize> LineReadBuffer = {};
 
     // Listing state
@@ -225,6 +226,12 @@ struct DisassemblyState {
     std::uint32_t SecondObjectStartAddress = 0;
     bool BlankAfter = false;
     std::string NoteText;
+    // 16-bit walk: per segment number (1-based), its first and last listing lines
+    std::array<std::uint32_t, MaxObjects + 1> SegmentFirstLine = {};
+    std::array<std::uint32_t, MaxObjects + 1> SegmentLastLine = {};
+    // Names exported by one system module file, by ordinal, and whose they are
+    std::vector<std::string> SystemModuleNames;
+    int SystemModuleNamesOwner = -1;
 
     // Fields of the view, navigation and search that a load resets
     std::string TopLineText;

@@ -37,36 +37,16 @@ struct Walk32 {
 // The 00 byte: filler between functions, or an instruction. Returns the last index.
 std::uint32_t ZeroByte(Walk32& w, std::uint32_t index) {
     DisassemblyState& s = w.s;
-    DecoderState& d = s.Decoder;
     const std::uint8_t b1 = CodeByte(s, index + 1), b2 = CodeByte(s, index + 2), b3 = CodeByte(s, index + 3);
-    auto text = [&](const char* t) { std::snprintf(d.InstructionText, sizeof d.InstructionText, "%s", t); };
-    if (d.CurrentAddress + 1 == s.EntryPointAddress || (w.ZeroRun && b1 != 0) ||
-        (w.ZeroRun && index + 1 >= s.WalkLength)) {
-        text("db 0");
-        s.BlankAfter = true;
-        return index;
-    }
-    if (w.ZeroRun && b1 == 0 && b2 != 0) {
-        text("db 2 DUP(0)");
-        s.BlankAfter = true;
-        return index + 1;
-    }
+    if (s.Decoder.CurrentAddress + 1 == s.EntryPointAddress || (w.ZeroRun && (b1 != 0 || index + 1 >= s.WalkLength)))
+        return ZeroFillerLine(s, index, 1);
+    if (w.ZeroRun && b2 != 0) return ZeroFillerLine(s, index, 2);
     if (b1 != 0 || b2 != 0) w.ZeroRun = false;
-    if (b1 == 0x55 && b2 == 0x8B && b3 == 0xEC) {
-        text("db 0");
-        s.BlankAfter = true;
-        return index;
-    }
+    if (b1 == 0x55 && b2 == 0x8B && b3 == 0xEC) return ZeroFillerLine(s, index, 1);
     if ((b1 == 0 && b2 == 0) || w.ZeroRun) {
-        // A run of at most 10 zero bytes, never past the end of the code walked.
-        std::uint32_t n = 1;
-        while (n < 10 && index + n < s.WalkLength && CodeByte(s, index + n) == 0) ++n;
-        std::snprintf(d.InstructionText, sizeof d.InstructionText, "db %2u DUP(0)", n);
-        if (index + n >= s.WalkLength || CodeByte(s, index + n) != 0) s.BlankAfter = true;
         w.ZeroRun = true;
-        return index + n - 1;
+        return ZeroRunLine(s, index);
     }
-    w.ZeroRun = false;
     return DecodeSet32[0](s, 0, index);
 }
 

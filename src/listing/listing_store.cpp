@@ -52,6 +52,7 @@ bool FlushPending(WorkingFileHandle& f) {
     bool ok = f.Fd >= 0 && WriteAllAt(f.Fd, f.Pending.data(), count, at) && !limited;
     if (!ok) f.Size = at + (f.Fd >= 0 ? count : 0);
     f.Pending.clear();
+    f.WriteFailed = !ok;
     return ok;
 }
 
@@ -184,7 +185,7 @@ void WriteLine(DisassemblyState& s, std::string_view text) {
     f.Pending.push_back('\r');
     f.Pending.push_back('\n');
     f.Size += text.size() + 2;
-    if (f.Pending.size() >= FlushThreshold) s.WriteOk = FlushPending(f);
+    if (f.Pending.size() >= FlushThreshold || f.WriteFailed) s.WriteOk = FlushPending(f);
     s.StringRefPending = false;
 }
 
@@ -211,7 +212,7 @@ void WriteBlankLine(DisassemblyState& s) {
     f.Pending.push_back('\r');
     f.Pending.push_back('\n');
     f.Size += 2;
-    if (f.Pending.size() >= FlushThreshold) s.WriteOk = FlushPending(f);
+    if (f.Pending.size() >= FlushThreshold || f.WriteFailed) s.WriteOk = FlushPending(f);
 }
 
 void TruncateListing(DisassemblyState& s, std::uint32_t lineCount) {

@@ -37,6 +37,20 @@ std::size_t ComposeInstructionLine(char* out, std::string_view addressField, con
     return n;
 }
 
+std::uint32_t ZeroRunLine(DisassemblyState& s, std::uint32_t index) {
+    std::uint32_t n = 1;
+    while (n < 10 && index + n < s.WalkLength && CodeByte(s, index + n) == 0) ++n;
+    std::snprintf(s.Decoder.InstructionText, sizeof s.Decoder.InstructionText, "db %2u DUP(0)", n);
+    if (index + n >= s.WalkLength || CodeByte(s, index + n) != 0) s.BlankAfter = true;
+    return index + n - 1;
+}
+
+std::uint32_t ZeroFillerLine(DisassemblyState& s, std::uint32_t index, std::uint32_t bytes) {
+    std::snprintf(s.Decoder.InstructionText, sizeof s.Decoder.InstructionText, "%s", bytes == 1 ? "db 0" : "db 2 DUP(0)");
+    s.BlankAfter = true;
+    return index + bytes - 1;
+}
+
 unsigned UpdateWalkProgress(Host& host, std::uint64_t index, std::uint64_t length, unsigned lastPercent) {
     unsigned percent = length == 0 ? 0 : static_cast<unsigned>(index * 100 / length);
     if (percent > lastPercent + 2) {

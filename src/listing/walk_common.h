@@ -20,6 +20,13 @@ std::uint32_t ReadCodeRegion(DisassemblyState& s);
 std::size_t ComposeInstructionLine(char* out, std::string_view addressField, const DisassemblyState& s,
                                    std::uint32_t first, std::uint32_t last, std::string_view text);
 
+// Zero filler: a line "db %2u DUP(0)" for the run of zero bytes at index, at most 10 of them and
+// never past WalkLength; BlankAfter is set when a nonzero byte or the end follows. Returns the
+// run's last index.
+std::uint32_t ZeroRunLine(DisassemblyState& s, std::uint32_t index);
+// A "db 0" or "db 2 DUP(0)" filler line of bytes zero bytes, followed by two blank lines.
+std::uint32_t ZeroFillerLine(DisassemblyState& s, std::uint32_t index, std::uint32_t bytes);
+
 // Moves the progress bar at most once per 3 percent; returns the new last percent.
 unsigned UpdateWalkProgress(Host& host, std::uint64_t index, std::uint64_t length, unsigned lastPercent);
 

@@ -1,0 +1,22 @@
+#pragma once
+// Names of the functions that 16-bit system modules export by ordinal, read from the module
+// files themselves (in the Wine system directory or the current directory).
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "app/state.h"
+
+namespace zorbix {
+
+inline constexpr std::size_t SystemModuleNameSlots = 2100;
+inline constexpr std::size_t SystemModuleNameLength = 44;
+
+// $WINEPREFIX/drive_c/windows/system32, else ~/.wine/drive_c/windows/system32.
+std::filesystem::path SystemDirectory();
+
+// Fills SystemModuleNames from the module file's resident and nonresident name tables.
+// False when the file cannot be found or read; the owner mark is cleared either way.
+bool LoadSystemModuleNames(DisassemblyState& s, const std::string& fileName);
+
+} // namespace zorbix
