@@ -40,7 +40,6 @@ std::uint32_t DirectoryField(const ByteReader& h, std::uint32_t index, std::uint
 }
 
 void ReadHeaderValues(DisassemblyState& s, const ByteReader& h) {
-    s.ObjectCount = h.U16Or(NumberOfSectionsField);
     s.SizeOfInitializedData = h.U32Or(0x20);
     s.EntryPointRva = h.U32Or(0x28);
     s.BaseOfCode = h.U32Or(0x2C);
@@ -111,7 +110,7 @@ bool ReadPeHeaders(DisassemblyState& s, Host& host) {
         return false;
     }
     ReadHeaderValues(s, header);
-    const std::uint16_t sections = s.ObjectCount;
+    const std::uint16_t sections = header.U16Or(NumberOfSectionsField);
     const std::uint64_t tableOffset =
         s.NewHeaderOffset + OptionalHeaderStart + header.U16Or(SizeOfOptionalHeaderField);
 

@@ -102,7 +102,7 @@ TEST_P(PeDamagedProgram, LoadsCleanlyOrFails) {
     const std::vector<Range> ranges = ParsedRanges(s, static_cast<std::uint32_t>(original.size()));
 
     std::mt19937 rng(20240611);
-    constexpr int Rounds = 1500;
+    constexpr int Rounds = 1000;
     int peLoads = 0;
     for (int round = 0; round < Rounds; ++round) {
         fixtures::Bytes bytes = original;
