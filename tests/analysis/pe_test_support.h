@@ -15,7 +15,7 @@
 namespace zorbix::test {
 
 struct LoadedPe {
-    TempDir Dir; // the current directory while the listing is read, so the working file lives
+    TempDir Dir; // the current directory, where the load creates its working file
     ScriptedHost Host;
     LoadResult Result;
 
