@@ -3,7 +3,6 @@
 // numbers are written with a digit table: no printf, no allocation on the hot path.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 namespace zorbix {
@@ -22,8 +21,8 @@ struct TextOut {
     void Put(std::string_view text) {
         std::size_t n = text.size();
         if (n > static_cast<std::size_t>(Last - At)) n = static_cast<std::size_t>(Last - At);
-        if (n == 0) return; // an empty view may have no data pointer
-        std::memcpy(At, text.data(), n);
+        // The texts are short: a plain loop beats a call to memcpy.
+        for (std::size_t i = 0; i < n; ++i) At[i] = text[i];
         At += n;
     }
     void Put(char c) {
