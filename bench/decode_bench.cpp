@@ -97,7 +97,9 @@ std::vector<std::uint8_t> SampleText() {
         if (std::system(command.c_str()) != 0) std::filesystem::remove(exe);
     }
     std::vector<std::uint8_t> text = TextSection(ReadFile(exe));
-    if (text.empty()) text = TextSection(ReadFile(std::filesystem::path(ZORBIX_SOURCE_DIR) / "samples/hello.exe"));
+    if (text.empty())
+        text =
+            TextSection(ReadFile(std::filesystem::path(ZORBIX_SOURCE_DIR) / "samples/hello.exe"));
     return text;
 }
 
@@ -105,7 +107,8 @@ const std::vector<std::uint8_t>& Code() {
     static const std::vector<std::uint8_t> code = [] {
         const std::vector<std::uint8_t> text = SampleText();
         std::vector<std::uint8_t> all;
-        while (!text.empty() && all.size() < TargetSize) all.insert(all.end(), text.begin(), text.end());
+        while (!text.empty() && all.size() < TargetSize)
+            all.insert(all.end(), text.begin(), text.end());
         return all;
     }();
     return code;
@@ -136,7 +139,8 @@ void DecodeAndFormat(benchmark::State& state) {
         return;
     }
     std::size_t instructions = 0;
-    for (auto _ : state) instructions = DecodeOurs(s);
+    for (auto _ : state)
+        instructions = DecodeOurs(s);
     SetRates(state, s.FileBuffer.size(), instructions);
 }
 BENCHMARK(DecodeAndFormat)->Unit(benchmark::kMillisecond);
@@ -161,8 +165,8 @@ struct Zydis {
             if (ZYAN_SUCCESS(ZydisDecoderDecodeFull(&Decoder, code.data() + at, code.size() - at,
                                                     &instruction, operands))) {
                 ZydisFormatterFormatInstruction(&Formatter, &instruction, operands,
-                                                instruction.operand_count_visible, text, sizeof text,
-                                                CodeAddress + at, nullptr);
+                                                instruction.operand_count_visible, text,
+                                                sizeof text, CodeAddress + at, nullptr);
                 benchmark::DoNotOptimize(text);
                 at += instruction.length;
             } else {
@@ -181,7 +185,8 @@ void ZydisDecodeAndFormat(benchmark::State& state) {
     }
     const Zydis zydis;
     std::size_t instructions = 0;
-    for (auto _ : state) instructions = zydis.Run(code);
+    for (auto _ : state)
+        instructions = zydis.Run(code);
     SetRates(state, code.size(), instructions);
 }
 BENCHMARK(ZydisDecodeAndFormat)->Unit(benchmark::kMillisecond);

@@ -83,7 +83,8 @@ std::uint32_t DecodeInstruction(DisassemblyState& s, const HandlerSet& set, std:
                                 std::uint32_t addressBase) {
     const PrefixRun run = DecodePrefixes(s, index, addressBase);
     const std::uint8_t opcode = s.Decoder.OpcodeByte;
-    const std::uint32_t last = run.LineDone ? run.OpcodeIndex : set[opcode](s, opcode, run.OpcodeIndex);
+    const std::uint32_t last =
+        run.LineDone ? run.OpcodeIndex : set[opcode](s, opcode, run.OpcodeIndex);
     EndLine(s);
     return last;
 }

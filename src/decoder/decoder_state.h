@@ -14,7 +14,7 @@ struct DecoderState {
     char SegmentPrefixText[100] = {}; // empty or "es:" ... "gs:", three characters
     char OperandTextRM[250] = {};
     char OperandTextReg[250] = {};
-    std::uint8_t OperandTextRMLength = 0; // lengths of the two operand texts, so that
+    std::uint8_t OperandTextRMLength = 0;  // lengths of the two operand texts, so that
     std::uint8_t OperandTextRegLength = 0; // handlers copy them without measuring
     std::uint16_t BranchTarget16 = 0;
 

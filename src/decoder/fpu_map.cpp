@@ -11,6 +11,7 @@ namespace zorbix {
 
 namespace {
 
+// clang-format off
 // Memory forms: mnemonic and keyword, each with its blank, before the memory form.
 constexpr std::array<std::array<std::string_view, 8>, 8> FpuMemoryMap = {{
     /* D8 */ {"fadd dword ptr ", "fmul dword ptr ", "fcom dword ptr ", "fcomp dword ptr ",
@@ -30,6 +31,7 @@ constexpr std::array<std::array<std::string_view, 8>, 8> FpuMemoryMap = {{
     /* DF */ {"fild word ptr ", "ESCXXX ", "fist word ptr ", "fistp word ptr ", "fbld tbyte ptr ",
               "fild qword ptr ", "fbstp tbyte ptr ", "fistp qword ptr "},
 }};
+// clang-format on
 
 enum class StackOperands : std::uint8_t {
     StStN,   // "st, st(N)"
@@ -43,23 +45,28 @@ struct FpuRegisterRow {
     StackOperands Operands;
 };
 
+using O = StackOperands;
+
+// clang-format off
 // Register forms (mod 11). DA has operands of its own: every reg field but /5 is "esc".
 constexpr std::array<FpuRegisterRow, 8> FpuRegisterMap = {{
-    /* D8 */ {{"fadd", "fmul", "fcom", "fcomp", "fsub", "fsubr", "fdiv", "fdivr"}, StackOperands::StStN},
-    /* D9 */ {{"fld", "esc", "fst", "fstp", "fldenv", "fldcw", "fnstenv", "fnstcw"}, StackOperands::StStN},
-    /* DA */ {{"esc", "esc", "esc", "esc", "esc", "fucompp", "esc", "esc"}, StackOperands::EscCode},
-    /* DB */ {{"faddp", "fmulp", "ESC XXX", "fcompp", "fsubrp", "fsubp", "fdivrp", "fdivp"}, StackOperands::StNSt},
-    /* DC */ {{"fadd", "fmul", "fcom", "fcomp", "fsubr", "fsub", "fdivr", "fdiv"}, StackOperands::StNSt},
-    /* DD */ {{"fld", "esc", "fst", "fstp", "fsub", "esc", "fnsave", "fnstsw"}, StackOperands::StStN},
-    /* DE */ {{"faddp", "fmulp", "fcomp", "fcompp", "fsubrp", "fsubp", "fdivrp", "fdivp"}, StackOperands::StNSt},
-    /* DF */ {{"faddp", "fmulp", "ESC XXX", "fcompp", "fsubrp", "fsubp", "fdivrp", "fdivp"}, StackOperands::StNSt},
+    /* D8 */ {{"fadd", "fmul", "fcom", "fcomp", "fsub", "fsubr", "fdiv", "fdivr"}, O::StStN},
+    /* D9 */ {{"fld", "esc", "fst", "fstp", "fldenv", "fldcw", "fnstenv", "fnstcw"}, O::StStN},
+    /* DA */ {{"esc", "esc", "esc", "esc", "esc", "fucompp", "esc", "esc"}, O::EscCode},
+    /* DB */ {{"faddp", "fmulp", "ESC XXX", "fcompp", "fsubrp", "fsubp", "fdivrp", "fdivp"}, O::StNSt},
+    /* DC */ {{"fadd", "fmul", "fcom", "fcomp", "fsubr", "fsub", "fdivr", "fdiv"}, O::StNSt},
+    /* DD */ {{"fld", "esc", "fst", "fstp", "fsub", "esc", "fnsave", "fnstsw"}, O::StStN},
+    /* DE */ {{"faddp", "fmulp", "fcomp", "fcompp", "fsubrp", "fsubp", "fdivrp", "fdivp"}, O::StNSt},
+    /* DF */ {{"faddp", "fmulp", "ESC XXX", "fcompp", "fsubrp", "fsubp", "fdivrp", "fdivp"}, O::StNSt},
 }};
+// clang-format on
 constexpr unsigned FucomppReg = 5;
 
 } // namespace
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::Escape(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::Escape(DisassemblyState& s, std::uint8_t opcode,
+                                           std::uint32_t index) {
     DecoderState& d = s.Decoder;
     const unsigned escape = opcode & 7;
     const std::uint8_t modrm = CodeByte(s, index + 1);
@@ -74,26 +81,26 @@ std::uint32_t OneByteForms<Code16>::Escape(DisassemblyState& s, std::uint8_t opc
     }
     const FpuRegisterRow& row = FpuRegisterMap[escape];
     out.Put(row.Mnemonics[reg]);
-    StackOperands operands = row.Operands;
-    if (operands == StackOperands::EscCode && reg == FucomppReg) operands = StackOperands::None;
+    O operands = row.Operands;
+    if (operands == O::EscCode && reg == FucomppReg) operands = O::None;
     switch (operands) {
-    case StackOperands::StStN:
+    case O::StStN:
         out.Put(" st, st(");
         out.Put(UpperHexDigits[rm]);
         out.Put(')');
         break;
-    case StackOperands::StNSt:
+    case O::StNSt:
         out.Put(" st(");
         out.Put(UpperHexDigits[rm]);
         out.Put("), st");
         break;
-    case StackOperands::EscCode:
+    case O::EscCode:
         out.Put(" 1");
         out.Put(UpperHexDigits[reg]);
         out.Put(", ");
         out.Put(ByteRegisterNames[rm]);
         break;
-    case StackOperands::None:
+    case O::None:
         break;
     }
     out.Finish();

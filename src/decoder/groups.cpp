@@ -12,15 +12,19 @@ namespace {
 
 GroupImmediate ImmediateOf(const GroupRow& group, unsigned reg) {
     switch (group.Operand) {
-    case GroupOperand::Imm8: return GroupImmediate::Imm8;
-    case GroupOperand::Full: return GroupImmediate::Full;
-    case GroupOperand::Imm8Extended: return GroupImmediate::Imm8Extended;
+    case GroupOperand::Imm8:
+        return GroupImmediate::Imm8;
+    case GroupOperand::Full:
+        return GroupImmediate::Full;
+    case GroupOperand::Imm8Extended:
+        return GroupImmediate::Imm8Extended;
     case GroupOperand::TestOnly:
         if (reg != 0) return GroupImmediate::None;
         return group.Byte ? GroupImmediate::Imm8 : GroupImmediate::Full;
     case GroupOperand::None:
     case GroupOperand::One:
-    case GroupOperand::Cl: break;
+    case GroupOperand::Cl:
+        break;
     }
     return GroupImmediate::None;
 }
@@ -28,7 +32,8 @@ GroupImmediate ImmediateOf(const GroupRow& group, unsigned reg) {
 } // namespace
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::Group(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::Group(DisassemblyState& s, std::uint8_t opcode,
+                                          std::uint32_t index) {
     DecoderState& d = s.Decoder;
     const GroupRow& group = *OneByteMap[opcode].Group;
     const unsigned reg = (CodeByte(s, index + 1) >> 3) & 7;

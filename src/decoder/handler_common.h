@@ -10,12 +10,10 @@
 namespace zorbix {
 
 // Code16: the handler set's defaults are 16-bit (the prefixes then switch to 32 bits).
-template <bool Code16>
-bool OperandIs16(const DisassemblyState& s) {
+template <bool Code16> bool OperandIs16(const DisassemblyState& s) {
     return Code16 != (s.Decoder.OperandSizeToggle != 0);
 }
-template <bool Code16>
-bool AddressIs16(const DisassemblyState& s) {
+template <bool Code16> bool AddressIs16(const DisassemblyState& s) {
     return Code16 != (s.Decoder.AddressSizeToggle != 0);
 }
 
@@ -42,7 +40,8 @@ inline TextOut WritePair(DecoderState& d, std::string_view mnemonic, bool regFir
 }
 
 // "db xx": the opcode byte alone is shown as data; the next byte starts the next instruction.
-inline std::uint32_t UndefinedOpcode(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+inline std::uint32_t UndefinedOpcode(DisassemblyState& s, std::uint8_t opcode,
+                                     std::uint32_t index) {
     WriteDataByte(s.Decoder.InstructionText, opcode);
     return index;
 }

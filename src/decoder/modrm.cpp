@@ -92,8 +92,8 @@ std::uint32_t WriteMemory16(const DisassemblyState& s, std::uint32_t index, unsi
 }
 
 struct RmResult {
-    std::uint32_t Consumed;   // bytes after the ModR/M byte
-    bool BareAddress;         // 32-bit addressing, mod 00, r/m 101
+    std::uint32_t Consumed; // bytes after the ModR/M byte
+    bool BareAddress;       // 32-bit addressing, mod 00, r/m 101
 };
 
 // Writes OperandTextRM: the register of `width` for mod 11, else keyword (which ends in a
@@ -172,7 +172,8 @@ std::uint32_t BuildBytePair(DisassemblyState& s, std::uint32_t index, bool addre
 
 std::uint32_t BuildWordPair(DisassemblyState& s, std::uint32_t index, bool address16) {
     const bool operand16 = WordPairIs16(s);
-    const RmResult rm = WriteRm(s, index, address16, operand16 ? RegWidth::Word : RegWidth::Dword, {});
+    const RmResult rm =
+        WriteRm(s, index, address16, operand16 ? RegWidth::Word : RegWidth::Dword, {});
     WriteRegField(s, index, operand16 ? WordRegisterNames : DwordRegisterNames);
     return index + rm.Consumed;
 }

@@ -20,8 +20,8 @@ inline constexpr std::array<std::string_view, 8> ByteRegisterNames = {"al", "cl"
                                                                       "ah", "ch", "dh", "bh"};
 inline constexpr std::array<std::string_view, 8> WordRegisterNames = {"ax", "cx", "dx", "bx",
                                                                       "sp", "bp", "si", "di"};
-inline constexpr std::array<std::string_view, 8> DwordRegisterNames = {
-    "eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"};
+inline constexpr std::array<std::string_view, 8> DwordRegisterNames = {"eax", "ecx", "edx", "ebx",
+                                                                       "esp", "ebp", "esi", "edi"};
 inline constexpr std::array<std::string_view, 8> SegmentRegisterNames = {"es", "cs", "ss", "ds",
                                                                          "fs", "gs", "xx", "xx"};
 

@@ -9,20 +9,19 @@ namespace zorbix {
 
 namespace {
 
-template <bool Code16>
-std::string_view RowText(const DisassemblyState& s, const OneByteRow& row) {
+template <bool Code16> std::string_view RowText(const DisassemblyState& s, const OneByteRow& row) {
     return OperandIs16<Code16>(s) && !row.Text16.empty() ? row.Text16 : row.Text;
 }
 
-template <bool Code16>
-RegWidth OperandWidth(const DisassemblyState& s) {
+template <bool Code16> RegWidth OperandWidth(const DisassemblyState& s) {
     return OperandIs16<Code16>(s) ? RegWidth::Word : RegWidth::Dword;
 }
 
 // An imm8 sign-extended to the operand width: "%04X" or "%08X".
 template <bool Code16>
 void PutExtendedImm8(const DisassemblyState& s, TextOut& out, std::uint8_t imm) {
-    out.Hex(static_cast<std::uint32_t>(static_cast<std::int8_t>(imm)), OperandIs16<Code16>(s) ? 4 : 8);
+    out.Hex(static_cast<std::uint32_t>(static_cast<std::int8_t>(imm)),
+            OperandIs16<Code16>(s) ? 4 : 8);
 }
 
 // An immediate of the operand width at `at`; gives the index of its last byte.
@@ -44,56 +43,64 @@ std::uint32_t Done(TextOut& out, std::uint32_t last) {
 } // namespace
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::Fixed(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::Fixed(DisassemblyState& s, std::uint8_t opcode,
+                                          std::uint32_t index) {
     TextOut out(s.Decoder.InstructionText);
     out.Put(RowText<Code16>(s, OneByteMap[opcode]));
     return Done(out, index);
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::RmReg8(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::RmReg8(DisassemblyState& s, std::uint8_t opcode,
+                                           std::uint32_t index) {
     const std::uint32_t last = BuildBytePair(s, index, AddressIs16<Code16>(s)) + 1;
     TextOut out = WritePair(s.Decoder, OneByteMap[opcode].Text, false);
     return Done(out, last);
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::RmRegV(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::RmRegV(DisassemblyState& s, std::uint8_t opcode,
+                                           std::uint32_t index) {
     const std::uint32_t last = BuildWordPair(s, index, AddressIs16<Code16>(s)) + 1;
     TextOut out = WritePair(s.Decoder, OneByteMap[opcode].Text, false);
     return Done(out, last);
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::RegRm8(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::RegRm8(DisassemblyState& s, std::uint8_t opcode,
+                                           std::uint32_t index) {
     const std::uint32_t last = BuildBytePair(s, index, AddressIs16<Code16>(s)) + 1;
     TextOut out = WritePair(s.Decoder, OneByteMap[opcode].Text, true);
     return Done(out, last);
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::RegRmV(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::RegRmV(DisassemblyState& s, std::uint8_t opcode,
+                                           std::uint32_t index) {
     const std::uint32_t last = BuildWordPair(s, index, AddressIs16<Code16>(s)) + 1;
     TextOut out = WritePair(s.Decoder, OneByteMap[opcode].Text, true);
     return Done(out, last);
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::RmSegment(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::RmSegment(DisassemblyState& s, std::uint8_t opcode,
+                                              std::uint32_t index) {
     const std::uint32_t last = BuildSegmentPair(s, index, AddressIs16<Code16>(s)) + 1;
     TextOut out = WritePair(s.Decoder, OneByteMap[opcode].Text, false);
     return Done(out, last);
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::SegmentRm(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::SegmentRm(DisassemblyState& s, std::uint8_t opcode,
+                                              std::uint32_t index) {
     const std::uint32_t last = BuildSegmentPair(s, index, AddressIs16<Code16>(s)) + 1;
     TextOut out = WritePair(s.Decoder, OneByteMap[opcode].Text, true);
     return Done(out, last);
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::AlImm8(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::AlImm8(DisassemblyState& s, std::uint8_t opcode,
+                                           std::uint32_t index) {
     TextOut out(s.Decoder.InstructionText);
     out.Put(OneByteMap[opcode].Text);
     out.Put("al, ");
@@ -102,7 +109,8 @@ std::uint32_t OneByteForms<Code16>::AlImm8(DisassemblyState& s, std::uint8_t opc
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::AccImm(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::AccImm(DisassemblyState& s, std::uint8_t opcode,
+                                           std::uint32_t index) {
     TextOut out(s.Decoder.InstructionText);
     out.Put(OneByteMap[opcode].Text);
     out.Put(OperandIs16<Code16>(s) ? "ax, " : "eax, ");
@@ -110,7 +118,8 @@ std::uint32_t OneByteForms<Code16>::AccImm(DisassemblyState& s, std::uint8_t opc
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::Register(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::Register(DisassemblyState& s, std::uint8_t opcode,
+                                             std::uint32_t index) {
     TextOut out(s.Decoder.InstructionText);
     out.Put(OneByteMap[opcode].Text);
     out.Put(RegisterName(OperandWidth<Code16>(s), opcode));
@@ -118,7 +127,8 @@ std::uint32_t OneByteForms<Code16>::Register(DisassemblyState& s, std::uint8_t o
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::XchgAcc(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::XchgAcc(DisassemblyState& s, std::uint8_t opcode,
+                                            std::uint32_t index) {
     TextOut out(s.Decoder.InstructionText);
     out.Put(OperandIs16<Code16>(s) ? "xchg ax," : "xchg eax,");
     out.Put(RegisterName(OperandWidth<Code16>(s), opcode));
@@ -126,7 +136,8 @@ std::uint32_t OneByteForms<Code16>::XchgAcc(DisassemblyState& s, std::uint8_t op
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::MovReg8Imm8(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::MovReg8Imm8(DisassemblyState& s, std::uint8_t opcode,
+                                                std::uint32_t index) {
     TextOut out(s.Decoder.InstructionText);
     out.Put("mov ");
     out.Put(ByteRegisterNames[opcode & 7]);
@@ -136,29 +147,34 @@ std::uint32_t OneByteForms<Code16>::MovReg8Imm8(DisassemblyState& s, std::uint8_
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::MovRegImm(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::MovRegImm(DisassemblyState& s, std::uint8_t opcode,
+                                              std::uint32_t index) {
     TextOut out(s.Decoder.InstructionText);
     out.Put("mov ");
     out.Put(RegisterName(OperandWidth<Code16>(s), opcode));
     out.Put(", ");
     if constexpr (!Code16) {
-        if (OneByteMap[opcode].StringRef && !OperandIs16<Code16>(s)) s.Decoder.StringRefCandidate = 1;
+        if (OneByteMap[opcode].StringRef && !OperandIs16<Code16>(s))
+            s.Decoder.StringRefCandidate = 1;
     }
     return Done(out, PutFullImm<Code16>(s, out, index + 1));
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::PushImm(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::PushImm(DisassemblyState& s, std::uint8_t opcode,
+                                            std::uint32_t index) {
     TextOut out(s.Decoder.InstructionText);
     out.Put("push ");
     if constexpr (!Code16) {
-        if (OneByteMap[opcode].StringRef && !OperandIs16<Code16>(s)) s.Decoder.StringRefCandidate = 1;
+        if (OneByteMap[opcode].StringRef && !OperandIs16<Code16>(s))
+            s.Decoder.StringRefCandidate = 1;
     }
     return Done(out, PutFullImm<Code16>(s, out, index + 1));
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::PushImm8(DisassemblyState& s, std::uint8_t, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::PushImm8(DisassemblyState& s, std::uint8_t,
+                                             std::uint32_t index) {
     TextOut out(s.Decoder.InstructionText);
     out.Put("push ");
     PutExtendedImm8<Code16>(s, out, CodeByte(s, index + 1));
@@ -166,7 +182,8 @@ std::uint32_t OneByteForms<Code16>::PushImm8(DisassemblyState& s, std::uint8_t, 
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::ImulImm(DisassemblyState& s, std::uint8_t, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::ImulImm(DisassemblyState& s, std::uint8_t,
+                                            std::uint32_t index) {
     const std::uint32_t last = BuildWordPair(s, index, AddressIs16<Code16>(s)) + 1;
     TextOut out = WritePair(s.Decoder, "imul ", true);
     out.Put(", ");
@@ -174,7 +191,8 @@ std::uint32_t OneByteForms<Code16>::ImulImm(DisassemblyState& s, std::uint8_t, s
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::ImulImm8(DisassemblyState& s, std::uint8_t, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::ImulImm8(DisassemblyState& s, std::uint8_t,
+                                             std::uint32_t index) {
     const std::uint32_t last = BuildWordPair(s, index, AddressIs16<Code16>(s)) + 2;
     TextOut out = WritePair(s.Decoder, "imul ", true);
     out.Put(", ");
@@ -184,7 +202,8 @@ std::uint32_t OneByteForms<Code16>::ImulImm8(DisassemblyState& s, std::uint8_t, 
 
 // The offset is stored first, the selector after it; the text shows the selector first.
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::FarPointer(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::FarPointer(DisassemblyState& s, std::uint8_t opcode,
+                                               std::uint32_t index) {
     TextOut out(s.Decoder.InstructionText);
     out.Put(OneByteMap[opcode].Text);
     if (OperandIs16<Code16>(s)) {
@@ -221,7 +240,8 @@ std::uint32_t PutAbsoluteOffset(DisassemblyState& s, TextOut& out, std::uint32_t
 } // namespace
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::MoffsLoad(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::MoffsLoad(DisassemblyState& s, std::uint8_t opcode,
+                                              std::uint32_t index) {
     const OneByteRow& row = OneByteMap[opcode];
     TextOut out(s.Decoder.InstructionText);
     out.Put("mov ");
@@ -235,7 +255,8 @@ std::uint32_t OneByteForms<Code16>::MoffsLoad(DisassemblyState& s, std::uint8_t 
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::MoffsStore(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::MoffsStore(DisassemblyState& s, std::uint8_t opcode,
+                                               std::uint32_t index) {
     TextOut out(s.Decoder.InstructionText);
     out.Put("mov ");
     const std::uint32_t last = PutAbsoluteOffset<Code16>(s, out, index);
@@ -245,7 +266,8 @@ std::uint32_t OneByteForms<Code16>::MoffsStore(DisassemblyState& s, std::uint8_t
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::Imm8(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::Imm8(DisassemblyState& s, std::uint8_t opcode,
+                                         std::uint32_t index) {
     TextOut out(s.Decoder.InstructionText);
     out.Put(OneByteMap[opcode].Text);
     out.Hex2(CodeByte(s, index + 1));
@@ -253,7 +275,8 @@ std::uint32_t OneByteForms<Code16>::Imm8(DisassemblyState& s, std::uint8_t opcod
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::Imm16(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::Imm16(DisassemblyState& s, std::uint8_t opcode,
+                                          std::uint32_t index) {
     TextOut out(s.Decoder.InstructionText);
     out.Put(OneByteMap[opcode].Text);
     out.Hex4(CodeWord(s, index + 1));
@@ -271,7 +294,8 @@ std::uint32_t OneByteForms<Code16>::Enter(DisassemblyState& s, std::uint8_t, std
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::InImm8(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::InImm8(DisassemblyState& s, std::uint8_t opcode,
+                                           std::uint32_t index) {
     TextOut out(s.Decoder.InstructionText);
     out.Put("in ");
     out.Put(RowText<Code16>(s, OneByteMap[opcode]));
@@ -281,7 +305,8 @@ std::uint32_t OneByteForms<Code16>::InImm8(DisassemblyState& s, std::uint8_t opc
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::OutImm8(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::OutImm8(DisassemblyState& s, std::uint8_t opcode,
+                                            std::uint32_t index) {
     TextOut out(s.Decoder.InstructionText);
     out.Put("out ");
     out.Hex2(CodeByte(s, index + 1));
@@ -292,7 +317,8 @@ std::uint32_t OneByteForms<Code16>::OutImm8(DisassemblyState& s, std::uint8_t op
 
 // aam and aad are known only with their usual base 0A.
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::AsciiAdjust(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::AsciiAdjust(DisassemblyState& s, std::uint8_t opcode,
+                                                std::uint32_t index) {
     if (CodeByte(s, index + 1) != 0x0A) return UndefinedOpcode(s, opcode, index);
     TextOut out(s.Decoder.InstructionText);
     out.Put(OneByteMap[opcode].Text);
@@ -314,7 +340,8 @@ std::uint32_t Rel32Branch32(DisassemblyState& s, std::uint8_t opcode, std::uint3
     TextOut out(d.InstructionText);
     out.Put(OneByteMap[opcode].Text);
     if (d.OperandSizeToggle) {
-        d.BranchTarget16 = static_cast<std::uint16_t>(d.CurrentAddress + CodeWord(s, index + 1) + 3);
+        d.BranchTarget16 =
+            static_cast<std::uint16_t>(d.CurrentAddress + CodeWord(s, index + 1) + 3);
         out.Hex4(d.BranchTarget16);
         return Done(out, index + 2);
     }

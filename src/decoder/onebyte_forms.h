@@ -8,8 +8,7 @@
 
 namespace zorbix {
 
-template <bool Code16>
-struct OneByteForms {
+template <bool Code16> struct OneByteForms {
     static std::uint32_t Fixed(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index);
     static std::uint32_t RmReg8(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index);
     static std::uint32_t RmRegV(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index);

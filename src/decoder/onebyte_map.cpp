@@ -15,9 +15,9 @@ constexpr std::array<std::string_view, 8> ArithMnemonics = {"add ", "or ",  "adc
                                                             "and ", "sub ", "xor ", "cmp "};
 constexpr std::array<std::string_view, 8> ShiftMnemonics = {"rol ", "ror ", "rcl ", "rcr ",
                                                             "shl ", "shr ", "",     "sar "};
-constexpr std::array<std::string_view, 8> UnaryMnemonics = {"test ", "",      "not ",  "neg ",
+constexpr std::array<std::string_view, 8> UnaryMnemonics = {"test ", "",      "not ", "neg ",
                                                             "mul ",  "imul ", "div ", "idiv "};
-constexpr std::array<std::string_view, 8> IncDec8Mnemonics = {"inc ", "dec ", "", "",
+constexpr std::array<std::string_view, 8> IncDec8Mnemonics = {"inc ", "dec ", "",      "",
                                                               "",     "",     "push ", ""};
 constexpr std::array<std::string_view, 8> IncDecMnemonics = {
     "inc ", "dec ", "call ", "call far ", "jmp ", "jmp far ", "push ", ""};
@@ -26,6 +26,7 @@ constexpr std::array<std::string_view, 8> PopMnemonics = {"pop ", "pop ", "pop "
 constexpr std::array<std::string_view, 8> MovMnemonics = {"mov ", "mov ", "mov ", "mov ",
                                                           "mov ", "mov ", "mov ", "mov "};
 
+// clang-format off
 // The groups, in the order of the one-byte map.
 constexpr GroupRow Arith8 = {ArithMnemonics, true, G::Imm8};              // 80, 82
 constexpr GroupRow ArithFull = {ArithMnemonics, false, G::Full};          // 81
@@ -43,6 +44,7 @@ constexpr GroupRow Unary8 = {UnaryMnemonics, true, G::TestOnly};          // F6
 constexpr GroupRow Unary = {UnaryMnemonics, false, G::TestOnly};          // F7
 constexpr GroupRow IncDec8 = {IncDec8Mnemonics, true, G::None};           // FE
 constexpr GroupRow IncDec = {IncDecMnemonics, false, G::None, (1 << 2) | (1 << 4)}; // FF
+// clang-format on
 
 constexpr OneByteRow Row(F form, std::string_view text = {}, std::string_view text16 = {}) {
     return {form, text, text16};
@@ -54,7 +56,9 @@ constexpr OneByteRow StringRef(OneByteRow row) {
     row.StringRef = true;
     return row;
 }
-constexpr OneByteRow Group(const GroupRow& group) { return {F::Group, {}, {}, false, &group}; }
+constexpr OneByteRow Group(const GroupRow& group) {
+    return {F::Group, {}, {}, false, &group};
+}
 
 constexpr OneByteRow Prefix = Row(F::Prefix);
 constexpr OneByteRow Undefined = Row(F::Undefined);
@@ -62,6 +66,7 @@ constexpr OneByteRow Escape = Row(F::Escape);
 
 } // namespace
 
+// clang-format off
 constexpr std::array<OneByteRow, 256> OneByteMap = {{
     /* 00 */ Row(F::RmReg8, "add "), Row(F::RmRegV, "add "), Row(F::RegRm8, "add "),
     /* 03 */ Row(F::RegRmV, "add "), Row(F::AlImm8, "add "), Row(F::AccImm, "add "),
@@ -151,6 +156,7 @@ constexpr std::array<OneByteRow, 256> OneByteMap = {{
     /* F8 */ Fixed("clc"), Fixed("stc"), Fixed("cli"), Fixed("sti"),
     /* FC */ Fixed("cld"), Fixed("std"), Group(IncDec8), Group(IncDec),
 }};
+// clang-format on
 
 // Anchors that keep the rows in step with their opcodes.
 static_assert(OneByteMap[0x0F].Form == F::TwoByte && OneByteMap[0x3F].Text == "aas");
@@ -166,38 +172,70 @@ constexpr OpcodeHandler Handler32(OneByteForm form) {
     using H = OneByteForms<false>;
     switch (form) {
     case F::Prefix:
-    case F::Undefined: return &UndefinedOpcode;
-    case F::Fixed: return &H::Fixed;
-    case F::RmReg8: return &H::RmReg8;
-    case F::RmRegV: return &H::RmRegV;
-    case F::RegRm8: return &H::RegRm8;
-    case F::RegRmV: return &H::RegRmV;
-    case F::RmSegment: return &H::RmSegment;
-    case F::SegmentRm: return &H::SegmentRm;
-    case F::AlImm8: return &H::AlImm8;
-    case F::AccImm: return &H::AccImm;
-    case F::Register: return &H::Register;
-    case F::XchgAcc: return &H::XchgAcc;
-    case F::MovReg8Imm8: return &H::MovReg8Imm8;
-    case F::MovRegImm: return &H::MovRegImm;
-    case F::PushImm: return &H::PushImm;
-    case F::PushImm8: return &H::PushImm8;
-    case F::ImulImm: return &H::ImulImm;
-    case F::ImulImm8: return &H::ImulImm8;
-    case F::Rel8: return &Rel8Branch32;
-    case F::Rel32: return &Rel32Branch32;
-    case F::FarPointer: return &H::FarPointer;
-    case F::MoffsLoad: return &H::MoffsLoad;
-    case F::MoffsStore: return &H::MoffsStore;
-    case F::Imm8: return &H::Imm8;
-    case F::Imm16: return &H::Imm16;
-    case F::Enter: return &H::Enter;
-    case F::InImm8: return &H::InImm8;
-    case F::OutImm8: return &H::OutImm8;
-    case F::AsciiAdjust: return &H::AsciiAdjust;
-    case F::Group: return &H::Group;
-    case F::Escape: return &H::Escape;
-    case F::TwoByte: return &TwoByte32;
+    case F::Undefined:
+        return &UndefinedOpcode;
+    case F::Fixed:
+        return &H::Fixed;
+    case F::RmReg8:
+        return &H::RmReg8;
+    case F::RmRegV:
+        return &H::RmRegV;
+    case F::RegRm8:
+        return &H::RegRm8;
+    case F::RegRmV:
+        return &H::RegRmV;
+    case F::RmSegment:
+        return &H::RmSegment;
+    case F::SegmentRm:
+        return &H::SegmentRm;
+    case F::AlImm8:
+        return &H::AlImm8;
+    case F::AccImm:
+        return &H::AccImm;
+    case F::Register:
+        return &H::Register;
+    case F::XchgAcc:
+        return &H::XchgAcc;
+    case F::MovReg8Imm8:
+        return &H::MovReg8Imm8;
+    case F::MovRegImm:
+        return &H::MovRegImm;
+    case F::PushImm:
+        return &H::PushImm;
+    case F::PushImm8:
+        return &H::PushImm8;
+    case F::ImulImm:
+        return &H::ImulImm;
+    case F::ImulImm8:
+        return &H::ImulImm8;
+    case F::Rel8:
+        return &Rel8Branch32;
+    case F::Rel32:
+        return &Rel32Branch32;
+    case F::FarPointer:
+        return &H::FarPointer;
+    case F::MoffsLoad:
+        return &H::MoffsLoad;
+    case F::MoffsStore:
+        return &H::MoffsStore;
+    case F::Imm8:
+        return &H::Imm8;
+    case F::Imm16:
+        return &H::Imm16;
+    case F::Enter:
+        return &H::Enter;
+    case F::InImm8:
+        return &H::InImm8;
+    case F::OutImm8:
+        return &H::OutImm8;
+    case F::AsciiAdjust:
+        return &H::AsciiAdjust;
+    case F::Group:
+        return &H::Group;
+    case F::Escape:
+        return &H::Escape;
+    case F::TwoByte:
+        return &TwoByte32;
     }
     return &UndefinedOpcode;
 }
@@ -206,7 +244,8 @@ constexpr OpcodeHandler Handler32(OneByteForm form) {
 
 constinit const HandlerSet DecodeSet32 = [] {
     HandlerSet set{};
-    for (std::size_t i = 0; i < set.size(); ++i) set[i] = Handler32(OneByteMap[i].Form);
+    for (std::size_t i = 0; i < set.size(); ++i)
+        set[i] = Handler32(OneByteMap[i].Form);
     return set;
 }();
 

@@ -22,7 +22,8 @@ struct TextOut {
         std::size_t n = text.size();
         if (n > static_cast<std::size_t>(Last - At)) n = static_cast<std::size_t>(Last - At);
         // The texts are short: a plain loop beats a call to memcpy.
-        for (std::size_t i = 0; i < n; ++i) At[i] = text[i];
+        for (std::size_t i = 0; i < n; ++i)
+            At[i] = text[i];
         At += n;
     }
     void Put(char c) {

@@ -39,8 +39,8 @@ struct TwoByteRow {
     const SystemGroupRow* Group = nullptr;
 };
 
-constexpr SystemGroupRow System00 = {
-    {"sldt ", "str ", "lldt ", "ltr ", "verr ", "verw ", "", ""}, (1 << 0) | (1 << 1)};
+constexpr SystemGroupRow System00 = {{"sldt ", "str ", "lldt ", "ltr ", "verr ", "verw ", "", ""},
+                                     (1 << 0) | (1 << 1)};
 constexpr SystemGroupRow System01 = {
     {"sgdt ", "sidt ", "lgdt ", "lidt ", "smsw ", "invlpg ", "lmsw ", "invlpg "}, 1 << 4};
 
@@ -100,7 +100,8 @@ constexpr std::array<TwoByteRow, 256> TwoByteMap32 = [] {
     m[0xBF] = {T::RegRmV, "movsx word ptr "};
     m[0xC0] = {T::RmReg8, "xadd "};
     m[0xC1] = {T::RmRegV, "xadd "};
-    for (unsigned i = 0xC8; i <= 0xCF; ++i) m[i] = {T::Bswap};
+    for (unsigned i = 0xC8; i <= 0xCF; ++i)
+        m[i] = {T::Bswap};
     return m;
 }();
 

@@ -25,7 +25,8 @@ struct Line {
     unsigned Flags;
 };
 
-std::vector<Line> DecodeLines(DisassemblyState& s, std::string_view hex, std::uint32_t base = TestBase);
+std::vector<Line> DecodeLines(DisassemblyState& s, std::string_view hex,
+                              std::uint32_t base = TestBase);
 std::vector<Line> DecodeLines(std::string_view hex);
 Line DecodeFirst(std::string_view hex);
 

@@ -11,7 +11,7 @@ namespace {
 
 struct GroupCase {
     int Opcode;
-    const char* Tail;  // the bytes after the ModR/M byte
+    const char* Tail;         // the bytes after the ModR/M byte
     const char* Mnemonics[8]; // nullptr: the reg field is undefined ("db xx", one byte)
     const char* Operands;     // the text after the mnemonic
     std::uint32_t Length;
@@ -22,13 +22,21 @@ TEST(DecoderGroups, EveryRegFieldOfEveryGroup) {
     const GroupCase cases[] = {
         {0x80, "05", {"add", "or", "adc", "sbb", "and", "sub", "xor", "cmp"}, "cl, 05", 3},
         {0x82, "05", {"add", "or", "adc", "sbb", "and", "sub", "xor", "cmp"}, "cl, 05", 3},
-        {0x81, "78 56 34 12", {"add", "or", "adc", "sbb", "and", "sub", "xor", "cmp"}, "ecx, 12345678", 6},
+        {0x81,
+         "78 56 34 12",
+         {"add", "or", "adc", "sbb", "and", "sub", "xor", "cmp"},
+         "ecx, 12345678",
+         6},
         {0x83, "F8", {"add", "or", "adc", "sbb", "and", "sub", "xor", "cmp"}, "ecx, FFFFFFF8", 3},
         {0x8F, "", {"pop", "pop", "pop", "pop", "pop", "pop", "pop", "pop"}, "ecx", 2},
         {0xC0, "04", {"rol", "ror", "rcl", "rcr", "shl", "shr", nullptr, "sar"}, "cl, 04", 3},
         {0xC1, "04", {"rol", "ror", "rcl", "rcr", "shl", "shr", nullptr, "sar"}, "ecx, 04", 3},
         {0xC6, "05", {"mov", "mov", "mov", "mov", "mov", "mov", "mov", "mov"}, "cl, 05", 3},
-        {0xC7, "78 56 34 12", {"mov", "mov", "mov", "mov", "mov", "mov", "mov", "mov"}, "ecx, 12345678", 6},
+        {0xC7,
+         "78 56 34 12",
+         {"mov", "mov", "mov", "mov", "mov", "mov", "mov", "mov"},
+         "ecx, 12345678",
+         6},
         {0xD0, "", {"rol", "ror", "rcl", "rcr", "shl", "shr", nullptr, "sar"}, "cl, 1", 2},
         {0xD1, "", {"rol", "ror", "rcl", "rcr", "shl", "shr", nullptr, "sar"}, "ecx, 1", 2},
         {0xD2, "", {"rol", "ror", "rcl", "rcr", "shl", "shr", nullptr, "sar"}, "cl, cl", 2},
@@ -89,8 +97,11 @@ TEST(DecoderGroups, Examples) {
         {"8F 45 FC", 3, "pop [ebp-04]"},
         {"8F 00", 2, "pop dword ptr [eax]"},
         {"FE F0", 2, "push al"},
+        {"83 C4 F8", 3, "add esp, FFFFFFF8"},
+        {"66 83 C4 F8", 4, "add sp, FFF8"},
         // 16-bit addressing shows the shift count of D0 and D1 as an imm8
         {"66 67 D1 27", 4, "shl word ptr [bx], 01"},
+        {"66 67 D1 E0", 4, "shl ax, 01"},
         {"67 D1 E0", 3, "shl eax, 01"},
         {"67 D0 E0", 3, "shl al, 01"},
         {"D1 E0", 2, "shl eax, 1"},

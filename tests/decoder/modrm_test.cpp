@@ -114,6 +114,8 @@ TEST(DecoderModRm, PairBuilders) {
         {"8C 65 08", 3, "mov [ebp+08], fs"},
         {"8E C0", 2, "mov es, ax"},
         {"8E E8", 2, "mov gs, ax"},
+        {"8D 44 24 10", 4, "lea eax, [esp + 10]"},
+        {"8E D8", 2, "mov ds, ax"},
         {"8C F0", 2, "mov ax, xx"},
         {"8E F8", 2, "mov xx, ax"},
         {"67 8C 1E 00 05", 5, "mov [0500], ds"},
@@ -131,6 +133,7 @@ TEST(DecoderModRm, GroupKeywords) {
         {"66 FF 75 08", 4, "push [ebp+08]"},
         // 16-bit addressing: every memory form has the keyword
         {"67 FF 76 FE", 4, "push dword ptr [bp-02]"},
+        {"66 67 FF 76 FE", 5, "push word ptr [bp-02]"},
         {"67 FF 36 00 05", 5, "push dword ptr [0500]"},
         {"66 67 FF 80 10 00", 6, "inc word ptr [bx+si+0010]"},
         {"FE 00", 2, "inc byte ptr [eax]"},
@@ -206,11 +209,20 @@ TEST(DecoderModRm, BuildersReturnTheBytesAfterTheModRmByte) {
         bool Address16;
     };
     const Build builds[] = {
-        {"8B C0", 0, false},       {"8B 00", 0, false},           {"8B 40 10", 1, false},
-        {"8B 80 00 00 00 00", 4, false}, {"8B 05 00 00 00 00", 4, false},
-        {"8B 04 24", 1, false},    {"8B 44 24 10", 2, false},     {"8B 84 24 00 00 00 00", 5, false},
-        {"8B 04 25 00 00 00 00", 5, false}, {"8B 00", 0, true},   {"8B 06 00 05", 2, true},
-        {"8B 40 10", 1, true},     {"8B 80 00 01", 2, true},      {"8B 04 24", 0, true},
+        {"8B C0", 0, false},
+        {"8B 00", 0, false},
+        {"8B 40 10", 1, false},
+        {"8B 80 00 00 00 00", 4, false},
+        {"8B 05 00 00 00 00", 4, false},
+        {"8B 04 24", 1, false},
+        {"8B 44 24 10", 2, false},
+        {"8B 84 24 00 00 00 00", 5, false},
+        {"8B 04 25 00 00 00 00", 5, false},
+        {"8B 00", 0, true},
+        {"8B 06 00 05", 2, true},
+        {"8B 40 10", 1, true},
+        {"8B 80 00 01", 2, true},
+        {"8B 04 24", 0, true},
     };
     for (const Build& b : builds) {
         DisassemblyState s;
@@ -219,7 +231,8 @@ TEST(DecoderModRm, BuildersReturnTheBytesAfterTheModRmByte) {
         EXPECT_EQ(BuildBytePair(s, 0, b.Address16), b.Consumed) << b.Bytes;
         EXPECT_EQ(BuildSegmentPair(s, 0, b.Address16), b.Consumed) << b.Bytes;
         EXPECT_EQ(BuildFpuMemory(s, 0, b.Address16), b.Consumed) << b.Bytes;
-        EXPECT_EQ(BuildByteGroup(s, 0, b.Address16, GroupImmediate::Imm8), b.Consumed + 1) << b.Bytes;
+        EXPECT_EQ(BuildByteGroup(s, 0, b.Address16, GroupImmediate::Imm8), b.Consumed + 1)
+            << b.Bytes;
         EXPECT_EQ(BuildWordGroup(s, 0, b.Address16, false, GroupImmediate::Full), b.Consumed + 4)
             << b.Bytes;
         EXPECT_EQ(BuildWordGroup(s, 0, b.Address16, true, GroupImmediate::Full), b.Consumed + 2)

@@ -30,10 +30,15 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::size_t Slot = 32;
 
 // ModR/M forms (reg 0) with their SIB, displacement and spare bytes.
-const std::vector<Bytes> Forms32 = {
-    {0x00}, {0x04, 0x88}, {0x05, 0x11, 0x22, 0x33, 0x44}, {0x04, 0x25, 0x11, 0x22, 0x33, 0x44},
-    {0x45, 0x08}, {0x44, 0x24, 0x08}, {0x80, 0x11, 0x22, 0x33, 0x44},
-    {0x84, 0x88, 0x11, 0x22, 0x33, 0x44}, {0xC0}};
+const std::vector<Bytes> Forms32 = {{0x00},
+                                    {0x04, 0x88},
+                                    {0x05, 0x11, 0x22, 0x33, 0x44},
+                                    {0x04, 0x25, 0x11, 0x22, 0x33, 0x44},
+                                    {0x45, 0x08},
+                                    {0x44, 0x24, 0x08},
+                                    {0x80, 0x11, 0x22, 0x33, 0x44},
+                                    {0x84, 0x88, 0x11, 0x22, 0x33, 0x44},
+                                    {0xC0}};
 const std::vector<Bytes> Forms16 = {
     {0x00}, {0x06, 0x11, 0x22}, {0x46, 0x08}, {0x86, 0x11, 0x22}, {0xC0}};
 // Spare bytes after the form, read as immediates where the instruction has one.
@@ -58,18 +63,22 @@ std::vector<std::uint8_t> TwoByteRows() {
     std::vector<std::uint8_t> rows = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x08, 0x09,
                                       0x20, 0x21, 0x22, 0x23, 0x24, 0x26, 0xA0, 0xA1, 0xA3,
                                       0xA4, 0xA5, 0xA8, 0xA9, 0xAB, 0xAC, 0xAD, 0xAF};
-    for (int b = 0x80; b <= 0x9F; ++b) rows.push_back(static_cast<std::uint8_t>(b));
+    for (int b = 0x80; b <= 0x9F; ++b)
+        rows.push_back(static_cast<std::uint8_t>(b));
     for (int b = 0xB0; b <= 0xC1; ++b)
         if (b != 0xB8 && b != 0xB9 && b != 0xBA) rows.push_back(static_cast<std::uint8_t>(b));
-    for (int b = 0xC8; b <= 0xCF; ++b) rows.push_back(static_cast<std::uint8_t>(b));
+    for (int b = 0xC8; b <= 0xCF; ++b)
+        rows.push_back(static_cast<std::uint8_t>(b));
     return rows;
 }
 
 std::vector<Bytes> GenerateCases() {
     std::vector<Bytes> opcodes;
     for (int b = 0; b < 256; ++b)
-        if (!IsPrefix(static_cast<std::uint8_t>(b)) && b != 0x0F) opcodes.push_back({std::uint8_t(b)});
-    for (std::uint8_t row : TwoByteRows()) opcodes.push_back({0x0F, row});
+        if (!IsPrefix(static_cast<std::uint8_t>(b)) && b != 0x0F)
+            opcodes.push_back({std::uint8_t(b)});
+    for (std::uint8_t row : TwoByteRows())
+        opcodes.push_back({0x0F, row});
 
     std::vector<Bytes> cases;
     auto add = [&](const Bytes& prefix, const Bytes& opcode, const Bytes& form, int reg) {
@@ -83,8 +92,10 @@ std::vector<Bytes> GenerateCases() {
     for (const Bytes& opcode : opcodes) {
         const int regs = RegSelects(opcode) ? 8 : 1;
         for (int reg = 0; reg < regs; ++reg) {
-            for (const Bytes& form : Forms32) add({}, opcode, form, reg);
-            for (const Bytes& form : Forms16) add({0x67}, opcode, form, reg);
+            for (const Bytes& form : Forms32)
+                add({}, opcode, form, reg);
+            for (const Bytes& form : Forms16)
+                add({0x67}, opcode, form, reg);
             add({0x66}, opcode, Forms32[0], reg);
             add({0x66}, opcode, Forms32.back(), reg);
         }
@@ -171,10 +182,12 @@ bool TokenMatches(const std::string& token, std::uint8_t b) {
 std::optional<std::uint32_t> Match(const char* pattern, const Bytes& bytes) {
     std::istringstream in(pattern);
     std::vector<std::string> tokens;
-    for (std::string token; in >> token;) tokens.push_back(token);
+    for (std::string token; in >> token;)
+        tokens.push_back(token);
     std::size_t at = 0;
     if (tokens[0] != "66" && tokens[0] != "67")
-        while (at < bytes.size() && (bytes[at] == 0x66 || bytes[at] == 0x67)) ++at;
+        while (at < bytes.size() && (bytes[at] == 0x66 || bytes[at] == 0x67))
+            ++at;
     const auto skipped = static_cast<std::uint32_t>(at);
     for (const std::string& token : tokens) {
         if (at >= bytes.size() || !TokenMatches(token, bytes[at++])) return std::nullopt;
@@ -225,8 +238,8 @@ TEST(DecoderObjdump, LengthsAgreeWithObjdump) {
     for (std::size_t i = 0; i < cases.size(); ++i)
         std::copy(cases[i].begin(), cases[i].end(), s.FileBuffer.begin() + i * Slot);
 
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("zorbix-lengths-" + std::to_string(getpid()) + ".bin");
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("zorbix-lengths-" + std::to_string(getpid()) + ".bin");
     {
         std::ofstream out(file, std::ios::binary);
         out.write(reinterpret_cast<const char*>(s.FileBuffer.data()),
@@ -256,11 +269,13 @@ TEST(DecoderObjdump, LengthsAgreeWithObjdump) {
                 used[e] = true;
             }
         }
-        EXPECT_TRUE(expected) << Hex(cases[i]) << ": ours " << ours << ", objdump " << found->second;
+        EXPECT_TRUE(expected) << Hex(cases[i]) << ": ours " << ours << ", objdump "
+                              << found->second;
     }
     EXPECT_GT(compared, 5000u);
     for (std::size_t e = 0; e < std::size(ExpectedDifferences); ++e)
-        EXPECT_TRUE(used[e]) << "expected difference no longer seen: " << ExpectedDifferences[e].Pattern;
+        EXPECT_TRUE(used[e]) << "expected difference no longer seen: "
+                             << ExpectedDifferences[e].Pattern;
 }
 
 } // namespace

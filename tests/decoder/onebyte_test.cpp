@@ -78,8 +78,8 @@ TEST(DecoderOneByte, RegisterFamilies) {
 }
 
 TEST(DecoderOneByte, ConditionalJumps) {
-    const char* mnemonics[] = {"jo",  "jno", "jb",  "jnb", "je",  "jne", "jbe", "ja",
-                               "js",  "jns", "jpe", "jpo", "jl",  "jge", "jle", "jg"};
+    const char* mnemonics[] = {"jo", "jno", "jb",  "jnb", "je", "jne", "jbe", "ja",
+                               "js", "jns", "jpe", "jpo", "jl", "jge", "jle", "jg"};
     char bytes[16];
     for (int c = 0; c < 16; ++c) {
         std::snprintf(bytes, sizeof bytes, "%02X 10", 0x70 + c);
@@ -101,30 +101,30 @@ TEST(DecoderOneByte, ConditionalJumps) {
 
 TEST(DecoderOneByte, FixedTexts) {
     ExpectCases({
-        {"06", 1, "push es"},   {"07", 1, "pop es"},    {"0E", 1, "push cs"},
-        {"16", 1, "push ss"},   {"17", 1, "pop ss"},    {"1E", 1, "push ds"},
-        {"1F", 1, "pop ds"},    {"27", 1, "daa"},       {"2F", 1, "das"},
-        {"37", 1, "aaa"},       {"3F", 1, "aas"},       {"60", 1, "pushad"},
-        {"66 60", 2, "pusha"},  {"61", 1, "popad"},     {"66 61", 2, "popa"},
-        {"6C", 1, "insb"},      {"6D", 1, "inswd"},     {"66 6D", 2, "insw"},
-        {"6E", 1, "outsb"},     {"6F", 1, "outsd"},     {"66 6F", 2, "outsw"},
-        {"90", 1, "nop"},       {"66 90", 2, "nop"},    {"98", 1, "cwde"},
-        {"66 98", 2, "cbw"},    {"99", 1, "cdq"},       {"66 99", 2, "cwd"},
-        {"9B", 1, "wait"},      {"9C", 1, "pushfd"},    {"66 9C", 2, "pushf"},
-        {"9D", 1, "popfd"},     {"66 9D", 2, "popf"},   {"9E", 1, "sahf"},
-        {"9F", 1, "lahf"},      {"A4", 1, "movsb"},     {"A5", 1, "movsd"},
-        {"66 A5", 2, "movsw"},  {"A6", 1, "cmpsb"},     {"A7", 1, "cmpsd"},
-        {"66 A7", 2, "cmpsw"},  {"AA", 1, "stosb"},     {"AB", 1, "stosd"},
-        {"66 AB", 2, "stosw"},  {"AC", 1, "lodsb"},     {"AD", 1, "lodsd"},
-        {"66 AD", 2, "lodsw"},  {"AE", 1, "scasb"},     {"AF", 1, "scasd"},
-        {"66 AF", 2, "scasw"},  {"C3", 1, "ret"},       {"C9", 1, "leave"},
-        {"CB", 1, "retf"},      {"CC", 1, "int 03"},    {"CE", 1, "into"},
-        {"CF", 1, "iret"},      {"D7", 1, "xlat"},      {"EC", 1, "in al, dx"},
-        {"ED", 1, "in eax, dx"}, {"66 ED", 2, "in ax, dx"}, {"EE", 1, "out dx, al"},
+        {"06", 1, "push es"},     {"07", 1, "pop es"},        {"0E", 1, "push cs"},
+        {"16", 1, "push ss"},     {"17", 1, "pop ss"},        {"1E", 1, "push ds"},
+        {"1F", 1, "pop ds"},      {"27", 1, "daa"},           {"2F", 1, "das"},
+        {"37", 1, "aaa"},         {"3F", 1, "aas"},           {"60", 1, "pushad"},
+        {"66 60", 2, "pusha"},    {"61", 1, "popad"},         {"66 61", 2, "popa"},
+        {"6C", 1, "insb"},        {"6D", 1, "inswd"},         {"66 6D", 2, "insw"},
+        {"6E", 1, "outsb"},       {"6F", 1, "outsd"},         {"66 6F", 2, "outsw"},
+        {"90", 1, "nop"},         {"66 90", 2, "nop"},        {"98", 1, "cwde"},
+        {"66 98", 2, "cbw"},      {"99", 1, "cdq"},           {"66 99", 2, "cwd"},
+        {"9B", 1, "wait"},        {"9C", 1, "pushfd"},        {"66 9C", 2, "pushf"},
+        {"9D", 1, "popfd"},       {"66 9D", 2, "popf"},       {"9E", 1, "sahf"},
+        {"9F", 1, "lahf"},        {"A4", 1, "movsb"},         {"A5", 1, "movsd"},
+        {"66 A5", 2, "movsw"},    {"A6", 1, "cmpsb"},         {"A7", 1, "cmpsd"},
+        {"66 A7", 2, "cmpsw"},    {"AA", 1, "stosb"},         {"AB", 1, "stosd"},
+        {"66 AB", 2, "stosw"},    {"AC", 1, "lodsb"},         {"AD", 1, "lodsd"},
+        {"66 AD", 2, "lodsw"},    {"AE", 1, "scasb"},         {"AF", 1, "scasd"},
+        {"66 AF", 2, "scasw"},    {"C3", 1, "ret"},           {"C9", 1, "leave"},
+        {"CB", 1, "retf"},        {"CC", 1, "int 03"},        {"CE", 1, "into"},
+        {"CF", 1, "iret"},        {"D7", 1, "xlat"},          {"EC", 1, "in al, dx"},
+        {"ED", 1, "in eax, dx"},  {"66 ED", 2, "in ax, dx"},  {"EE", 1, "out dx, al"},
         {"EF", 1, "out dx, eax"}, {"66 EF", 2, "out dx, ax"}, {"F0", 1, "lock"},
-        {"F2", 1, "repnz"},     {"F3", 1, "repz"},      {"F4", 1, "hlt"},
-        {"F5", 1, "cmc"},       {"F8", 1, "clc"},       {"F9", 1, "stc"},
-        {"FA", 1, "cli"},       {"FB", 1, "sti"},       {"FC", 1, "cld"},
+        {"F2", 1, "repnz"},       {"F3", 1, "repz"},          {"F4", 1, "hlt"},
+        {"F5", 1, "cmc"},         {"F8", 1, "clc"},           {"F9", 1, "stc"},
+        {"FA", 1, "cli"},         {"FB", 1, "sti"},           {"FC", 1, "cld"},
         {"FD", 1, "std"},
     });
 }

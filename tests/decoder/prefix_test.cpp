@@ -1,6 +1,8 @@
 // Listing lines with prefix bytes, and the entry point's contract with the walk.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "decoder/decode_support.h"
 #include "decoder/decoder.h"
 
@@ -55,7 +57,8 @@ TEST(DecoderPrefixes, RelativeTargetsCountFromTheOpcodeByte) {
 TEST(DecoderPrefixes, ARunOfPrefixesIsCutAtTheLongestInstruction) {
     // Fifteen segment overrides and an instruction: the fifteenth ends the first line as data.
     std::string bytes;
-    for (int i = 0; i < 15; ++i) bytes += "26 ";
+    for (int i = 0; i < 15; ++i)
+        bytes += "26 ";
     const std::vector<Line> lines = DecodeLines(bytes + "40");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].Length, MaxPrefixBytes + 1);
@@ -120,7 +123,7 @@ TEST(DecoderPrefixes, InstructionsCutByTheEndOfTheBufferDecode) {
 }
 
 // A long stretch of arbitrary bytes: every line moves on, is at most 25 bytes long (14 prefixes
-// and the longest instruction) and has a text.
+// and the longest instruction) and has a text that fits the 80 characters of a listing line.
 TEST(DecoderPrefixes, ArbitraryBytesAlwaysMakeProgress) {
     DisassemblyState s;
     std::uint32_t seed = 12345;
@@ -136,6 +139,7 @@ TEST(DecoderPrefixes, ArbitraryBytesAlwaysMakeProgress) {
         ASSERT_LE(last - index, 24u) << "at " << index;
         ASSERT_EQ(s.Decoder.CurrentAddress, TestBase + index);
         ASSERT_NE(s.Decoder.InstructionText[0], 0) << "at " << index;
+        ASSERT_LE(std::strlen(s.Decoder.InstructionText), 80u) << "at " << index;
         index = last + 1;
     }
 }

@@ -74,9 +74,14 @@ TEST(DecoderTwoByte, OperandRows) {
 
 TEST(DecoderTwoByte, FixedRows) {
     ExpectCases({
-        {"0F 05", 2, "loadall"}, {"0F 06", 2, "clts"},    {"0F 08", 2, "invd"},
-        {"0F 09", 2, "wbinvd"},  {"0F A0", 2, "push fs"}, {"0F A1", 2, "pop fs"},
-        {"0F A8", 2, "push gs"}, {"0F A9", 2, "pop gs"},
+        {"0F 05", 2, "loadall"},
+        {"0F 06", 2, "clts"},
+        {"0F 08", 2, "invd"},
+        {"0F 09", 2, "wbinvd"},
+        {"0F A0", 2, "push fs"},
+        {"0F A1", 2, "pop fs"},
+        {"0F A8", 2, "push gs"},
+        {"0F A9", 2, "pop gs"},
     });
     const char* regs[] = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"};
     char bytes[16];
