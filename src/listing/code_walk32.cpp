@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/le_reader.h"
 #include "decoder/code_bytes.h"
 #include "decoder/decoder.h"
 #include "decoder/text.h"
@@ -75,15 +76,9 @@ bool LeObjectStarts(Walk32& w, std::uint32_t previousAddress, std::uint32_t& ind
         }
         if (d.CurrentAddress == start) {
             s.LeObjectBannerDone[i] = true;
-            char name[5] = " n/a";
-            const auto& record = s.LeObjectTable[i];
-            if (record[20] != 0) {
-                std::memcpy(name, record.data() + 20, 4);
-                name[4] = 0;
-            }
             WriteBlankLine(s);
             WriteLineF(s, "************************ Start of Code in Object%02lu: %s **************",
-                       static_cast<unsigned long>(i + 1), name);
+                       static_cast<unsigned long>(i + 1), LeObjectName(s, i).c_str());
             WriteBlankLine(s);
         }
     }
