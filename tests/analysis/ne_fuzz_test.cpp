@@ -1,0 +1,79 @@
+// Damaged NE images made by flipping and cutting bytes of the sample: every load ends, fails
+// only with a known message, and leaves every table within its capacity. Meant to run under
+// ASan and UBSan as well.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "analysis/ne_reader.h"
+#include "analysis/ne_test_support.h"
+
+namespace zorbix {
+namespace {
+
+void ExpectWithinCapacities(const DisassemblyState& s, bool loaded, const std::string& what) {
+    EXPECT_LE(s.ObjectCount, MaxObjects) << what;
+    EXPECT_LE(s.EntryCount, MaxNeEntries) << what;
+    EXPECT_LE(s.ExportCount, MaxExports) << what;
+    EXPECT_LT(s.HighestExportOrdinal, MaxNeEntries) << what;
+    EXPECT_LE(s.ImportModuleCount, MaxImportModules) << what;
+    EXPECT_LE(s.DataSegmentCount, s.ObjectCount) << what;
+    for (std::uint32_t m = 0; m < s.ImportModuleCount; ++m)
+        EXPECT_LE(s.ImportTable[m].Name.size(), MaxModuleNameLength) << what;
+    for (std::uint32_t k = 0; k < s.ExportCount; ++k) {
+        EXPECT_LE(s.ExportNames[k].size(), MaxNameLength) << what;
+        EXPECT_LT(s.ExportOrdinals[k], MaxNeEntries) << what;
+    }
+    if (!loaded) return;
+    EXPECT_EQ(NeSegmentCount(s), s.ObjectCount) << what;
+    EXPECT_LE(s.CodeSize, s.ObjectCount * s.InputFileSize) << what; // segments may overlap
+    EXPECT_LE(s.RawImageSize, s.InputFileSize + 0xFFFF) << what;
+    for (std::size_t i = 0; i < s.ObjectCount; ++i)
+        EXPECT_LE(std::uint64_t{s.ObjectTable[i].RawOffset} + s.ObjectTable[i].RawSize,
+                  s.InputFileSize)
+            << what;
+}
+
+TEST(NeFuzz, FlippedAndCutImagesLoadOrFailCleanly) {
+    const fixtures::NeImage image = fixtures::SampleNe();
+    const fixtures::NeBytes original = fixtures::BuildNe(image);
+    const std::uint32_t tables =
+        fixtures::LayOutNe(image).SegmentData.front(); // header and tables end here
+    const std::set<std::string> known = {
+        "Orlenix Message: NE File Cannot Be Read",
+        "Orlenix Message: This 16 Bit Windows NE File has zero Segments",
+        "Orlenix Message: Can't Read Input File",
+    };
+    std::mt19937 random(20240611);
+    test::TempDir dir;
+    int loaded = 0;
+    constexpr int Rounds = 1000;
+    for (int round = 0; round < Rounds; ++round) {
+        fixtures::NeBytes bytes = original;
+        const int flips = 1 + static_cast<int>(random() % 8);
+        for (int f = 0; f < flips; ++f) {
+            // Mostly the header and tables, where the counts and offsets live; the signature
+            // stays, so that every image is read as NE.
+            const std::size_t span = random() % 4 == 0 ? bytes.size() : tables;
+            const std::size_t at = 0x82 + random() % (span - 0x82);
+            bytes[at] = random() % 2
+                            ? static_cast<std::uint8_t>(random())
+                            : static_cast<std::uint8_t>(bytes[at] ^ (1u << (random() % 8)));
+        }
+        if (random() % 10 == 0) bytes.resize(0x82 + random() % (bytes.size() - 0x82));
+        const std::string what = "round " + std::to_string(round);
+        test::ScriptedHost host;
+        test::LoadResult r = test::LoadFile(test::WriteNe(dir, bytes), host);
+        ASSERT_TRUE(r.Opened) << what;
+        for (const std::string& m : host.MessageLines())
+            EXPECT_TRUE(known.count(m)) << what << ": " << m;
+        if (r.Loaded) ++loaded;
+        ExpectWithinCapacities(*r.State, r.Loaded, what);
+    }
+    // The damage leaves most images loadable, so the header writer sees damaged tables too.
+    EXPECT_GT(loaded, Rounds / 2);
+}
+
+} // namespace
+} // namespace zorbix
