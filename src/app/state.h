@@ -55,7 +55,8 @@ struct WorkingFileHandle {
     int Fd = -1;
     std::string Path;
     std::uint64_t Size = 0;          // bytes appended so far, including the unflushed tail
-    std::vector<char> Pending;       // appended bytes not yet written
+    std::vector<char> Pending;       // room for the appended bytes not yet written
+    std::size_t PendingSize = 0;
     bool OwnedByProject = false;     // a project's listing: never deleted by the store
     bool WriteFailed = false;        // the last flush failed: write through until one succeeds
     std::uint64_t FailWritesAfter = UINT64_MAX; // test seam: writes past this size fail like a full disk

@@ -28,7 +28,7 @@ struct Walk32 {
     std::uint32_t BytesRead = 0;
     bool ZeroRun = false;
     bool SecondBannerDone = false;
-    unsigned LastPercent = 0;
+    WalkProgress Progress;
     std::uint32_t LastInstructionLine = UINT32_MAX;
     ImportSlotIndex Imports;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> ExportsByAddress; // (address, slot)
@@ -149,6 +149,7 @@ void StartWalk(Walk32& w) {
     d.CodeBufferBase = 0;
     s.CodeLocationAddress = s.CodeStartAddress = s.ImageBase + s.CodeRva;
     PrepareLookups(w);
+    w.Progress.Start(s.WalkLength);
 }
 
 void WriteTrailer(DisassemblyState& s) {
@@ -180,12 +181,11 @@ bool CodeWalk32(DisassemblyState& s, Host& host) {
             break;
         }
         s.BlankAfter = false;
-        const unsigned percent = static_cast<unsigned>(std::uint64_t{index} * 100 / s.WalkLength);
         if (!s.WriteOk) {
-            ReportWriteFailure(s, host, percent);
+            ReportWriteFailure(s, host, w.Progress.Percent(index));
             break;
         }
-        w.LastPercent = UpdateWalkProgress(host, index, s.WalkLength, w.LastPercent);
+        w.Progress.Update(host, index);
         if (s.LineCount > s.LastProgressLine + 200) {
             s.LastProgressLine = s.LineCount;
             host.StatusText(StatusText(w));
@@ -225,13 +225,10 @@ bool CodeWalk32(DisassemblyState& s, Host& host) {
             s.FirstObjectLastAddress = previousAddress;
         }
 
-        char address[16];
-        TextOut field(address);
-        field.Put(':');
-        field.Hex8(d.CurrentAddress);
-        field.Put(' ');
+        char address[10];
+        PutAddressField32(address, d.CurrentAddress);
         const std::size_t lineLength =
-            ComposeInstructionLine(w.Line, std::string_view(address, field.Finish()), s, first, index, d.InstructionText);
+            ComposeInstructionLine(w.Line, std::string_view(address, 10), s, first, index, d.InstructionText);
 
         const std::uint32_t lastDword = CodeDword(s, index - 3);
         if (d.RelCallJmp && s.HasImportSection)

@@ -13,9 +13,14 @@ ImportSlotIndex BuildImportSlotIndex(const DisassemblyState& s) {
     for (std::uint32_t m = 0; m < modules; ++m) {
         const ImportModule& module = s.ImportTable[m];
         const std::size_t count = std::min<std::size_t>(module.FunctionCount, module.Functions.size());
-        for (std::size_t f = 0; f < count; ++f)
-            index.Entries.push_back({module.Functions[f].SlotAddress, static_cast<std::uint16_t>(m),
-                                     static_cast<std::uint16_t>(f)});
+        for (std::size_t f = 0; f < count; ++f) {
+            const ImportedFunction& fn = module.Functions[f];
+            char line[512];
+            int n = std::snprintf(line, sizeof line, "* Reference To: %s, Ord:%04Xh in %s", fn.Name.c_str(), fn.Hint,
+                                  module.Name.c_str());
+            n = std::clamp(n, 0, static_cast<int>(MaxLineLength));
+            index.Entries.push_back({fn.SlotAddress, std::string(line, static_cast<std::size_t>(n))});
+        }
     }
     std::stable_sort(index.Entries.begin(), index.Entries.end(),
                      [](const ImportSlotIndex::Entry& a, const ImportSlotIndex::Entry& b) { return a.Slot < b.Slot; });
@@ -29,12 +34,7 @@ bool ImportSlotReference(DisassemblyState& s, const ImportSlotIndex& index, std:
         s.NoteText.clear();
         return false;
     }
-    const ImportModule& module = s.ImportTable[it->Module];
-    const ImportedFunction& fn = module.Functions[it->Function];
-    char line[512];
-    int n = std::snprintf(line, sizeof line, "* Reference To: %s, Ord:%04Xh in %s", fn.Name.c_str(), fn.Hint,
-                          module.Name.c_str());
-    s.NoteText.assign(line, std::min<std::size_t>(static_cast<std::size_t>(std::max(n, 0)), MaxLineLength));
+    s.NoteText = it->Reference;
     return true;
 }
 

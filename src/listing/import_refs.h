@@ -2,6 +2,7 @@
 // Calls and jumps that reach an imported function: through its import slot, or through a
 // jump thunk (FF 25 slot) that a relative call or jump lands on.
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,8 +15,7 @@ namespace zorbix {
 struct ImportSlotIndex {
     struct Entry {
         std::uint32_t Slot;
-        std::uint16_t Module;
-        std::uint16_t Function;
+        std::string Reference; // the "* Reference To" line
     };
     std::vector<Entry> Entries;
 };

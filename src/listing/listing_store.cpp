@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <new>
 
@@ -20,11 +21,16 @@ namespace {
 constexpr std::size_t FlushThreshold = 1u << 20;
 constexpr std::uint32_t MinLineBudget = 1000000;
 constexpr std::uint32_t BudgetStep = 600000;
-constexpr std::uint32_t WalkLineMargin = 200;
-// Room kept below the 2^28-byte text limit for the lines of one instruction and the trailer.
-constexpr std::uint64_t TextLimitMargin = 1u << 20;
 
-std::uint64_t FlushedBytes(const WorkingFileHandle& f) { return f.Size - f.Pending.size(); }
+std::uint64_t FlushedBytes(const WorkingFileHandle& f) { return f.Size - f.PendingSize; }
+
+// Appends bytes to the pending tail; the buffer made with the file has room for one more line.
+void Append(WorkingFileHandle& f, const char* data, std::size_t count) {
+    if (f.Pending.size() < f.PendingSize + count) f.Pending.resize(f.PendingSize + count + MaxLineLength);
+    std::memcpy(f.Pending.data() + f.PendingSize, data, count);
+    f.PendingSize += count;
+    f.Size += count;
+}
 
 bool WriteAllAt(int fd, const char* data, std::size_t count, std::uint64_t offset) {
     while (count > 0) {
@@ -41,9 +47,9 @@ bool WriteAllAt(int fd, const char* data, std::size_t count, std::uint64_t offse
 // Writes the buffered tail. On failure the tail is dropped: the index still counts those lines,
 // and readers get short reads for them, never bytes of another line.
 bool FlushPending(WorkingFileHandle& f) {
-    if (f.Pending.empty()) return true;
+    if (f.PendingSize == 0) return true;
     const std::uint64_t at = FlushedBytes(f);
-    std::size_t count = f.Pending.size();
+    std::size_t count = f.PendingSize;
     bool limited = false;
     if (at + count > f.FailWritesAfter) {
         count = at >= f.FailWritesAfter ? 0 : static_cast<std::size_t>(f.FailWritesAfter - at);
@@ -51,7 +57,7 @@ bool FlushPending(WorkingFileHandle& f) {
     }
     bool ok = f.Fd >= 0 && WriteAllAt(f.Fd, f.Pending.data(), count, at) && !limited;
     if (!ok) f.Size = at + (f.Fd >= 0 ? count : 0);
-    f.Pending.clear();
+    f.PendingSize = 0;
     f.WriteFailed = !ok;
     return ok;
 }
@@ -144,7 +150,7 @@ bool CreateWorkingFile(DisassemblyState& s) {
         s.WorkingFile.Fd = fd;
         s.WorkingFile.Path = pattern;
         s.WorkingFile.FailWritesAfter = failAfter;
-        s.WorkingFile.Pending.reserve(FlushThreshold + 512);
+        s.WorkingFile.Pending.resize(FlushThreshold + MaxLineLength + 2);
         return true;
     }
     return false;
@@ -181,11 +187,9 @@ void WriteLine(DisassemblyState& s, std::string_view text) {
         s.LineColours[n] = static_cast<std::uint16_t>((text.size() & 0xFF) << 8);
     s.LineCount = n + 1;
     s.LinesStored = std::max(s.LinesStored, s.LineCount);
-    f.Pending.insert(f.Pending.end(), text.begin(), text.end());
-    f.Pending.push_back('\r');
-    f.Pending.push_back('\n');
-    f.Size += text.size() + 2;
-    if (f.Pending.size() >= FlushThreshold || f.WriteFailed) s.WriteOk = FlushPending(f);
+    Append(f, text.data(), text.size());
+    Append(f, "\r\n", 2);
+    if (f.PendingSize >= FlushThreshold || f.WriteFailed) s.WriteOk = FlushPending(f);
     s.StringRefPending = false;
 }
 
@@ -209,10 +213,8 @@ void WriteBlankLine(DisassemblyState& s) {
     s.LineSizes[n] = 0;
     s.LineCount = n + 1;
     s.LinesStored = std::max(s.LinesStored, s.LineCount);
-    f.Pending.push_back('\r');
-    f.Pending.push_back('\n');
-    f.Size += 2;
-    if (f.Pending.size() >= FlushThreshold || f.WriteFailed) s.WriteOk = FlushPending(f);
+    Append(f, "\r\n", 2);
+    if (f.PendingSize >= FlushThreshold || f.WriteFailed) s.WriteOk = FlushPending(f);
 }
 
 void TruncateListing(DisassemblyState& s, std::uint32_t lineCount) {
@@ -221,9 +223,9 @@ void TruncateListing(DisassemblyState& s, std::uint32_t lineCount) {
     const std::uint64_t size = s.LineIndex[lineCount] & LineOffsetMask;
     const std::uint64_t flushed = FlushedBytes(f);
     if (size >= flushed) {
-        f.Pending.resize(static_cast<std::size_t>(size - flushed));
+        f.PendingSize = static_cast<std::size_t>(size - flushed);
     } else {
-        f.Pending.clear();
+        f.PendingSize = 0;
         if (f.Fd >= 0 && ::ftruncate(f.Fd, static_cast<off_t>(size)) != 0) s.WriteOk = false;
     }
     f.Size = size;
@@ -237,7 +239,7 @@ void TruncateListing(DisassemblyState& s, std::uint32_t lineCount) {
 }
 
 void FlushWorkingFile(DisassemblyState& s) {
-    if (!s.WorkingFile.Pending.empty()) s.WriteOk = FlushPending(s.WorkingFile);
+    if (s.WorkingFile.PendingSize != 0) s.WriteOk = FlushPending(s.WorkingFile);
 }
 
 std::size_t ReadWorkingFile(DisassemblyState& s, std::uint64_t offset, char* dst, std::size_t count) {
@@ -265,11 +267,6 @@ std::string_view ReadLinePrefix(DisassemblyState& s, std::uint32_t n, std::uint3
 }
 
 std::string_view ReadLine(DisassemblyState& s, std::uint32_t n) { return ReadLinePrefix(s, n, 255); }
-
-bool ListingNearCapacity(const DisassemblyState& s) {
-    return s.LineCount + WalkLineMargin >= s.MaxLines ||
-           s.WorkingFile.Size + TextLimitMargin >= MaxWorkingFileBytes;
-}
 
 std::uint32_t FindAddressLine32(DisassemblyState& s, std::string_view key) {
     const std::int64_t first = s.CodeListingLine;

@@ -39,9 +39,11 @@ std::string_view ReadLinePrefix(DisassemblyState& s, std::uint32_t n, std::uint3
 // Reads bytes of the working file at offset into dst; returns how many arrived.
 std::size_t ReadWorkingFile(DisassemblyState& s, std::uint64_t offset, char* dst, std::size_t count);
 
-// True when a walk must stop: 200 lines short of MaxLines, or the text near the 2^28 bytes
-// that line offsets address.
-bool ListingNearCapacity(const DisassemblyState& s);
+// True when a walk must stop: 200 lines short of MaxLines, or the text within a megabyte (room
+// for one instruction's lines and the trailer) of the 2^28 bytes that line offsets address.
+inline bool ListingNearCapacity(const DisassemblyState& s) {
+    return s.LineCount + 200 >= s.MaxLines || s.WorkingFile.Size + (1u << 20) >= MaxWorkingFileBytes;
+}
 
 // Address lookups: line number plus one, or 0 when no line carries the key.
 std::uint32_t FindAddressLine32(DisassemblyState& s, std::string_view key);

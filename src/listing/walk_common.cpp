@@ -21,16 +21,23 @@ std::uint32_t ReadCodeRegion(DisassemblyState& s) {
 std::size_t ComposeInstructionLine(char* out, std::string_view addressField, const DisassemblyState& s,
                                    std::uint32_t first, std::uint32_t last, std::string_view text) {
     constexpr std::size_t TextColumn = 34;
-    std::size_t n = std::min(addressField.size(), MaxLineLength);
+    constexpr std::uint32_t MaxBytesShown = 100; // keeps the line within MaxLineLength
+    std::size_t n = std::min<std::size_t>(addressField.size(), 32);
     std::memcpy(out, addressField.data(), n);
-    for (std::uint32_t i = first; i <= last && n + 2 <= MaxLineLength; ++i) {
-        const std::uint8_t b = CodeByte(s, i);
-        out[n++] = UpperHexDigits[b >> 4];
-        out[n++] = UpperHexDigits[b & 15];
+    const std::uint32_t count = std::min(last - first + 1, MaxBytesShown);
+    const std::uint64_t at = std::uint64_t{s.Decoder.CodeBufferBase} + first;
+    if (at + count <= s.FileBuffer.size()) {
+        const std::uint8_t* code = s.FileBuffer.data() + at;
+        for (std::uint32_t i = 0; i < count; ++i, n += 2) std::memcpy(out + n, HexPairs.Pairs[code[i]], 2);
+    } else {
+        for (std::uint32_t i = 0; i < count; ++i, n += 2) std::memcpy(out + n, HexPairs.Pairs[CodeByte(s, first + i)], 2);
     }
-    while (n < TextColumn - 1) out[n++] = ' ';
-    if (n < MaxLineLength) out[n++] = ' ';
-    std::size_t t = std::min({text.size(), std::size_t{80}, MaxLineLength - n});
+    if (n < TextColumn - 1) {
+        std::memset(out + n, ' ', TextColumn - 1 - n);
+        n = TextColumn - 1;
+    }
+    out[n++] = ' ';
+    const std::size_t t = std::min({text.size(), std::size_t{80}, MaxLineLength - n});
     std::memcpy(out + n, text.data(), t);
     n += t;
     out[n] = 0;
@@ -40,24 +47,22 @@ std::size_t ComposeInstructionLine(char* out, std::string_view addressField, con
 std::uint32_t ZeroRunLine(DisassemblyState& s, std::uint32_t index) {
     std::uint32_t n = 1;
     while (n < 10 && index + n < s.WalkLength && CodeByte(s, index + n) == 0) ++n;
-    std::snprintf(s.Decoder.InstructionText, sizeof s.Decoder.InstructionText, "db %2u DUP(0)", n);
+    static constexpr char Counts[][3] = {" 0", " 1", " 2", " 3", " 4", " 5", " 6", " 7", " 8", " 9", "10"};
+    TextOut out(s.Decoder.InstructionText);
+    out.Put("db ");
+    out.Put(Counts[n]);
+    out.Put(" DUP(0)");
+    out.Finish();
     if (index + n >= s.WalkLength || CodeByte(s, index + n) != 0) s.BlankAfter = true;
     return index + n - 1;
 }
 
 std::uint32_t ZeroFillerLine(DisassemblyState& s, std::uint32_t index, std::uint32_t bytes) {
-    std::snprintf(s.Decoder.InstructionText, sizeof s.Decoder.InstructionText, "%s", bytes == 1 ? "db 0" : "db 2 DUP(0)");
+    TextOut out(s.Decoder.InstructionText);
+    out.Put(bytes == 1 ? "db 0" : "db 2 DUP(0)");
+    out.Finish();
     s.BlankAfter = true;
     return index + bytes - 1;
-}
-
-unsigned UpdateWalkProgress(Host& host, std::uint64_t index, std::uint64_t length, unsigned lastPercent) {
-    unsigned percent = length == 0 ? 0 : static_cast<unsigned>(index * 100 / length);
-    if (percent > lastPercent + 2) {
-        host.ProgressSet(percent);
-        return percent;
-    }
-    return lastPercent;
 }
 
 void ReportListingFull(DisassemblyState& s, Host& host, std::string_view statusText) {

@@ -10,6 +10,30 @@
 
 namespace zorbix {
 
+// "00" to "FF": two hex digits per byte value, for laying out lines without a loop per digit.
+struct HexPairTable {
+    char Pairs[256][2];
+    constexpr HexPairTable() : Pairs() {
+        constexpr char digits[] = "0123456789ABCDEF";
+        for (int v = 0; v < 256; ++v) {
+            Pairs[v][0] = digits[v >> 4];
+            Pairs[v][1] = digits[v & 15];
+        }
+    }
+};
+inline constexpr HexPairTable HexPairs;
+
+// Writes ":%08X " (10 characters) for a 32-bit listing address.
+inline void PutAddressField32(char* out, std::uint32_t address) {
+    out[0] = ':';
+    for (int k = 0; k < 4; ++k) {
+        const char* pair = HexPairs.Pairs[(address >> (24 - 8 * k)) & 0xFF];
+        out[1 + 2 * k] = pair[0];
+        out[2 + 2 * k] = pair[1];
+    }
+    out[9] = ' ';
+}
+
 // Reads RawImageSize bytes from CodeFileOffset into FileBuffer and zeroes the rest of the
 // buffer, so the decoder may read past the last instruction. Returns the bytes read.
 std::uint32_t ReadCodeRegion(DisassemblyState& s);
@@ -27,8 +51,30 @@ std::uint32_t ZeroRunLine(DisassemblyState& s, std::uint32_t index);
 // A "db 0" or "db 2 DUP(0)" filler line of bytes zero bytes, followed by two blank lines.
 std::uint32_t ZeroFillerLine(DisassemblyState& s, std::uint32_t index, std::uint32_t bytes);
 
-// Moves the progress bar at most once per 3 percent; returns the new last percent.
-unsigned UpdateWalkProgress(Host& host, std::uint64_t index, std::uint64_t length, unsigned lastPercent);
+// The progress bar of a walk over Length bytes moves at most once per 3 percent. The index at
+// which it moves next is kept, so that no division is made per instruction.
+struct WalkProgress {
+    std::uint64_t Length = 0;
+    unsigned Last = 0;
+    std::uint64_t NextIndex = UINT64_MAX;
+
+    void Start(std::uint64_t length) {
+        Length = length;
+        Last = 0;
+        Schedule();
+    }
+    void Update(Host& host, std::uint64_t index) {
+        if (index < NextIndex) return;
+        Last = static_cast<unsigned>(index * 100 / Length);
+        host.ProgressSet(Last);
+        Schedule();
+    }
+    unsigned Percent(std::uint64_t index) const { return Length == 0 ? 0 : static_cast<unsigned>(index * 100 / Length); }
+
+private:
+    // The first index whose percent passes Last + 2.
+    void Schedule() { NextIndex = Length == 0 ? UINT64_MAX : ((Last + 3) * Length + 99) / 100; }
+};
 
 // The line limit (or the 2^28-byte text limit) was reached: beep, status, message.
 void ReportListingFull(DisassemblyState& s, Host& host, std::string_view statusText);
