@@ -129,27 +129,6 @@ bool SizeFileBuffer(DisassemblyState& s, Host& host) {
     return true;
 }
 
-// Index of the first object among all but the last whose name is one of the given names.
-int FindObjectBeforeLast(const DisassemblyState& s, std::initializer_list<std::string_view> names) {
-    for (int i = 0; i + 1 < s.ObjectCount; ++i)
-        for (std::string_view name : names)
-            if (s.ObjectTable[i].Name == name) return i;
-    return -1;
-}
-
-// PE imports live in ".idata" when there is one, else in the object that holds the import
-// directory, the last object included.
-int FindImportObject(const DisassemblyState& s) {
-    int idata = FindObjectBeforeLast(s, {".idata"});
-    if (idata >= 0 || s.ImportDirectoryRva == 0) return idata;
-    for (int i = 0; i < s.ObjectCount; ++i) {
-        const ObjectEntry& o = s.ObjectTable[i];
-        std::uint32_t extent = std::max(o.VirtualSize, o.RawSize);
-        if (s.ImportDirectoryRva >= o.Rva && s.ImportDirectoryRva - o.Rva < extent) return i;
-    }
-    return -1;
-}
-
 void FindDataObject(DisassemblyState& s, Format format) {
     if (format == Format::Ne) {
         FindNeDataSegments(s);
@@ -157,7 +136,7 @@ void FindDataObject(DisassemblyState& s, Format format) {
         return;
     }
     if (s.ObjectCount == 0) return;
-    int data = FindObjectBeforeLast(s, {"DATA", ".data"});
+    int data = FindPeObjectBeforeLast(s, {"DATA", ".data"});
     if (data < 0) data = s.ObjectCount - 1;
     const ObjectEntry& o = s.ObjectTable[data];
     s.DataSize = o.RawSize;
@@ -167,7 +146,7 @@ void FindDataObject(DisassemblyState& s, Format format) {
 }
 
 bool ReadImportsAndExports(DisassemblyState& s, Host& host) {
-    int imports = FindImportObject(s);
+    int imports = FindPeImportObject(s);
     if (imports >= 0) {
         const ObjectEntry& o = s.ObjectTable[imports];
         s.HasImportSection = true;
@@ -176,7 +155,7 @@ bool ReadImportsAndExports(DisassemblyState& s, Host& host) {
         s.ImportSectionRva = o.Rva;
         if (!ReadPeImports(s)) return false;
     }
-    s.HasExports = FindObjectBeforeLast(s, {".edata"}) >= 0;
+    s.HasExports = FindPeObjectBeforeLast(s, {".edata"}) >= 0;
     if (s.ExportDirectorySize != 0) {
         LocateExportRegion(s);
         if (!ReadPeExports(s, host)) return false;
@@ -285,7 +264,10 @@ bool AnalyseFile(DisassemblyState& s, Host& host, bool headersOnly) {
     StatusF(host, "Loading File %s", s.InputTitle);
 
     if (*format == Format::Pe || *format == Format::Ne) {
-        std::uint64_t at = *format == Format::Pe ? s.NewHeaderOffset + 0xF8u : 0xF8u;
+        // PE: the section table, found through SizeOfOptionalHeader as the reader found it.
+        std::uint64_t at = 0xF8;
+        if (*format == Format::Pe && ReadInput(s, s.NewHeaderOffset + 0x14u, 2) == 2)
+            at = s.NewHeaderOffset + 0x18u + BufferReader(s, 2).U16Or(0);
         if (ReadInput(s, at, 512) == 0) {
             ShowMessage(host, "Orlenix Message", "Can't Read Input File");
             return false;
