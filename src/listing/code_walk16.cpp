@@ -1,8 +1,553 @@
+// The 16-bit code walk: NE code segments (with their relocation records and the imported
+// functions they reveal) and raw binaries taken as 16-bit code, one line per instruction.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "analysis/ne_reader.h"
+#include "decoder/code_bytes.h"
+#include "decoder/decoder.h"
+#include "decoder/text.h"
 #include "listing/code_walk.h"
+#include "listing/listing_store.h"
+#include "listing/string_refs.h"
+#include "listing/system_modules.h"
+#include "listing/walk_common.h"
 
 namespace zorbix {
 
-// The 16-bit walk comes with the 16-bit decoder; until then the listing ends after the header.
-bool CodeWalk16(DisassemblyState&, Host&) { return true; }
+namespace {
+
+constexpr std::uint32_t FixupMapEntries = 65535;
+constexpr std::uint32_t MaxChainSteps = 65536;
+constexpr std::uint16_t MaxCollectedFunctions = 799;
+constexpr std::uint32_t RawSegmentSpan = 65536;
+
+struct Segment16 {
+    std::uint32_t Length = 0;
+    std::uint16_t Flags = 0;
+    std::uint32_t BufferBase = 0;
+};
+
+struct Relocation {
+    std::uint8_t Source = 0;
+    std::uint8_t Type = 0;
+    std::uint16_t Offset = 0;
+    std::uint16_t Target = 0; // module index, or segment number (0xFF: movable entry)
+    std::uint16_t Value = 0;  // ordinal, or offset
+};
+
+bool IsImportType(std::uint8_t type) { return type == 1 || type == 2 || type == 5; }
+
+struct Walk16 {
+    Walk16(DisassemblyState& state, Host& h) : s(state), host(h) {}
+    DisassemblyState& s;
+    Host& host;
+    std::uint32_t BytesRead = 0;
+    std::uint32_t Segment = 0;      // 1-based number of the segment being walked
+    std::uint32_t SegmentCount = 0;
+    std::vector<Relocation> Relocations;
+    bool ZeroRun = false;
+    WalkProgress Progress;
+    // Per segment, the (offset, ordinal) of its entries; per ordinal, its export slots.
+    std::vector<std::vector<std::pair<std::uint16_t, std::uint16_t>>> EntriesBySegment;
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> ExportsByOrdinal;
+    char Line[MaxLineLength + 1] = {};
+    std::size_t LineLength = 0;
+};
+
+std::vector<Segment16> BuildSegments(DisassemblyState& s) {
+    std::vector<Segment16> segments;
+    if (s.Is16BitBinary) {
+        const std::uint32_t whole = std::min<std::uint32_t>(s.RawImageSize / RawSegmentSpan, MaxObjects);
+        for (std::uint32_t i = 0; i < whole; ++i) segments.push_back({0xFFFF, 0, i * RawSegmentSpan});
+        if (s.RawImageSize % RawSegmentSpan != 0 && whole < MaxObjects)
+            segments.push_back({s.RawImageSize % RawSegmentSpan, 0, whole * RawSegmentSpan});
+        s.ObjectCount = static_cast<std::uint16_t>(segments.size());
+        s.NeLastCodeSegment = static_cast<std::uint32_t>(segments.size());
+        return segments;
+    }
+    // The object table holds each segment's position and length already cut to the file.
+    const std::uint32_t count = std::min<std::uint32_t>(NeSegmentCount(s), MaxObjects);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const ObjectEntry& o = s.ObjectTable[i];
+        segments.push_back({o.RawSize, s.SegmentTable[i].Flags, o.RawOffset - s.CodeFileOffset});
+    }
+    return segments;
+}
+
+// Reads the segment's relocation records and builds the fixup map: each location of a chain,
+// or the one location of an additive record, names its record (1-based).
+void BuildFixupMap(Walk16& w, std::uint32_t count) {
+    DisassemblyState& s = w.s;
+    std::vector<std::uint32_t>& map = s.RelocationBuffer;
+    w.Relocations.clear();
+    const std::uint32_t base = s.WalkLength + 2;
+    for (std::uint32_t r = 0; r < count; ++r) {
+        const std::uint32_t at = base + 8 * r;
+        w.Relocations.push_back({CodeByte(s, at), CodeByte(s, at + 1), CodeWord(s, at + 2), CodeWord(s, at + 4),
+                                 CodeWord(s, at + 6)});
+    }
+    for (std::uint32_t r = 0; r < count; ++r) {
+        const Relocation& rel = w.Relocations[r];
+        if (rel.Type > 3) {
+            if (rel.Offset < FixupMapEntries) map[rel.Offset] = r + 1;
+            continue;
+        }
+        // A chain ends at 0xFFFF, past the map, at a location it has marked already, or after
+        // 65,536 steps, so a damaged chain cannot loop.
+        std::uint32_t offset = rel.Offset;
+        for (std::uint32_t step = 0; step < MaxChainSteps && offset < FixupMapEntries && map[offset] != r + 1; ++step) {
+            map[offset] = r + 1;
+            offset = CodeWord(s, offset);
+        }
+    }
+}
+
+ImportModule* ModuleOf(DisassemblyState& s, std::uint16_t target) {
+    if (target == 0 || target > s.ImportModuleCount || target > MaxImportModules) return nullptr;
+    return &s.ImportTable[target - 1];
+}
+
+// The names of module index m's functions, read from its module file when another module's
+// names are held. Null when no module file gives them.
+const std::vector<std::string>* ModuleNames(DisassemblyState& s, std::uint16_t m) {
+    const std::string& name = s.ImportTable[m - 1].Name;
+    struct Known {
+        const char* Prefix;
+        bool Exact;
+        const char* File;
+    };
+    static const Known known[] = {{"KERNEL", false, "krnl386.exe"},
+                                  {"GDI", false, "gdi.exe"},
+                                  {"USER", false, "user.exe"},
+                                  {"KEYBOARD", true, "keyboard.drv"}};
+    for (int k = 0; k < 4; ++k) {
+        const Known& entry = known[k];
+        if (entry.Exact ? name != entry.Prefix : name.rfind(entry.Prefix, 0) != 0) continue;
+        if (s.SystemModuleNamesOwner != k && LoadSystemModuleNames(s, entry.File)) s.SystemModuleNamesOwner = k;
+        if (s.SystemModuleNamesOwner == k) return &s.SystemModuleNames;
+        break;
+    }
+    const int owner = 100 + m;
+    if (s.SystemModuleNamesOwner != owner && LoadSystemModuleNames(s, name + ".dll")) s.SystemModuleNamesOwner = owner;
+    return s.SystemModuleNamesOwner == owner ? &s.SystemModuleNames : nullptr;
+}
+
+std::string OrdinalName(const std::string& module, std::uint16_t ordinal) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%s.Ord{%04Xh}", module.c_str(), ordinal);
+    return text;
+}
+
+// The functions that the relocation records import, added to their modules.
+void CollectImports(Walk16& w) {
+    DisassemblyState& s = w.s;
+    for (const Relocation& rel : w.Relocations) {
+        if ((rel.Source != 2 && rel.Source != 3 && rel.Source != 5) || !IsImportType(rel.Type)) continue;
+        ImportModule* module = ModuleOf(s, rel.Target);
+        if (!module) continue;
+        std::string name;
+        const std::vector<std::string>* names = ModuleNames(s, rel.Target);
+        if (names && rel.Value < names->size()) {
+            std::string& slot = s.SystemModuleNames[rel.Value];
+            if (slot.empty()) {
+                char text[16];
+                std::snprintf(text, sizeof text, "Ord{%04Xh}", rel.Value);
+                slot = text;
+            }
+            name = module->Name + "." + slot;
+        } else {
+            name = OrdinalName(module->Name, rel.Value);
+        }
+        if (name.size() > MaxNameLength) name.resize(MaxNameLength);
+        const auto end = module->Functions.begin() + std::min<std::size_t>(module->FunctionCount, module->Functions.size());
+        if (std::any_of(module->Functions.begin(), end, [&](const ImportedFunction& f) { return f.Name == name; })) continue;
+        if (module->FunctionCount >= MaxCollectedFunctions) continue;
+        module->Functions.resize(module->FunctionCount);
+        module->Functions.push_back({0, rel.Value, name, 0});
+        module->FunctionCount += 1;
+    }
+}
+
+// The name of module m's function with this ordinal, or the "module.Ord{n}" form.
+std::string ImportedName(DisassemblyState& s, std::uint16_t target, std::uint16_t ordinal) {
+    ImportModule* module = ModuleOf(s, target);
+    if (!module) return OrdinalName("", ordinal);
+    for (std::uint16_t f = 0; f < module->FunctionCount && f < module->Functions.size(); ++f)
+        if (module->Functions[f].Hint == ordinal) return module->Functions[f].Name;
+    return OrdinalName(module->Name, ordinal);
+}
+
+const Relocation* FixupAt(const Walk16& w, std::uint32_t offset) {
+    if (w.Relocations.empty() || offset >= FixupMapEntries) return nullptr;
+    const std::uint32_t r = w.s.RelocationBuffer[offset];
+    return r == 0 ? nullptr : &w.Relocations[r - 1];
+}
+
+void SetText(DecoderState& d, const std::string& text) {
+    std::snprintf(d.InstructionText, sizeof d.InstructionText, "%s", text.c_str());
+}
+
+// A fixup data word: two bytes that the loader fills with an imported address.
+bool FixupDataLine(Walk16& w, std::uint32_t& index) {
+    DisassemblyState& s = w.s;
+    const Relocation* rel = FixupAt(w, index + s.CodeRva);
+    if (!rel || rel->Type != 1 || (rel->Source != 5 && rel->Source != 2)) return false;
+    s.Decoder.CurrentAddress = index + s.CodeRva;
+    SetText(s.Decoder, std::string(rel->Source == 5 ? "dw OFFSET ADDR of " : "dw SEG ADDR of ") +
+                           ImportedName(s, rel->Target, rel->Value));
+    s.ImportRefPending = true;
+    index += 1;
+    return true;
+}
+
+bool InEntrySegment(const Walk16& w) { return w.s.IsNE && w.Segment == w.s.EntrySegment[0]; }
+
+// The 00 byte of 16-bit code. Returns the last index.
+std::uint32_t ZeroByte16(Walk16& w, std::uint32_t index) {
+    DisassemblyState& s = w.s;
+    DecoderState& d = s.Decoder;
+    const std::uint8_t b1 = CodeByte(s, index + 1), b2 = CodeByte(s, index + 2), b3 = CodeByte(s, index + 3);
+    const std::uint8_t p1 = index > 2 ? CodeByte(s, index - 1) : 1, p2 = index > 2 ? CodeByte(s, index - 2) : 1;
+    if (w.Segment == s.EntrySegment[0] && ((d.CurrentAddress + 1) & 0xFFFF) == s.EntryOffset[0])
+        return ZeroFillerLine(s, index, 1);
+    if (d.OperandSizeToggle || d.AddressSizeToggle) {
+        w.ZeroRun = false;
+        return DecodeSet16[0](s, 0, index);
+    }
+    if ((p1 == 0xFF && p2 == 0xFF) || (index > 2 && p1 == 0 && b1 == 0x8C) ||
+        (w.ZeroRun && (b1 != 0 || index + 1 >= s.WalkLength)))
+        return ZeroFillerLine(s, index, 1);
+    if (w.ZeroRun && b2 != 0) return ZeroFillerLine(s, index, 2);
+    if (b1 != 0 || b2 != 0) w.ZeroRun = false;
+    if ((b1 == 0x55 && b2 == 0x8B && b3 == 0xEC) || (b1 == 0x8C && b2 == 0xD8)) return ZeroFillerLine(s, index, 1);
+    if ((b1 == 0 && b2 == 0) || w.ZeroRun) {
+        w.ZeroRun = true;
+        return ZeroRunLine(s, index);
+    }
+    return DecodeSet16[0](s, 0, index);
+}
+
+// An instruction that runs into the entry point is cut back to the bytes before it.
+void CutBackAtEntry(Walk16& w, std::uint32_t first, std::uint32_t& index) {
+    DisassemblyState& s = w.s;
+    if (!InEntrySegment(w) || s.EntryPointLineKnown) return;
+    const std::uint32_t start = first + s.CodeRva;
+    for (std::uint32_t k = 1; k <= index - first; ++k) {
+        if (((start + k) & 0xFFFF) != s.EntryOffset[0]) continue;
+        TextOut out(s.Decoder.InstructionText);
+        out.Put("db ");
+        for (std::uint32_t i = 0; i < k; ++i) {
+            out.Hex2(CodeByte(s, first + i));
+            out.Put(' ');
+        }
+        out.Finish();
+        index = first + k - 1;
+        s.StringRefPending = s.ImportRefPending = s.ExportLinePending = false;
+        s.Decoder.StringRefCandidate16 = 0;
+        s.Decoder.WordOperandFixupCandidate = 0;
+        return;
+    }
+}
+
+// Replaces the operand value at the end of the line by what the relocation puts there.
+void RelocatedOperand(Walk16& w, std::uint32_t opcodeOffset, std::uint32_t lastOffset) {
+    DisassemblyState& s = w.s;
+    DecoderState& d = s.Decoder;
+    d.WordOperandFixupCandidate = 0;
+    bool far = true;
+    const Relocation* rel = FixupAt(w, opcodeOffset + 1);
+    if (!rel) {
+        far = false;
+        for (std::uint32_t k : {3u, 4u})
+            if (!rel && opcodeOffset + k <= lastOffset) rel = FixupAt(w, opcodeOffset + k);
+    }
+    if (!rel) return;
+    if (d.OpcodeByte == 0xC7 || d.OpcodeByte == 0xBF) far = true;
+    const std::uint16_t o = rel->Value;
+    const std::uint16_t entry = std::min<std::uint32_t>(o, MaxNeEntries - 1);
+    char text[160];
+    std::size_t cut = 4;
+    bool import = false;
+    if (rel->Source == 3 && IsImportType(rel->Type)) {
+        cut = 9;
+        import = true;
+        std::snprintf(text, sizeof text, "%s", ImportedName(s, rel->Target, o).c_str());
+    } else if (rel->Source == 3 && rel->Type == 0) {
+        cut = 9;
+        if (rel->Target == 0xFF)
+            std::snprintf(text, sizeof text, "%04d.%04Xh", s.EntrySegment[entry], s.EntryOffset[entry]);
+        else
+            std::snprintf(text, sizeof text, "%04d.%04Xh", rel->Target, o);
+    } else if (rel->Source == 5 && rel->Type == 0) {
+        std::snprintf(text, sizeof text, "WORD_VALUE_AT_ADDRESS %04d.%04Xh", rel->Target, o);
+    } else if ((rel->Source == 5 || rel->Source == 2) && IsImportType(rel->Type)) {
+        import = true;
+        std::snprintf(text, sizeof text, "%s%s", rel->Source == 5 ? "OFFSET ADDR of " : "SEGMENT ADDR of ",
+                      ImportedName(s, rel->Target, o).c_str());
+    } else if (rel->Source == 2 && rel->Type == 0) {
+        if (rel->Target == 0xFF) {
+            std::snprintf(text, sizeof text, "SEG ADDR of Segment %04d", s.EntrySegment[entry]);
+        } else if (far) {
+            std::snprintf(text, sizeof text, "SEG ADDR of Segment %04lu", static_cast<unsigned long>(rel->Target));
+        } else {
+            cut = 9;
+            const std::uint32_t last = lastOffset - s.CodeRva;
+            std::snprintf(text, sizeof text, "%04d.%04X", rel->Target,
+                          CodeByte(s, last - 3) | (CodeByte(s, last - 2) << 8));
+        }
+    } else {
+        return;
+    }
+    if (w.LineLength < cut) return;
+    w.LineLength -= cut;
+    const std::size_t add = std::min(std::strlen(text), MaxLineLength - w.LineLength);
+    std::memcpy(w.Line + w.LineLength, text, add);
+    w.LineLength += add;
+    w.Line[w.LineLength] = 0;
+    if (import) s.ImportRefPending = true;
+}
+
+// The text at buffer index p, for a reference: its opening quote and the bytes of 32 to 125
+// from p on, at most 391, while the segment offset v + position stays within limit.
+std::string ReferencedText(const Walk16& w, std::uint32_t p, std::uint32_t v, std::uint32_t limit, bool com) {
+    const std::vector<std::uint8_t>& buffer = w.s.FileBuffer;
+    if (p >= w.BytesRead || !IsTextByte(buffer[p])) return {};
+    if (p > 0 && IsTextByte(buffer[p - 1]) && !(com && buffer[p - 1] == '$')) return {};
+    std::string quoted = "\"";
+    for (std::uint32_t k = 0; p + k < w.BytesRead && quoted.size() <= MaxStringChars; ++k) {
+        const std::uint8_t b = buffer[p + k];
+        if (!IsTextByte(b) || std::uint64_t{v} + k > limit || (com && b == '$')) break;
+        quoted += static_cast<char>(b);
+    }
+    return quoted;
+}
+
+void StringReferences16(Walk16& w, std::uint32_t index) {
+    DisassemblyState& s = w.s;
+    DecoderState& d = s.Decoder;
+    d.StringRefCandidate16 = 0;
+    const std::uint32_t v = CodeWord(s, index - 1);
+    bool needBlank = true;
+    char prefix[64];
+    if (s.IsNE || s.IsComFile) {
+        const std::uint32_t count = s.IsComFile ? 1 : std::min<std::uint32_t>(s.DataSegmentCount, MaxObjects);
+        for (std::uint32_t i = 0; i < count && StringRefRoom(s); ++i) {
+            const std::uint32_t number = s.IsComFile ? 1 : s.DataSegmentNumbers[i];
+            if (number == 0 || number > MaxObjects) continue;
+            const ObjectEntry& seg = s.ObjectTable[number - 1];
+            if (v < s.DataRva || v >= seg.RawSize) continue;
+            std::uint32_t p = v + seg.RawOffset - s.CodeFileOffset;
+            if (s.IsComFile && p >= s.CodeLocationOffset) p -= s.CodeLocationOffset;
+            const std::string text = ReferencedText(w, p, v, seg.RawSize, s.IsComFile);
+            if (text.empty()) continue;
+            std::snprintf(prefix, sizeof prefix, "* Possible StringData Ref from Data Seg %03u ->", number);
+            WriteStringReference(s, prefix, text, 44, needBlank);
+        }
+    }
+    if (s.IsNE && StringRefRoom(s) && w.Segment <= MaxObjects) {
+        const ObjectEntry& seg = s.ObjectTable[w.Segment - 1];
+        if (v >= s.DataRva && v < seg.RawSize) {
+            const std::string text = ReferencedText(w, v + seg.RawOffset - s.CodeFileOffset, v, seg.RawSize, false);
+            if (text.size() >= 5) {
+                std::snprintf(prefix, sizeof prefix, "* Possible StringData Ref from Code Seg %03u ->", w.Segment);
+                WriteStringReference(s, prefix, text, 44, needBlank);
+            }
+        }
+    }
+    if (!needBlank) {
+        s.StringRefPending = true;
+        WriteSeparatorLine(s);
+    }
+}
+
+void ExportLines16(Walk16& w, std::uint32_t offset) {
+    DisassemblyState& s = w.s;
+    if (w.Segment >= w.EntriesBySegment.size()) return;
+    const auto& entries = w.EntriesBySegment[w.Segment];
+    auto range = std::equal_range(entries.begin(), entries.end(), std::make_pair(static_cast<std::uint16_t>(offset), std::uint16_t{0}),
+                                  [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (range.first == range.second) return;
+    WriteBlankLine(s);
+    for (auto e = range.first; e != range.second; ++e) {
+        const std::uint16_t o = e->second;
+        auto exports = std::equal_range(w.ExportsByOrdinal.begin(), w.ExportsByOrdinal.end(), std::make_pair(o, 0u),
+                                        [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto x = exports.first; x != exports.second; ++x) {
+            s.ImportRefPending = false;
+            s.ExportLinePending = true;
+            WriteLineF(s, "Exported fn(): %s - Ord:%04Xh", s.ExportNames[x->second].c_str(), o);
+        }
+    }
+    s.ExportLinePending = false;
+}
+
+void PrepareExports(Walk16& w) {
+    DisassemblyState& s = w.s;
+    if (!s.HasExports) return;
+    w.EntriesBySegment.assign(MaxObjects + 1, {});
+    const std::uint32_t highest = std::min<std::uint32_t>(s.HighestExportOrdinal, MaxNeEntries - 1);
+    for (std::uint32_t o = 0; o <= highest; ++o)
+        if (s.EntrySegment[o] <= MaxObjects)
+            w.EntriesBySegment[s.EntrySegment[o]].emplace_back(s.EntryOffset[o], static_cast<std::uint16_t>(o));
+    for (auto& list : w.EntriesBySegment)
+        std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::uint32_t count = std::min<std::uint32_t>(s.ExportCount, static_cast<std::uint32_t>(s.ExportOrdinals.size()));
+    for (std::uint32_t j = 0; j < count; ++j) w.ExportsByOrdinal.emplace_back(s.ExportOrdinals[j], j);
+    std::stable_sort(w.ExportsByOrdinal.begin(), w.ExportsByOrdinal.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+std::string StatusText(const Walk16& w) {
+    char text[512];
+    std::snprintf(text, sizeof text, "Disassembling Code Seg %lu of %lu in File: %s - Processing Line: %lu",
+                  static_cast<unsigned long>(w.Segment), static_cast<unsigned long>(w.s.NeLastCodeSegment),
+                  w.s.InputTitle.c_str(), static_cast<unsigned long>(w.s.LineCount));
+    return text;
+}
+
+void WalkSegment(Walk16& w) {
+    DisassemblyState& s = w.s;
+    DecoderState& d = s.Decoder;
+    std::uint32_t index = 0;
+    while (index < s.WalkLength) {
+        if (ListingNearCapacity(s)) {
+            ReportListingFull(s, w.host, StatusText(w));
+            return;
+        }
+        s.BlankAfter = false;
+        if (!s.WriteOk) {
+            ReportWriteFailure(s, w.host, w.Progress.Percent(index));
+            return;
+        }
+        w.Progress.Update(w.host, index);
+        if (s.LineCount > s.LastProgressLine + 200) {
+            s.LastProgressLine = s.LineCount;
+            w.host.StatusText(StatusText(w));
+        }
+
+        const std::uint32_t first = index;
+        std::uint32_t opcodeOffset;
+        if (FixupDataLine(w, index)) {
+            opcodeOffset = d.CurrentAddress;
+            d.OpcodeByte = CodeByte(s, first);
+            w.ZeroRun = false;
+        } else {
+            const PrefixRun run = DecodePrefixes(s, index, s.CodeRva);
+            index = run.OpcodeIndex;
+            const std::uint8_t byte = d.OpcodeByte;
+            if (byte != 0 || index != first) w.ZeroRun = false;
+            if (!run.LineDone) {
+                index = byte == 0 ? ZeroByte16(w, index) : DecodeSet16[byte](s, byte, index);
+                switch (byte) {
+                case 0xC2: case 0xC3: case 0xCA: case 0xCB: case 0xCF: case 0xE9: case 0xEA: case 0xEB:
+                    s.BlankAfter = true;
+                    w.ZeroRun = true;
+                    break;
+                default: break;
+                }
+            }
+            opcodeOffset = d.CurrentAddress;
+            EndLine(s); // the line starts at its first prefix byte
+        }
+
+        CutBackAtEntry(w, first, index);
+        const std::uint32_t offset = d.CurrentAddress & 0xFFFF;
+        if (InEntrySegment(w) && offset == s.EntryOffset[0]) {
+            WriteBlankLine(s);
+            s.EntryPointLineKnown = true;
+            s.EntryPointLine = s.LineCount;
+            WriteLine(s, "//******************** Program Entry Point ********");
+        }
+        char address[24];
+        std::snprintf(address, sizeof address, ":%04lu.%04X ", static_cast<unsigned long>(w.Segment), offset);
+        w.LineLength = ComposeInstructionLine(w.Line, std::string_view(address, 11), s, first, index, d.InstructionText);
+        if (d.WordOperandFixupCandidate && !w.Relocations.empty())
+            RelocatedOperand(w, opcodeOffset, index + s.CodeRva);
+        if (index != 0 && !s.ImportRefPending && d.StringRefCandidate16 && StringRefRoom(s))
+            StringReferences16(w, index);
+        if (s.HasExports) ExportLines16(w, offset);
+        WriteLine(s, std::string_view(w.Line, w.LineLength));
+        s.ImportRefPending = false;
+        if (s.BlankAfter) {
+            WriteBlankLine(s);
+            WriteBlankLine(s);
+            s.BlankAfter = false;
+        }
+        ++index;
+    }
+}
+
+} // namespace
+
+bool CodeWalk16(DisassemblyState& s, Host& host) {
+    Walk16 w(s, host);
+    DecoderState& d = s.Decoder;
+    w.BytesRead = ReadCodeRegion(s);
+    s.WalkLength = w.BytesRead;
+    host.WaitCursor(true);
+    s.EntryPointLineKnown = false;
+    s.StringRefPending = s.ImportRefPending = s.ExportLinePending = false;
+    s.StringRefCount = 0;
+    s.StringPoolUsed = 0;
+    s.SecondObjectStartAddress = s.FirstObjectLastAddress = 0;
+    s.CodeLocationSegment = 1;
+    s.CodeLocationOffset = s.IsComFile ? 0x100 : 0;
+    PrepareExports(w);
+    const std::vector<Segment16> segments = BuildSegments(s);
+    w.SegmentCount = static_cast<std::uint32_t>(segments.size());
+
+    bool ok = true;
+    for (std::uint32_t number = 1; number <= w.SegmentCount; ++number) {
+        const Segment16& segment = segments[number - 1];
+        w.Segment = number;
+        w.ZeroRun = false;
+        d.OperandSizeToggle = d.AddressSizeToggle = 0;
+        d.StringRefCandidate = d.StringRefCandidate16 = 0;
+        s.BlankAfter = false;
+        host.ProgressBegin();
+        if ((segment.Flags & 1) == 0) {
+            WriteBlankLine(s);
+            WriteLineF(s, "//********************** Start of Code in Segment: %lu **************",
+                       static_cast<unsigned long>(number));
+            WriteBlankLine(s);
+            s.WalkLength = segment.Length;
+            d.CodeBufferBase = segment.BufferBase;
+            const std::uint32_t records = s.IsNE && (segment.Flags & NeRelocationsFlag) ? CodeWord(s, s.WalkLength) : 0;
+            try {
+                s.RelocationBuffer.assign(FixupMapEntries, 0);
+            } catch (const std::bad_alloc&) {
+                ShowMessage(host, "Notice", "Could Not Allocate Relocation Data Memory");
+                ok = false;
+                break;
+            }
+            w.Progress.Start(s.WalkLength);
+            BuildFixupMap(w, records);
+            if (records > 0) {
+                char text[80];
+                std::snprintf(text, sizeof text, "Processing DLL Data for Code Segment %lu", static_cast<unsigned long>(number));
+                host.StatusText(text);
+            }
+            CollectImports(w);
+            s.SegmentFirstLine[number] = s.LineCount;
+            WalkSegment(w); // after a failed write the next segment is tried all the same
+        }
+        host.ProgressEnd();
+        s.SegmentLastLine[number] = s.LineCount;
+        if (ListingNearCapacity(s)) break;
+    }
+    d.CodeBufferBase = 0;
+    if (ok) {
+        for (int i = 0; i < 200; ++i) WriteLine(s, " ");
+        s.LineCount -= 100;
+        s.ListingUnsaved = true;
+    }
+    s.RelocationBuffer = {};
+    host.WaitCursor(false);
+    return ok;
+}
 
 } // namespace zorbix
