@@ -22,6 +22,14 @@ using HandlerSet = std::array<OpcodeHandler, 256>;
 // the byte as data ("db 66").
 extern const HandlerSet DecodeSet32;
 
+// The handlers of code with 16-bit default operand and address size (NE code segments, raw
+// 16-bit code); the prefixes 66 and 67 switch an instruction to 32 bits. Where the text does not
+// depend on the default sizes, the entry is the very handler of DecodeSet32. The word pair
+// builder takes its default width from IsNE or Is16BitBinary, so one of them must be set. Besides
+// the flags of the 32-bit set, the handlers raise WordOperandFixupCandidate and
+// StringRefCandidate16 for the 16-bit walk.
+extern const HandlerSet DecodeSet16;
+
 // A line holds at most this many prefix bytes; one more ends the line as a data byte, so that
 // no line grows past the longest instruction the processor accepts.
 inline constexpr std::uint32_t MaxPrefixBytes = 14;

@@ -108,5 +108,6 @@ std::uint32_t OneByteForms<Code16>::Escape(DisassemblyState& s, std::uint8_t opc
 }
 
 template std::uint32_t OneByteForms<false>::Escape(DisassemblyState&, std::uint8_t, std::uint32_t);
+template std::uint32_t OneByteForms<true>::Escape(DisassemblyState&, std::uint8_t, std::uint32_t);
 
 } // namespace zorbix

@@ -47,6 +47,7 @@ std::uint32_t OneByteForms<Code16>::Group(DisassemblyState& s, std::uint8_t opco
                     : BuildWordGroup(s, index, address16, OperandIs16<Code16>(s), immediate)) +
         1;
     if (!address16 && ((group.IndirectBranches >> reg) & 1)) d.IndirectCallJmp = 1;
+    RaiseImmediateFlags<Code16>(s, OneByteMap[opcode]);
 
     TextOut out(d.InstructionText);
     out.Put(mnemonic);
@@ -62,5 +63,6 @@ std::uint32_t OneByteForms<Code16>::Group(DisassemblyState& s, std::uint8_t opco
 }
 
 template std::uint32_t OneByteForms<false>::Group(DisassemblyState&, std::uint8_t, std::uint32_t);
+template std::uint32_t OneByteForms<true>::Group(DisassemblyState&, std::uint8_t, std::uint32_t);
 
 } // namespace zorbix

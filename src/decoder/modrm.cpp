@@ -108,7 +108,7 @@ RmResult WriteRm(DisassemblyState& s, std::uint32_t index, bool address16, RegWi
     if (mod == 3) {
         out.Put(RegisterName(width, rm));
     } else {
-        if (address16 || mod != 1) out.Put(keyword);
+        out.Put(keyword);
         out.Put(SegmentText(d));
         if (address16) {
             result.Consumed = WriteMemory16(s, index, mod, rm, out);
@@ -119,6 +119,13 @@ RmResult WriteRm(DisassemblyState& s, std::uint32_t index, bool address16, RegWi
     }
     d.OperandTextRMLength = static_cast<std::uint8_t>(out.Finish());
     return result;
+}
+
+// The size keyword of a group operand: every memory form has it but the 32-bit ones with an
+// 8-bit displacement.
+std::string_view GroupKeyword(const DisassemblyState& s, std::uint32_t index, bool address16,
+                              std::string_view keyword) {
+    return address16 || (CodeByte(s, index + 1) >> 6) != 1 ? keyword : std::string_view{};
 }
 
 void WriteRegField(DisassemblyState& s, std::uint32_t index,
@@ -171,9 +178,19 @@ std::uint32_t BuildBytePair(DisassemblyState& s, std::uint32_t index, bool addre
 }
 
 std::uint32_t BuildWordPair(DisassemblyState& s, std::uint32_t index, bool address16) {
+    const DecoderState& d = s.Decoder;
     const bool operand16 = WordPairIs16(s);
-    const RmResult rm =
-        WriteRm(s, index, address16, operand16 ? RegWidth::Word : RegWidth::Dword, {});
+    // The source of movzx in 16-bit code has a width of its own, which a memory source names.
+    RegWidth source = operand16 ? RegWidth::Word : RegWidth::Dword;
+    std::string_view keyword;
+    if (d.MovzxByteSource) {
+        source = RegWidth::Byte;
+        keyword = "byte ptr ";
+    } else if (d.MovzxWordSource) {
+        source = RegWidth::Word;
+        keyword = "word ptr ";
+    }
+    const RmResult rm = WriteRm(s, index, address16, source, keyword);
     WriteRegField(s, index, operand16 ? WordRegisterNames : DwordRegisterNames);
     return index + rm.Consumed;
 }
@@ -186,15 +203,17 @@ std::uint32_t BuildSegmentPair(DisassemblyState& s, std::uint32_t index, bool ad
 
 std::uint32_t BuildByteGroup(DisassemblyState& s, std::uint32_t index, bool address16,
                              GroupImmediate immediate) {
-    const RmResult rm = WriteRm(s, index, address16, RegWidth::Byte, "byte ptr ");
+    const RmResult rm = WriteRm(s, index, address16, RegWidth::Byte,
+                                GroupKeyword(s, index, address16, "byte ptr "));
     const std::uint32_t at = index + 2 + rm.Consumed;
     return index + rm.Consumed + WriteGroupImmediate(s, at, false, immediate);
 }
 
 std::uint32_t BuildWordGroup(DisassemblyState& s, std::uint32_t index, bool address16,
                              bool operand16, GroupImmediate immediate) {
-    const RmResult rm = WriteRm(s, index, address16, operand16 ? RegWidth::Word : RegWidth::Dword,
-                                operand16 ? "word ptr " : "dword ptr ");
+    const RmResult rm =
+        WriteRm(s, index, address16, operand16 ? RegWidth::Word : RegWidth::Dword,
+                GroupKeyword(s, index, address16, operand16 ? "word ptr " : "dword ptr "));
     if (rm.BareAddress && immediate == GroupImmediate::None) s.Decoder.AbsoluteMemOperand = 1;
     const std::uint32_t at = index + 2 + rm.Consumed;
     return index + rm.Consumed + WriteGroupImmediate(s, at, operand16, immediate);

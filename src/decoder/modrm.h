@@ -48,7 +48,9 @@ inline bool WordPairIs16(const DisassemblyState& s) {
 
 // r/m: memory form or 8-bit register; reg: 8-bit register.
 std::uint32_t BuildBytePair(DisassemblyState& s, std::uint32_t index, bool address16);
-// r/m: memory form or register of WordPairIs16's width; reg: register of that width.
+// r/m: memory form or register of WordPairIs16's width; reg: register of that width. With
+// MovzxByteSource or MovzxWordSource (0F B6, B7 of 16-bit code) r/m is the source instead:
+// "byte ptr " or "word ptr " and the memory form, or the 8-bit or 16-bit register.
 std::uint32_t BuildWordPair(DisassemblyState& s, std::uint32_t index, bool address16);
 // r/m: memory form or 16-bit register; reg: segment register.
 std::uint32_t BuildSegmentPair(DisassemblyState& s, std::uint32_t index, bool address16);

@@ -9,8 +9,11 @@ namespace zorbix {
 
 namespace {
 
+// The 32-bit handlers also serve the rows that 16-bit code shares (in ax, dx and the like):
+// there the kind of code decides, as it does for the word pair builder.
 template <bool Code16> std::string_view RowText(const DisassemblyState& s, const OneByteRow& row) {
-    return OperandIs16<Code16>(s) && !row.Text16.empty() ? row.Text16 : row.Text;
+    const bool operand16 = Code16 ? OperandIs16<true>(s) : WordPairIs16(s);
+    return operand16 && !row.Text16.empty() ? row.Text16 : row.Text;
 }
 
 template <bool Code16> RegWidth OperandWidth(const DisassemblyState& s) {
@@ -114,6 +117,7 @@ std::uint32_t OneByteForms<Code16>::AccImm(DisassemblyState& s, std::uint8_t opc
     TextOut out(s.Decoder.InstructionText);
     out.Put(OneByteMap[opcode].Text);
     out.Put(OperandIs16<Code16>(s) ? "ax, " : "eax, ");
+    RaiseImmediateFlags<Code16>(s, OneByteMap[opcode]);
     return Done(out, PutFullImm<Code16>(s, out, index + 1));
 }
 
@@ -153,10 +157,7 @@ std::uint32_t OneByteForms<Code16>::MovRegImm(DisassemblyState& s, std::uint8_t 
     out.Put("mov ");
     out.Put(RegisterName(OperandWidth<Code16>(s), opcode));
     out.Put(", ");
-    if constexpr (!Code16) {
-        if (OneByteMap[opcode].StringRef && !OperandIs16<Code16>(s))
-            s.Decoder.StringRefCandidate = 1;
-    }
+    RaiseImmediateFlags<Code16>(s, OneByteMap[opcode]);
     return Done(out, PutFullImm<Code16>(s, out, index + 1));
 }
 
@@ -165,10 +166,7 @@ std::uint32_t OneByteForms<Code16>::PushImm(DisassemblyState& s, std::uint8_t op
                                             std::uint32_t index) {
     TextOut out(s.Decoder.InstructionText);
     out.Put("push ");
-    if constexpr (!Code16) {
-        if (OneByteMap[opcode].StringRef && !OperandIs16<Code16>(s))
-            s.Decoder.StringRefCandidate = 1;
-    }
+    RaiseImmediateFlags<Code16>(s, OneByteMap[opcode]);
     return Done(out, PutFullImm<Code16>(s, out, index + 1));
 }
 
@@ -206,6 +204,7 @@ std::uint32_t OneByteForms<Code16>::FarPointer(DisassemblyState& s, std::uint8_t
                                                std::uint32_t index) {
     TextOut out(s.Decoder.InstructionText);
     out.Put(OneByteMap[opcode].Text);
+    RaiseImmediateFlags<Code16>(s, OneByteMap[opcode]);
     if (OperandIs16<Code16>(s)) {
         out.Hex4(CodeWord(s, index + 3));
         out.Put(':');
@@ -325,29 +324,47 @@ std::uint32_t OneByteForms<Code16>::AsciiAdjust(DisassemblyState& s, std::uint8_
     return Done(out, index + 1);
 }
 
-template struct OneByteForms<false>;
-
-std::uint32_t Rel8Branch32(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+template <bool Code16>
+std::uint32_t OneByteForms<Code16>::Rel8(DisassemblyState& s, std::uint8_t opcode,
+                                         std::uint32_t index) {
     const auto rel = static_cast<std::uint32_t>(static_cast<std::int8_t>(CodeByte(s, index + 1)));
+    std::uint32_t target = s.Decoder.CurrentAddress + 2 + rel;
+    int digits = 8;
+    if constexpr (Code16) {
+        target &= 0xFFFF;
+        if (OperandIs16<true>(s)) digits = 4;
+    }
     TextOut out(s.Decoder.InstructionText);
     out.Put(OneByteMap[opcode].Text);
-    out.Hex8(s.Decoder.CurrentAddress + 2 + rel);
+    out.Hex(target, digits);
+    RaiseImmediateFlags<Code16>(s, OneByteMap[opcode]);
     return Done(out, index + 1);
 }
 
-std::uint32_t Rel32Branch32(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+template <bool Code16>
+std::uint32_t OneByteForms<Code16>::RelNear(DisassemblyState& s, std::uint8_t opcode,
+                                            std::uint32_t index) {
     DecoderState& d = s.Decoder;
     TextOut out(d.InstructionText);
     out.Put(OneByteMap[opcode].Text);
-    if (d.OperandSizeToggle) {
+    RaiseImmediateFlags<Code16>(s, OneByteMap[opcode]);
+    if (OperandIs16<Code16>(s)) {
         d.BranchTarget16 =
             static_cast<std::uint16_t>(d.CurrentAddress + CodeWord(s, index + 1) + 3);
         out.Hex4(d.BranchTarget16);
         return Done(out, index + 2);
     }
-    out.Hex8(d.CurrentAddress + 5 + CodeDword(s, index + 1));
-    d.RelCallJmp = 1;
+    std::uint32_t target = d.CurrentAddress + 5 + CodeDword(s, index + 1);
+    if constexpr (Code16) {
+        target &= 0xFFFF;
+    } else {
+        d.RelCallJmp = 1; // the walk looks for an import thunk at the target
+    }
+    out.Hex8(target);
     return Done(out, index + 4);
 }
+
+template struct OneByteForms<false>;
+template struct OneByteForms<true>;
 
 } // namespace zorbix

@@ -1,10 +1,12 @@
 #pragma once
 // The handlers behind the rows of the one-byte map, one per form. Code16 gives the defaults of
-// the handler set (16-bit operands and addressing when true); only the 32-bit set exists so
-// far, and each .cpp instantiates the forms it defines for it.
+// the handler set (16-bit operands and addressing when true); each .cpp instantiates the forms
+// it defines for both sets.
 #include <cstdint>
 
 #include "app/state.h"
+#include "decoder/handler_common.h"
+#include "decoder/onebyte_map.h"
 
 namespace zorbix {
 
@@ -39,14 +41,28 @@ template <bool Code16> struct OneByteForms {
     static std::uint32_t Group(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index);
     // D8 to DF (fpu_map.cpp).
     static std::uint32_t Escape(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index);
+    // The rel8 branches: 32-bit code prints the target "%08X"; 16-bit code keeps it to 16 bits
+    // and prints it "%04X", or "%08X" with an operand-size prefix.
+    static std::uint32_t Rel8(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index);
+    // E8, E9: a displacement of the operand width; rel16 targets are kept to 16 bits, and so
+    // are the rel32 targets of 16-bit code.
+    static std::uint32_t RelNear(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index);
+    // The 0F map of the set (twobyte_map.cpp).
+    static std::uint32_t TwoByte(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index);
 };
 
-// Relative branches of 32-bit code: targets from CurrentAddress, printed "%08X".
-std::uint32_t Rel8Branch32(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index);
-// E8, E9: rel32, or rel16 ("%04X") with an operand-size prefix.
-std::uint32_t Rel32Branch32(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index);
-
-// The 0F map of 32-bit code (twobyte_map.cpp).
-std::uint32_t TwoByte32(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index);
+// The flags a row raises for the walk, only in the set's default operand size: in 32-bit code
+// a possible address of string data; in 16-bit code an instruction to look up in the
+// relocation records and a possible offset of string data.
+template <bool Code16> void RaiseImmediateFlags(DisassemblyState& s, const OneByteRow& row) {
+    if (OperandIs16<Code16>(s) != Code16) return;
+    DecoderState& d = s.Decoder;
+    if constexpr (Code16) {
+        if (row.Fixup16) d.WordOperandFixupCandidate = 1;
+        if (row.StringRef16) d.StringRefCandidate16 = 1;
+    } else {
+        if (row.StringRef) d.StringRefCandidate = 1;
+    }
+}
 
 } // namespace zorbix

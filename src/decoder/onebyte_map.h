@@ -46,7 +46,7 @@ enum class OneByteForm : std::uint8_t {
     ImulImm,     // "imul reg, r/m, %08X"
     ImulImm8,    // "imul reg, r/m, %08X", imm8 sign-extended
     Rel8,        // Text and the rel8 target
-    Rel32,       // Text and the rel32 target
+    RelNear,     // Text and the target of a displacement of the operand width
     FarPointer,  // Text "%04X:%08X"
     MoffsLoad,   // "mov Text, [%08X]"
     MoffsStore,  // "mov [%08X], Text"
@@ -59,6 +59,7 @@ enum class OneByteForm : std::uint8_t {
     Group,       // the group row decides
     Escape,      // FPU escape
     TwoByte,     // the 0F map of the handler set
+    Fixed16Only, // Text in 16-bit code; "db xx" in 32-bit code
 };
 
 struct OneByteRow {
@@ -67,6 +68,11 @@ struct OneByteRow {
     std::string_view Text16 = {}; // replaces Text with 16-bit operands, where it differs
     bool StringRef = false;       // the 32-bit form may address string data (StringRefCandidate)
     const GroupRow* Group = nullptr;
+    // 16-bit code, in the 16-bit form only: the walk looks the instruction up in the relocation
+    // records (WordOperandFixupCandidate); its imm16 may be the offset of string data
+    // (StringRefCandidate16).
+    bool Fixup16 = false;
+    bool StringRef16 = false;
 };
 
 extern const std::array<OneByteRow, 256> OneByteMap;

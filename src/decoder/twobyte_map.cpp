@@ -1,5 +1,5 @@
-// The two-byte map behind 0F for 32-bit code. The second opcode byte selects a row; rows with a
-// ModR/M byte take their operand (and length) from it.
+// The two-byte maps behind 0F, one per handler set. The second opcode byte selects a row; rows
+// with a ModR/M byte take their operand (and length) from it.
 #include <array>
 
 #include "decoder/code_bytes.h"
@@ -20,11 +20,13 @@ enum class TwoByteForm : std::uint8_t {
     System,      // the system group decides by the reg field
     FromSpecial, // "mov r32, " Text and the reg field as one hex digit
     ToSpecial,   // "mov " Text, the reg field as one hex digit, ", r32"
-    Rel32,       // Text and the rel32 target
-    Setcc,       // Text and the byte operand
+    NearBranch,  // Text and the target: rel32, or in 16-bit code rel16 without 66h
+    Setcc,       // Text and the byte operand in its keyword form
+    SetccBare,   // Text and the byte operand without a keyword
     ShiftImm8,   // Text r/m, reg, count "%02X"
     ShiftCl,     // Text r/m, reg, cl
     Bswap,       // "bswap " and the register of the second byte's low three bits
+    Movzx,       // Text reg, r/m, the source a byte (B6) or a word (B7) of its own width
 };
 
 struct SystemGroupRow {
@@ -71,7 +73,7 @@ constexpr std::array<TwoByteRow, 256> TwoByteMap32 = [] {
     m[0x24] = {T::FromSpecial, "tr"};
     m[0x26] = {T::ToSpecial, "tr"};
     for (unsigned i = 0; i < 16; ++i) {
-        m[0x80 + i] = {T::Rel32, JccMnemonics[i]};
+        m[0x80 + i] = {T::NearBranch, JccMnemonics[i]};
         m[0x90 + i] = {T::Setcc, SetccMnemonics[i]};
     }
     m[0xA0] = {T::Fixed, "push fs"};
@@ -105,6 +107,23 @@ constexpr std::array<TwoByteRow, 256> TwoByteMap32 = [] {
     return m;
 }();
 
+// 16-bit code knows five more rows and names wbinvd differently; set-on-condition shows its
+// operand without a keyword, and movzx names the width of its source.
+constexpr std::array<TwoByteRow, 256> TwoByteMap16 = [] {
+    std::array<TwoByteRow, 256> m = TwoByteMap32;
+    m[0x09] = {T::Fixed, "wbinv"};
+    m[0x30] = {T::Fixed, "wrmsr"};
+    m[0x31] = {T::Fixed, "rdtsc"};
+    m[0x32] = {T::Fixed, "rdmsr"};
+    for (unsigned i = 0; i < 16; ++i)
+        m[0x90 + i].Form = T::SetccBare;
+    m[0xA2] = {T::Fixed, "undocumented"};
+    m[0xAA] = {T::Fixed, "rsm"};
+    m[0xB6] = {T::Movzx, "movzx "};
+    m[0xB7] = {T::Movzx, "movzx "};
+    return m;
+}();
+
 // mov to or from a control, debug or test register: the r/m field names the 32-bit register
 // whatever the mod field says, so the instruction is always three bytes.
 std::uint32_t SpecialRegisterMove(DisassemblyState& s, const TwoByteRow& row, std::uint32_t index) {
@@ -128,12 +147,14 @@ std::uint32_t SpecialRegisterMove(DisassemblyState& s, const TwoByteRow& row, st
 
 } // namespace
 
-std::uint32_t TwoByte32(DisassemblyState& s, std::uint8_t opcode, std::uint32_t index) {
+template <bool Code16>
+std::uint32_t OneByteForms<Code16>::TwoByte(DisassemblyState& s, std::uint8_t opcode,
+                                            std::uint32_t index) {
     DecoderState& d = s.Decoder;
     const std::uint32_t second = index + 1; // the builders' "byte before the ModR/M byte"
     const std::uint8_t secondByte = CodeByte(s, second);
-    const TwoByteRow& row = TwoByteMap32[secondByte];
-    const bool address16 = AddressIs16<false>(s);
+    const TwoByteRow& row = (Code16 ? TwoByteMap16 : TwoByteMap32)[secondByte];
+    const bool address16 = AddressIs16<Code16>(s);
     std::uint32_t last = second;
     TextOut out(d.InstructionText);
     switch (row.Form) {
@@ -170,13 +191,26 @@ std::uint32_t TwoByte32(DisassemblyState& s, std::uint8_t opcode, std::uint32_t 
     case T::FromSpecial:
     case T::ToSpecial:
         return SpecialRegisterMove(s, row, index);
-    case T::Rel32:
+    case T::NearBranch:
         out.Put(row.Text);
-        out.Hex8(d.CurrentAddress + 6 + CodeDword(s, index + 2));
-        last = index + 5;
+        // 32-bit code reads a rel32 whatever the prefixes; 16-bit code keeps every target
+        // to 16 bits.
+        if (Code16 && OperandIs16<Code16>(s)) {
+            out.Hex4(d.CurrentAddress + 4 + CodeWord(s, index + 2));
+            last = index + 3;
+        } else {
+            const std::uint32_t target = d.CurrentAddress + 6 + CodeDword(s, index + 2);
+            out.Hex8(Code16 ? target & 0xFFFF : target);
+            last = index + 5;
+        }
         break;
     case T::Setcc:
         last = BuildByteGroup(s, second, address16, GroupImmediate::None) + 1;
+        out.Put(row.Text);
+        out.Put(RmText(d));
+        break;
+    case T::SetccBare:
+        last = BuildBytePair(s, second, address16) + 1;
         out.Put(row.Text);
         out.Put(RmText(d));
         break;
@@ -193,11 +227,23 @@ std::uint32_t TwoByte32(DisassemblyState& s, std::uint8_t opcode, std::uint32_t 
         break;
     case T::Bswap:
         out.Put("bswap ");
-        out.Put(DwordRegisterNames[secondByte & 7]);
+        out.Put((Code16 ? WordRegisterNames : DwordRegisterNames)[secondByte & 7]);
+        break;
+    case T::Movzx:
+        if (secondByte & 1) {
+            d.MovzxWordSource = 1;
+        } else {
+            d.MovzxByteSource = 1;
+        }
+        last = BuildWordPair(s, second, address16) + 1;
+        out = WritePair(d, row.Text, true);
         break;
     }
     out.Finish();
     return last;
 }
+
+template std::uint32_t OneByteForms<false>::TwoByte(DisassemblyState&, std::uint8_t, std::uint32_t);
+template std::uint32_t OneByteForms<true>::TwoByte(DisassemblyState&, std::uint8_t, std::uint32_t);
 
 } // namespace zorbix

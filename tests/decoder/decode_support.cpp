@@ -29,18 +29,22 @@ std::vector<std::uint8_t> HexBytes(std::string_view hex) {
     return bytes;
 }
 
-std::vector<Line> DecodeLines(DisassemblyState& s, std::string_view hex, std::uint32_t base) {
+std::vector<Line> DecodeLines(DisassemblyState& s, std::string_view hex, std::uint32_t base,
+                              const HandlerSet& set) {
     s.FileBuffer = HexBytes(hex);
     s.FileBufferSize = static_cast<std::uint32_t>(s.FileBuffer.size());
     std::vector<Line> lines;
     std::uint32_t index = 0;
     while (index < s.FileBuffer.size()) {
-        const std::uint32_t last = DecodeInstruction(s, DecodeSet32, index, base);
+        const std::uint32_t last = DecodeInstruction(s, set, index, base);
         const DecoderState& d = s.Decoder;
         // Every line starts where the previous one ended: no byte is skipped or shown twice.
         EXPECT_EQ(d.CurrentAddress, base + index) << "line " << lines.size() << " of " << hex;
         const unsigned flags = (d.StringRefCandidate ? S : 0) | (d.RelCallJmp ? R : 0) |
-                               (d.AbsoluteMemOperand ? A : 0) | (d.IndirectCallJmp ? I : 0);
+                               (d.AbsoluteMemOperand ? A : 0) | (d.IndirectCallJmp ? I : 0) |
+                               (d.WordOperandFixupCandidate ? W : 0) |
+                               (d.StringRefCandidate16 ? S16 : 0) | (d.MovzxByteSource ? ZB : 0) |
+                               (d.MovzxWordSource ? ZW : 0);
         lines.push_back({d.CurrentAddress, last + 1 - index, d.InstructionText, flags});
         index = last + 1;
     }
@@ -52,18 +56,41 @@ std::vector<Line> DecodeLines(std::string_view hex) {
     return DecodeLines(s, hex);
 }
 
-Line DecodeFirst(std::string_view hex) {
-    const std::vector<Line> lines = DecodeLines(hex);
+std::vector<Line> DecodeLines16(std::string_view hex, std::uint32_t base) {
+    DisassemblyState s;
+    s.IsNE = true;
+    return DecodeLines(s, hex, base, DecodeSet16);
+}
+
+namespace {
+
+Line First(const std::vector<Line>& lines) {
     return lines.empty() ? Line{0, 0, "", 0} : lines.front();
 }
 
-void ExpectCases(const std::vector<Case>& cases) {
+void ExpectFirstLines(const std::vector<Case>& cases, Line (*decodeFirst)(std::string_view)) {
     for (const Case& c : cases) {
-        const Line line = DecodeFirst(c.Bytes);
+        const Line line = decodeFirst(c.Bytes);
         EXPECT_EQ(line.Text, c.Text) << "bytes " << c.Bytes;
         EXPECT_EQ(line.Length, c.Length) << "bytes " << c.Bytes;
         EXPECT_EQ(line.Flags, c.Flags) << "bytes " << c.Bytes;
     }
+}
+
+} // namespace
+
+Line DecodeFirst(std::string_view hex) {
+    return First(DecodeLines(hex));
+}
+Line DecodeFirst16(std::string_view hex) {
+    return First(DecodeLines16(hex));
+}
+
+void ExpectCases(const std::vector<Case>& cases) {
+    ExpectFirstLines(cases, DecodeFirst);
+}
+void ExpectCases16(const std::vector<Case>& cases) {
+    ExpectFirstLines(cases, DecodeFirst16);
 }
 
 } // namespace zorbix::test

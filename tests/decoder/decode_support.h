@@ -1,20 +1,24 @@
 #pragma once
-// Decoding test bytes as the 32-bit walk does: one line after the other, with the buffer
-// holding exactly the test bytes, so that reads past them would show under the sanitizers.
+// Decoding test bytes as the code walks do: one line after the other, with the buffer holding
+// exactly the test bytes, so that reads past them would show under the sanitizers.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/state.h"
+#include "decoder/decoder.h"
 
 namespace zorbix::test {
 
 inline constexpr std::uint32_t TestBase = 0x00401000; // listing address of the first byte
+inline constexpr std::uint32_t TestBase16 = 0x0100;   // the same in 16-bit code
 
 // The flags for the walk, as bits.
 // StringRefCandidate, RelCallJmp, AbsoluteMemOperand, IndirectCallJmp
 inline constexpr unsigned S = 1, R = 2, A = 4, I = 8;
+// WordOperandFixupCandidate, StringRefCandidate16, MovzxByteSource, MovzxWordSource
+inline constexpr unsigned W = 16, S16 = 32, ZB = 64, ZW = 128;
 
 std::vector<std::uint8_t> HexBytes(std::string_view hex); // "66 8B C0" or "668BC0"
 
@@ -26,9 +30,12 @@ struct Line {
 };
 
 std::vector<Line> DecodeLines(DisassemblyState& s, std::string_view hex,
-                              std::uint32_t base = TestBase);
+                              std::uint32_t base = TestBase, const HandlerSet& set = DecodeSet32);
 std::vector<Line> DecodeLines(std::string_view hex);
 Line DecodeFirst(std::string_view hex);
+// 16-bit code, as the code segments of an NE file (IsNE set).
+std::vector<Line> DecodeLines16(std::string_view hex, std::uint32_t base = TestBase16);
+Line DecodeFirst16(std::string_view hex);
 
 // One expected first line: bytes, its length, text and flags.
 struct Case {
@@ -40,5 +47,6 @@ struct Case {
 
 // Checks each case's first line, naming the bytes of a case that fails.
 void ExpectCases(const std::vector<Case>& cases);
+void ExpectCases16(const std::vector<Case>& cases);
 
 } // namespace zorbix::test

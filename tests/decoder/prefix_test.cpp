@@ -107,40 +107,48 @@ TEST(DecoderPrefixes, CodeIsReadFromTheCodeBufferBase) {
     EXPECT_EQ(s.Decoder.CurrentAddress, 0x100u);
 }
 
-// Every opcode cut off at every length decodes from zeros past the end of the buffer.
+// Every opcode of both sets cut off at every length decodes from zeros past the end of the
+// buffer.
 TEST(DecoderPrefixes, InstructionsCutByTheEndOfTheBufferDecode) {
     const std::vector<std::uint8_t> tail = HexBytes("84 24 FF FF FF FF FF FF FF FF");
-    for (unsigned opcode = 0; opcode < 256; ++opcode) {
-        for (std::size_t keep = 0; keep <= tail.size(); ++keep) {
-            DisassemblyState s;
-            s.FileBuffer.push_back(static_cast<std::uint8_t>(opcode));
-            s.FileBuffer.insert(s.FileBuffer.end(), tail.begin(), tail.begin() + keep);
-            const std::uint32_t last = DecodeInstruction(s, DecodeSet32, 0, TestBase);
-            EXPECT_LT(last, 16u) << "opcode " << opcode;
-            EXPECT_NE(s.Decoder.InstructionText[0], 0) << "opcode " << opcode;
+    for (const HandlerSet* set : {&DecodeSet32, &DecodeSet16}) {
+        for (unsigned opcode = 0; opcode < 256; ++opcode) {
+            for (std::size_t keep = 0; keep <= tail.size(); ++keep) {
+                DisassemblyState s;
+                s.IsNE = set == &DecodeSet16;
+                s.FileBuffer.push_back(static_cast<std::uint8_t>(opcode));
+                s.FileBuffer.insert(s.FileBuffer.end(), tail.begin(), tail.begin() + keep);
+                const std::uint32_t last = DecodeInstruction(s, *set, 0, TestBase);
+                EXPECT_LT(last, 16u) << "opcode " << opcode;
+                EXPECT_NE(s.Decoder.InstructionText[0], 0) << "opcode " << opcode;
+            }
         }
     }
 }
 
-// A long stretch of arbitrary bytes: every line moves on, is at most 25 bytes long (14 prefixes
-// and the longest instruction) and has a text that fits the 80 characters of a listing line.
+// A long stretch of arbitrary bytes, in both sets: every line moves on, is at most 25 bytes
+// long (14 prefixes and the longest instruction) and has a text that fits the 80 characters of
+// a listing line.
 TEST(DecoderPrefixes, ArbitraryBytesAlwaysMakeProgress) {
-    DisassemblyState s;
-    std::uint32_t seed = 12345;
-    s.FileBuffer.resize(200000);
-    for (std::uint8_t& b : s.FileBuffer) {
-        seed = seed * 1103515245u + 12345u;
-        b = static_cast<std::uint8_t>(seed >> 16);
-    }
-    std::uint32_t index = 0;
-    while (index < s.FileBuffer.size()) {
-        const std::uint32_t last = DecodeInstruction(s, DecodeSet32, index, TestBase);
-        ASSERT_GE(last, index);
-        ASSERT_LE(last - index, 24u) << "at " << index;
-        ASSERT_EQ(s.Decoder.CurrentAddress, TestBase + index);
-        ASSERT_NE(s.Decoder.InstructionText[0], 0) << "at " << index;
-        ASSERT_LE(std::strlen(s.Decoder.InstructionText), 80u) << "at " << index;
-        index = last + 1;
+    for (const HandlerSet* set : {&DecodeSet32, &DecodeSet16}) {
+        DisassemblyState s;
+        s.IsNE = set == &DecodeSet16;
+        std::uint32_t seed = 12345;
+        s.FileBuffer.resize(200000);
+        for (std::uint8_t& b : s.FileBuffer) {
+            seed = seed * 1103515245u + 12345u;
+            b = static_cast<std::uint8_t>(seed >> 16);
+        }
+        std::uint32_t index = 0;
+        while (index < s.FileBuffer.size()) {
+            const std::uint32_t last = DecodeInstruction(s, *set, index, TestBase);
+            ASSERT_GE(last, index);
+            ASSERT_LE(last - index, 24u) << "at " << index;
+            ASSERT_EQ(s.Decoder.CurrentAddress, TestBase + index);
+            ASSERT_NE(s.Decoder.InstructionText[0], 0) << "at " << index;
+            ASSERT_LE(std::strlen(s.Decoder.InstructionText), 80u) << "at " << index;
+            index = last + 1;
+        }
     }
 }
 
