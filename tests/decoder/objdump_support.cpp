@@ -1,0 +1,273 @@
+#include "decoder/objdump_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace zorbix::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Each case sits at the start of its own slot, followed by nops: objdump is back in step at
+// the next slot whatever it made of the case. 32 bytes leave room for the longest case (13
+// bytes) and one more instruction after it.
+constexpr std::size_t Slot = 32;
+
+// ModR/M forms (reg 0) with their SIB, displacement and spare bytes.
+const std::vector<Bytes> Forms32 = {{0x00},
+                                    {0x04, 0x88},
+                                    {0x05, 0x11, 0x22, 0x33, 0x44},
+                                    {0x04, 0x25, 0x11, 0x22, 0x33, 0x44},
+                                    {0x45, 0x08},
+                                    {0x44, 0x24, 0x08},
+                                    {0x80, 0x11, 0x22, 0x33, 0x44},
+                                    {0x84, 0x88, 0x11, 0x22, 0x33, 0x44},
+                                    {0xC0}};
+const std::vector<Bytes> Forms16 = {
+    {0x00}, {0x06, 0x11, 0x22}, {0x46, 0x08}, {0x86, 0x11, 0x22}, {0xC0}};
+// Spare bytes after the form, read as immediates where the instruction has one.
+const Bytes Spare = {0x55, 0x66, 0x77, 0x11};
+
+// Opcodes whose reg field selects the instruction: every reg field is tried.
+bool RegSelects(const Bytes& opcode) {
+    const std::uint8_t b = opcode.back();
+    if (opcode.size() == 2) return b == 0x00 || b == 0x01; // 0F 00, 0F 01
+    return (b >= 0x80 && b <= 0x83) || b == 0x8F || b == 0xC0 || b == 0xC1 || b == 0xC6 ||
+           b == 0xC7 || (b >= 0xD0 && b <= 0xD3) || (b >= 0xD8 && b <= 0xDF) || b == 0xF6 ||
+           b == 0xF7 || b == 0xFE || b == 0xFF;
+}
+
+bool IsPrefix(std::uint8_t b) {
+    return b == 0x26 || b == 0x2E || b == 0x36 || b == 0x3E || b == 0x64 || b == 0x65 ||
+           b == 0x66 || b == 0x67;
+}
+
+// The second bytes the 0F map of a set knows; 16-bit code knows five more.
+std::vector<std::uint8_t> TwoByteRows(bool code16) {
+    std::vector<std::uint8_t> rows = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x08, 0x09,
+                                      0x20, 0x21, 0x22, 0x23, 0x24, 0x26, 0xA0, 0xA1, 0xA3,
+                                      0xA4, 0xA5, 0xA8, 0xA9, 0xAB, 0xAC, 0xAD, 0xAF};
+    if (code16) rows.insert(rows.end(), {0x30, 0x31, 0x32, 0xA2, 0xAA});
+    for (int b = 0x80; b <= 0x9F; ++b)
+        rows.push_back(static_cast<std::uint8_t>(b));
+    for (int b = 0xB0; b <= 0xC1; ++b)
+        if (b != 0xB8 && b != 0xB9 && b != 0xBA) rows.push_back(static_cast<std::uint8_t>(b));
+    for (int b = 0xC8; b <= 0xCF; ++b)
+        rows.push_back(static_cast<std::uint8_t>(b));
+    return rows;
+}
+
+std::vector<Bytes> GenerateCases(bool code16) {
+    std::vector<Bytes> opcodes;
+    for (int b = 0; b < 256; ++b)
+        if (!IsPrefix(static_cast<std::uint8_t>(b)) && b != 0x0F)
+            opcodes.push_back({std::uint8_t(b)});
+    for (std::uint8_t row : TwoByteRows(code16))
+        opcodes.push_back({0x0F, row});
+
+    std::vector<Bytes> cases;
+    auto add = [&](const Bytes& prefix, const Bytes& opcode, const Bytes& form, int reg) {
+        Bytes c = prefix;
+        c.insert(c.end(), opcode.begin(), opcode.end());
+        c.insert(c.end(), form.begin(), form.end());
+        c[prefix.size() + opcode.size()] |= static_cast<std::uint8_t>(reg << 3);
+        c.insert(c.end(), Spare.begin(), Spare.end());
+        cases.push_back(c);
+    };
+    for (const Bytes& opcode : opcodes) {
+        const int regs = RegSelects(opcode) ? 8 : 1;
+        for (int reg = 0; reg < regs; ++reg) {
+            for (const Bytes& form : code16 ? Forms16 : Forms32)
+                add({}, opcode, form, reg);
+            for (const Bytes& form : code16 ? Forms32 : Forms16)
+                add({0x67}, opcode, form, reg);
+            // The first and last forms of both lists are 00 and C0.
+            add({0x66}, opcode, Forms32[0], reg);
+            add({0x66}, opcode, Forms32.back(), reg);
+        }
+    }
+    cases.push_back({0xD4, 0x0A});
+    cases.push_back({0xD5, 0x0A});
+    return cases;
+}
+
+// The differences of both sets.
+const ExpectedDifference SharedDifferences[] = {
+    {"62 /*r", 0, "bound with a register operand: objdump reads an EVEX prefix"},
+    {"C4 /*r", 0, "les with a register operand: objdump reads a VEX prefix"},
+    {"C5 /*r", 0, "lds with a register operand: objdump reads a VEX prefix"},
+    {"8F /1-7", 0, "pop whatever the reg field: objdump reads an XOP prefix or gives up"},
+    {"8D /*r", 0, "lea with a register operand is decoded as lea"},
+    {"C6 /1-7", 0, "mov whatever the reg field"},
+    {"C7 /1-7", 0, "mov whatever the reg field"},
+    {"FE /6", 0, "FE /6 is push"},
+    {"FF /3r", 0, "call far through a register is decoded as such"},
+    {"FF /5r", 0, "jmp far through a register is decoded as such"},
+    {"C0 /6", 1, "undefined reg field: a db line of the opcode byte"},
+    {"C1 /6", 1, "undefined reg field: a db line of the opcode byte"},
+    {"D0 /6", 1, "undefined reg field: a db line of the opcode byte"},
+    {"D1 /6", 1, "undefined reg field: a db line of the opcode byte"},
+    {"D2 /6", 1, "undefined reg field: a db line of the opcode byte"},
+    {"D3 /6", 1, "undefined reg field: a db line of the opcode byte"},
+    {"F6 /1", 1, "undefined reg field: a db line of the opcode byte"},
+    {"F7 /1", 1, "undefined reg field: a db line of the opcode byte"},
+    {"D4", 1, "aam is known only with the base 0A"},
+    {"D5", 1, "aad is known only with the base 0A"},
+    {"F0", 1, "lock is a line of its own"},
+    {"F2", 1, "repnz is a line of its own"},
+    {"F3", 1, "repz is a line of its own"},
+    {"0F 04", 1, "undefined: a db line of the 0F byte"},
+    {"0F 00 /6-7", 1, "undefined reg field: a db line of the 0F byte"},
+    {"0F 01 /5", 0, "0F 01 /5 is invlpg"},
+    {"0F B2 /*r", 0, "lss with a register operand is decoded as lss"},
+    {"0F B4 /*r", 0, "lfs with a register operand is decoded as lfs"},
+    {"0F B5 /*r", 0, "lgs with a register operand is decoded as lgs"},
+};
+
+bool TokenMatches(const std::string& token, std::uint8_t b) {
+    if (token == "*") return true;
+    if (token[0] == '/') {
+        const unsigned reg = (b >> 3) & 7;
+        std::size_t at = 1;
+        if (token[at] == '*') {
+            ++at;
+        } else {
+            const unsigned low = static_cast<unsigned>(token[at++] - '0');
+            unsigned high = low;
+            if (token[at] == '-') {
+                high = static_cast<unsigned>(token[at + 1] - '0');
+                at += 2;
+            }
+            if (reg < low || reg > high) return false;
+        }
+        if (at < token.size() && token[at] == 'r') return (b >> 6) == 3;
+        if (at < token.size() && token[at] == 'm') return (b >> 6) != 3;
+        return true;
+    }
+    for (int nibble = 0; nibble < 2; ++nibble) {
+        const char c = token[static_cast<std::size_t>(nibble)];
+        const unsigned v = (b >> (4 - 4 * nibble)) & 15;
+        if (c != '?' && static_cast<unsigned>(std::stoul(std::string(1, c), nullptr, 16)) != v)
+            return false;
+    }
+    return true;
+}
+
+// The number of prefix bytes skipped before the pattern matched, or nothing.
+std::optional<std::uint32_t> Match(const char* pattern, const Bytes& bytes) {
+    std::istringstream in(pattern);
+    std::vector<std::string> tokens;
+    for (std::string token; in >> token;)
+        tokens.push_back(token);
+    std::size_t at = 0;
+    if (tokens[0] != "66" && tokens[0] != "67")
+        while (at < bytes.size() && (bytes[at] == 0x66 || bytes[at] == 0x67))
+            ++at;
+    const auto skipped = static_cast<std::uint32_t>(at);
+    for (const std::string& token : tokens) {
+        if (at >= bytes.size() || !TokenMatches(token, bytes[at++])) return std::nullopt;
+    }
+    return skipped;
+}
+
+std::string Hex(const Bytes& bytes) {
+    std::string text;
+    char byte[4];
+    for (std::uint8_t b : bytes) {
+        std::snprintf(byte, sizeof byte, "%02X ", b);
+        text += byte;
+    }
+    return text;
+}
+
+// Offsets of the instructions objdump found, and the length of each.
+std::map<std::size_t, std::uint32_t> ObjdumpLengths(const std::filesystem::path& file,
+                                                    const char* machine) {
+    const std::string command = "objdump -D -b binary -m " + std::string(machine) + " -M intel '" +
+                                file.string() + "' 2>/dev/null";
+    std::map<std::size_t, std::uint32_t> lengths;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return lengths;
+    std::vector<std::size_t> starts;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        // "  1a0:\t66 8b c0   \tmov    ax,ax": an instruction has a second tab, the
+        // continuation lines of a long instruction have none.
+        const std::string text = line;
+        const std::size_t colon = text.find(":\t");
+        if (colon == std::string::npos || text.find('\t', colon + 2) == std::string::npos) continue;
+        starts.push_back(std::stoul(text.substr(0, colon), nullptr, 16));
+    }
+    pclose(pipe);
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i)
+        lengths[starts[i]] = static_cast<std::uint32_t>(starts[i + 1] - starts[i]);
+    return lengths;
+}
+
+} // namespace
+
+void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
+    if (std::system("objdump --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "objdump (binutils) is not installed";
+
+    const std::vector<Bytes> cases = GenerateCases(check.Code16);
+    DisassemblyState s;
+    s.IsNE = check.Code16;
+    s.FileBuffer.assign(cases.size() * Slot + Slot, 0x90);
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        std::copy(cases[i].begin(), cases[i].end(), s.FileBuffer.begin() + i * Slot);
+
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() /
+        ("zorbix-lengths-" + std::string(check.Machine) + "-" + std::to_string(getpid()) + ".bin");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(s.FileBuffer.data()),
+                  static_cast<std::streamsize>(s.FileBuffer.size()));
+    }
+    const std::map<std::size_t, std::uint32_t> reference = ObjdumpLengths(file, check.Machine);
+    std::filesystem::remove(file);
+    ASSERT_FALSE(reference.empty()) << "objdump gave no listing";
+
+    std::vector<ExpectedDifference> differences(std::begin(SharedDifferences),
+                                                std::end(SharedDifferences));
+    differences.insert(differences.end(), check.Expected.begin(), check.Expected.end());
+    std::vector<bool> used(differences.size(), false);
+    std::size_t compared = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::size_t offset = i * Slot;
+        const auto found = reference.find(offset);
+        ASSERT_NE(found, reference.end()) << "objdump out of step at " << Hex(cases[i]);
+        const std::uint32_t ours =
+            DecodeInstruction(s, *check.Set, static_cast<std::uint32_t>(offset), 0) + 1 -
+            static_cast<std::uint32_t>(offset);
+        ++compared;
+        if (ours == found->second) continue;
+        bool expected = false;
+        for (std::size_t e = 0; e < differences.size() && !expected; ++e) {
+            const ExpectedDifference& d = differences[e];
+            const std::optional<std::uint32_t> skipped = Match(d.Pattern, cases[i]);
+            if (skipped && (d.OurLength == 0 || ours == *skipped + d.OurLength)) {
+                expected = true;
+                used[e] = true;
+            }
+        }
+        EXPECT_TRUE(expected) << Hex(cases[i]) << ": ours " << ours << ", objdump "
+                              << found->second;
+    }
+    EXPECT_GT(compared, 5000u);
+    for (std::size_t e = 0; e < differences.size(); ++e)
+        EXPECT_TRUE(used[e]) << "expected difference no longer seen: " << differences[e].Pattern;
+}
+
+} // namespace zorbix::test
