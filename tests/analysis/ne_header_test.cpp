@@ -69,7 +69,8 @@ TEST(NeLoad, WritesTheHeaderOfTheSampleLineForLine) {
 TEST(NeLoad, FillsTheTablesTheWalkWorksFrom) {
     TempDir dir;
     ScriptedHost host;
-    test::LoadResult r = test::LoadNe(dir, host, SampleNe());
+    // Headers only: the tables as the analysis leaves them, before the walk adds the imports.
+    test::LoadResult r = test::LoadNe(dir, host, SampleNe(), true);
     ASSERT_TRUE(r.Loaded);
     DisassemblyState& s = *r.State;
     EXPECT_TRUE(s.IsNE);
