@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace zorbix {
@@ -127,53 +128,76 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
     target->Entries.push_back(Entry{std::string(key), std::string(value)});
 }
 
+namespace {
+
+// The numeric keys of the font section: their defaults and the fields they fill. The 8-bit
+// fields take the low 8 bits of the number; F1 holds the negated height.
+struct FontNumber {
+    const char* Key;
+    std::int32_t Default;
+    std::int64_t (*Get)(const DisassemblyState&);
+    void (*Set)(DisassemblyState&, std::int32_t);
+};
+
+using U8 = std::uint8_t;
+const FontNumber FontNumbers[] = {
+    {"F1", 11, [](const DisassemblyState& s) -> std::int64_t { return -std::int64_t{s.ViewLogFont.Height}; },
+     [](DisassemblyState& s, std::int32_t v) { s.ViewLogFont.Height = -v; }},
+    {"F2", 0, [](const DisassemblyState& s) -> std::int64_t { return s.ViewLogFont.Width; },
+     [](DisassemblyState& s, std::int32_t v) { s.ViewLogFont.Width = v; }},
+    {"F3", 0, [](const DisassemblyState& s) -> std::int64_t { return s.ViewLogFont.Escapement; },
+     [](DisassemblyState& s, std::int32_t v) { s.ViewLogFont.Escapement = v; }},
+    {"F4", 0, [](const DisassemblyState& s) -> std::int64_t { return s.ViewLogFont.Orientation; },
+     [](DisassemblyState& s, std::int32_t v) { s.ViewLogFont.Orientation = v; }},
+    {"F5", 400, [](const DisassemblyState& s) -> std::int64_t { return s.ViewLogFont.Weight; },
+     [](DisassemblyState& s, std::int32_t v) { s.ViewLogFont.Weight = v; }},
+    {"F6", 0, [](const DisassemblyState& s) -> std::int64_t { return s.ViewLogFont.Italic; },
+     [](DisassemblyState& s, std::int32_t v) { s.ViewLogFont.Italic = static_cast<U8>(v); }},
+    {"F7", 0, [](const DisassemblyState& s) -> std::int64_t { return s.ViewLogFont.Underline; },
+     [](DisassemblyState& s, std::int32_t v) { s.ViewLogFont.Underline = static_cast<U8>(v); }},
+    {"F8", 0, [](const DisassemblyState& s) -> std::int64_t { return s.ViewLogFont.StrikeOut; },
+     [](DisassemblyState& s, std::int32_t v) { s.ViewLogFont.StrikeOut = static_cast<U8>(v); }},
+    {"F9", 0, [](const DisassemblyState& s) -> std::int64_t { return s.ViewLogFont.CharSet; },
+     [](DisassemblyState& s, std::int32_t v) { s.ViewLogFont.CharSet = static_cast<U8>(v); }},
+    {"F10", 3, [](const DisassemblyState& s) -> std::int64_t { return s.ViewLogFont.OutPrecision; },
+     [](DisassemblyState& s, std::int32_t v) { s.ViewLogFont.OutPrecision = static_cast<U8>(v); }},
+    {"F11", 2, [](const DisassemblyState& s) -> std::int64_t { return s.ViewLogFont.ClipPrecision; },
+     [](DisassemblyState& s, std::int32_t v) { s.ViewLogFont.ClipPrecision = static_cast<U8>(v); }},
+    {"F12", 1, [](const DisassemblyState& s) -> std::int64_t { return s.ViewLogFont.Quality; },
+     [](DisassemblyState& s, std::int32_t v) { s.ViewLogFont.Quality = static_cast<U8>(v); }},
+    {"F13", 49, [](const DisassemblyState& s) -> std::int64_t { return s.ViewLogFont.PitchAndFamily; },
+     [](DisassemblyState& s, std::int32_t v) { s.ViewLogFont.PitchAndFamily = static_cast<U8>(v); }},
+    {"F14", 195, [](const DisassemblyState& s) -> std::int64_t { return s.FontDialogFlags; },
+     [](DisassemblyState& s, std::int32_t v) { s.FontDialogFlags = static_cast<std::uint32_t>(v); }},
+    {"F17", 8192, [](const DisassemblyState& s) -> std::int64_t { return s.FontType; },
+     [](DisassemblyState& s, std::int32_t v) { s.FontType = static_cast<std::uint16_t>(v); }},
+};
+
+const FontNumber& FontKey(const char* key) {
+    for (const FontNumber& n : FontNumbers)
+        if (std::strcmp(n.Key, key) == 0) return n;
+    return FontNumbers[0];
+}
+
+} // namespace
+
 void ReadStartupSettings(DisassemblyState& s, const IniFile& ini) {
     s.FilterIndex = static_cast<std::uint32_t>(ini.GetInt("FILE FILTER", "Filter", 1));
-    LogFont& f = s.ViewLogFont;
-    auto byte = [&](const char* key, int fallback) {
-        return static_cast<std::uint8_t>(ini.GetInt(FontSection, key, fallback));
-    };
-    f.Height = -ini.GetInt(FontSection, "F1", 11);
-    f.Width = ini.GetInt(FontSection, "F2", 0);
-    f.Escapement = ini.GetInt(FontSection, "F3", 0);
-    f.Orientation = ini.GetInt(FontSection, "F4", 0);
-    f.Weight = ini.GetInt(FontSection, "F5", 400);
-    f.Italic = byte("F6", 0);
-    f.Underline = byte("F7", 0);
-    f.StrikeOut = byte("F8", 0);
-    f.CharSet = byte("F9", 0);
-    f.OutPrecision = byte("F10", 3);
-    f.ClipPrecision = byte("F11", 2);
-    f.Quality = byte("F12", 1);
-    f.PitchAndFamily = byte("F13", 49);
-    s.FontDialogFlags = static_cast<std::uint32_t>(ini.GetInt(FontSection, "F14", 195));
-    f.FaceName = ini.GetString(FontSection, "F15", "Courier New", 31);
+    for (const FontNumber& n : FontNumbers) n.Set(s, ini.GetInt(FontSection, n.Key, n.Default));
+    s.ViewLogFont.FaceName = ini.GetString(FontSection, "F15", "Courier New", 31);
     s.FontStyleText = ini.GetString(FontSection, "F16", "Regular", 31);
-    s.FontType = static_cast<std::uint16_t>(ini.GetInt(FontSection, "F17", 8192));
 }
 
 void StoreDefaultFont(const DisassemblyState& s, IniFile& ini) {
-    const LogFont& f = s.ViewLogFont;
-    auto number = [&](const char* key, std::int64_t v) {
-        ini.Set(FontSection, key, std::to_string(static_cast<std::uint32_t>(v)));
+    // In the order F1 to F17, as "%lu" of the 32-bit value.
+    auto number = [&](const char* key) {
+        ini.Set(FontSection, key, std::to_string(static_cast<std::uint32_t>(FontKey(key).Get(s))));
     };
-    number("F1", -static_cast<std::int64_t>(f.Height));
-    number("F2", f.Width);
-    number("F3", f.Escapement);
-    number("F4", f.Orientation);
-    number("F5", f.Weight);
-    number("F6", f.Italic);
-    number("F7", f.Underline);
-    number("F8", f.StrikeOut);
-    number("F9", f.CharSet);
-    number("F10", f.OutPrecision);
-    number("F11", f.ClipPrecision);
-    number("F12", f.Quality);
-    number("F13", f.PitchAndFamily);
-    number("F14", s.FontDialogFlags);
-    ini.Set(FontSection, "F15", f.FaceName);
+    for (const char* key : {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12", "F13", "F14"})
+        number(key);
+    ini.Set(FontSection, "F15", s.ViewLogFont.FaceName);
     ini.Set(FontSection, "F16", s.FontStyleText);
-    number("F17", s.FontType);
+    number("F17");
 }
 
 } // namespace zorbix
