@@ -1,4 +1,6 @@
 // zorbix-dasm: writes the listing of one file, as the interactive program would build it.
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -74,6 +76,15 @@ bool CopyListing(zorbix::DisassemblyState& s, std::FILE* out) {
 
 bool WriteListing(zorbix::DisassemblyState& s, const std::string& path) {
     if (path.empty()) return CopyListing(s, stdout);
+    // A device or a pipe (/dev/null, a FIFO) is written where it stands: a rename would put a
+    // regular file in its place.
+    struct stat target {};
+    if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        if (!out) return false;
+        bool ok = CopyListing(s, out);
+        return std::fclose(out) == 0 && ok;
+    }
     // Written beside the target and renamed over it, so a failed write leaves no half listing.
     std::string temp = path + ".part";
     std::FILE* out = std::fopen(temp.c_str(), "wb");

@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "support/run_tool.h"
@@ -32,6 +36,29 @@ TEST(BatchTool, WritesToAFileWithDashO) {
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(test::ReadFileText(dir.Path() / "out.alf").rfind("Disassembly of File: code.bin\r\n", 0), 0u);
     EXPECT_TRUE(dir.HiddenFiles().empty());
+}
+
+// A target that is not a regular file (a pipe here, /dev/null in use) is written where it
+// stands and stays what it was.
+TEST(BatchTool, WritesIntoAPipeWithoutReplacingIt) {
+    TempDir dir;
+    std::string path = dir.Write("code.bin", std::vector<unsigned char>(8, 0xC3));
+    const std::filesystem::path pipe = dir.Path() / "out.fifo";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // Opened for reading without waiting, so the tool's open for writing does not block; the
+    // short listing fits in the pipe's buffer.
+    const int fd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    test::ToolRun r = RunTool("--32 -o out.fifo " + ShellQuote(path));
+    std::string got;
+    char block[4096];
+    for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;) got.append(block, static_cast<std::size_t>(n));
+    ::close(fd);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(got.rfind("Disassembly of File: code.bin\r\n", 0), 0u);
+    EXPECT_NE(got.find("End Of Listing"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out.fifo.part"));
 }
 
 TEST(BatchTool, FailedLoadsExitWithOneAndTheirMessage) {
