@@ -3,12 +3,53 @@
 // numbers are written with a digit table: no printf, no allocation on the hot path.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace zorbix {
 
 inline constexpr char UpperHexDigits[] = "0123456789ABCDEF";
 inline constexpr char LowerHexDigits[] = "0123456789abcdef";
+
+// "00" to "FF": two hex digits per byte value, so numbers are written a byte at a time.
+struct HexPairTable {
+    char Pairs[256][2];
+    constexpr HexPairTable() : Pairs() {
+        for (int v = 0; v < 256; ++v) {
+            Pairs[v][0] = UpperHexDigits[v >> 4];
+            Pairs[v][1] = UpperHexDigits[v & 15];
+        }
+    }
+};
+inline constexpr HexPairTable HexPairs;
+
+// Copies count bytes. The texts are short: up to 16 bytes take two overlapping moves of 8, 4
+// or 1 byte(s) that touch only the bytes of the text, with no call and no loop per character.
+inline void CopyText(char* to, const char* from, std::size_t count) {
+    if (count >= 8) {
+        if (count > 16) {
+            std::memcpy(to, from, count);
+            return;
+        }
+        std::uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + count - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + count - 8, &tail, 8);
+    } else if (count >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + count - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + count - 4, &tail, 4);
+    } else if (count > 0) {
+        // 1 to 3 bytes: the first, the middle and the last.
+        const char first = from[0], middle = from[count / 2], last = from[count - 1];
+        to[0] = first;
+        to[count / 2] = middle;
+        to[count - 1] = last;
+    }
+}
 
 struct TextOut {
     char* Start;
@@ -21,9 +62,7 @@ struct TextOut {
     void Put(std::string_view text) {
         std::size_t n = text.size();
         if (n > static_cast<std::size_t>(Last - At)) n = static_cast<std::size_t>(Last - At);
-        // The texts are short: a plain loop beats a call to memcpy.
-        for (std::size_t i = 0; i < n; ++i)
-            At[i] = text[i];
+        CopyText(At, text.data(), n);
         At += n;
     }
     void Put(char c) {
@@ -32,10 +71,10 @@ struct TextOut {
     // The low `digits` hex digits of v, upper case and zero-padded.
     void Hex(std::uint32_t v, int digits) {
         if (Last - At < digits) digits = static_cast<int>(Last - At);
-        for (int d = digits - 1; d >= 0; --d) {
-            At[d] = UpperHexDigits[v & 15];
-            v >>= 4;
-        }
+        int d = digits;
+        for (; d >= 2; d -= 2, v >>= 8)
+            std::memcpy(At + d - 2, HexPairs.Pairs[v & 0xFF], 2);
+        if (d == 1) At[0] = UpperHexDigits[v & 15];
         At += digits;
     }
     void Hex2(std::uint32_t v) { Hex(v, 2); }

@@ -7,21 +7,9 @@
 
 #include "app/host.h"
 #include "app/state.h"
+#include "decoder/text.h"
 
 namespace zorbix {
-
-// "00" to "FF": two hex digits per byte value, for laying out lines without a loop per digit.
-struct HexPairTable {
-    char Pairs[256][2];
-    constexpr HexPairTable() : Pairs() {
-        constexpr char digits[] = "0123456789ABCDEF";
-        for (int v = 0; v < 256; ++v) {
-            Pairs[v][0] = digits[v >> 4];
-            Pairs[v][1] = digits[v & 15];
-        }
-    }
-};
-inline constexpr HexPairTable HexPairs;
 
 // Writes ":%08X " (10 characters) for a 32-bit listing address.
 inline void PutAddressField32(char* out, std::uint32_t address) {
