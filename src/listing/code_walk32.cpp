@@ -32,7 +32,6 @@ struct Walk32 {
     std::uint32_t LastInstructionLine = UINT32_MAX;
     ImportSlotIndex Imports;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> ExportsByAddress; // (address, slot)
-    char Line[MaxLineLength + 1] = {};
 };
 
 // The 00 byte: filler between functions, or an instruction. Returns the last index.
@@ -225,11 +224,6 @@ bool CodeWalk32(DisassemblyState& s, Host& host) {
             s.FirstObjectLastAddress = previousAddress;
         }
 
-        char address[10];
-        PutAddressField32(address, d.CurrentAddress);
-        const std::size_t lineLength =
-            ComposeInstructionLine(w.Line, std::string_view(address, 10), s, first, index, d.InstructionText);
-
         const std::uint32_t lastDword = CodeDword(s, index - 3);
         if (d.RelCallJmp && s.HasImportSection)
             s.ImportRefPending = ImportThunkReference(s, w.Imports, lastDword, index);
@@ -255,7 +249,11 @@ bool CodeWalk32(DisassemblyState& s, Host& host) {
             WriteLine(s, "//******************** Program Entry Point ********");
         }
         w.LastInstructionLine = s.LineCount;
-        WriteLine(s, std::string_view(w.Line, lineLength));
+        // The instruction line is laid out in place in the working file's buffer.
+        char address[10];
+        PutAddressField32(address, d.CurrentAddress);
+        CommitLine(s, ComposeInstructionLine(LineSpace(s), std::string_view(address, 10), s, first, index,
+                                             d.InstructionText));
         if (s.BlankAfter) {
             WriteBlankLine(s);
             WriteBlankLine(s);

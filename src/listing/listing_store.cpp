@@ -24,12 +24,20 @@ constexpr std::uint32_t BudgetStep = 600000;
 
 std::uint64_t FlushedBytes(const WorkingFileHandle& f) { return f.Size - f.PendingSize; }
 
-// Appends bytes to the pending tail; the buffer made with the file has room for one more line.
-void Append(WorkingFileHandle& f, const char* data, std::size_t count) {
-    if (f.Pending.size() < f.PendingSize + count) f.Pending.resize(f.PendingSize + count + MaxLineLength);
-    std::memcpy(f.Pending.data() + f.PendingSize, data, count);
-    f.PendingSize += count;
-    f.Size += count;
+// Room for a line and its line end after the pending tail. The buffer made with the file always
+// has it, as it is flushed once the tail passes FlushThreshold.
+char* PendingEnd(WorkingFileHandle& f) {
+    if (f.Pending.size() < f.PendingSize + MaxLineLength + 2) f.Pending.resize(f.PendingSize + MaxLineLength + 2);
+    return f.Pending.data() + f.PendingSize;
+}
+
+// Ends the count characters at PendingEnd with "\r\n" and takes them into the tail.
+void AppendLineEnd(WorkingFileHandle& f, std::size_t count) {
+    char* end = PendingEnd(f) + count;
+    end[0] = '\r';
+    end[1] = '\n';
+    f.PendingSize += count + 2;
+    f.Size += count + 2;
 }
 
 bool WriteAllAt(int fd, const char* data, std::size_t count, std::uint64_t offset) {
@@ -166,13 +174,15 @@ void DiscardWorkingFile(WorkingFileHandle& file) {
 
 void DeleteWorkingFile(DisassemblyState& s) { DiscardWorkingFile(s.WorkingFile); }
 
-void WriteLine(DisassemblyState& s, std::string_view text) {
+char* LineSpace(DisassemblyState& s) { return PendingEnd(s.WorkingFile); }
+
+void CommitLine(DisassemblyState& s, std::size_t length) {
     if (s.LoadedFromProject) return;
+    length = std::min(length, MaxLineLength);
     s.WriteOk = true;
     WorkingFileHandle& f = s.WorkingFile;
-    if (text.size() > MaxLineLength) text = text.substr(0, MaxLineLength);
     // Never index past the arrays or past the offsets the index can hold.
-    if (s.LineCount >= s.MaxLines || f.Size + text.size() + 2 > MaxWorkingFileBytes) {
+    if (s.LineCount >= s.MaxLines || f.Size + length + 2 > MaxWorkingFileBytes) {
         s.StringRefPending = false;
         return;
     }
@@ -182,15 +192,21 @@ void WriteLine(DisassemblyState& s, std::string_view text) {
     if (s.StringRefPending) entry += StringRefMark;
     const std::uint32_t n = s.LineCount;
     s.LineIndex[n] = entry;
-    s.LineSizes[n] = static_cast<std::uint8_t>(text.size());
+    s.LineSizes[n] = static_cast<std::uint8_t>(length);
     if (s.ImportRefPending || s.ExportLinePending || s.StringRefPending)
-        s.LineColours[n] = static_cast<std::uint16_t>((text.size() & 0xFF) << 8);
+        s.LineColours[n] = static_cast<std::uint16_t>((length & 0xFF) << 8);
     s.LineCount = n + 1;
     s.LinesStored = std::max(s.LinesStored, s.LineCount);
-    Append(f, text.data(), text.size());
-    Append(f, "\r\n", 2);
+    AppendLineEnd(f, length);
     if (f.PendingSize >= FlushThreshold || f.WriteFailed) s.WriteOk = FlushPending(f);
     s.StringRefPending = false;
+}
+
+void WriteLine(DisassemblyState& s, std::string_view text) {
+    if (s.LoadedFromProject) return;
+    if (text.size() > MaxLineLength) text = text.substr(0, MaxLineLength);
+    std::memcpy(LineSpace(s), text.data(), text.size());
+    CommitLine(s, text.size());
 }
 
 void WriteLineF(DisassemblyState& s, const char* format, ...) {
@@ -213,7 +229,7 @@ void WriteBlankLine(DisassemblyState& s) {
     s.LineSizes[n] = 0;
     s.LineCount = n + 1;
     s.LinesStored = std::max(s.LinesStored, s.LineCount);
-    Append(f, "\r\n", 2);
+    AppendLineEnd(f, 0);
     if (f.PendingSize >= FlushThreshold || f.WriteFailed) s.WriteOk = FlushPending(f);
 }
 

@@ -24,6 +24,11 @@ void DeleteWorkingFile(DisassemblyState& s);
 void DiscardWorkingFile(WorkingFileHandle& file);
 
 void WriteLine(DisassemblyState& s, std::string_view text);
+// A line composed in place: LineSpace gives room for MaxLineLength characters at the end of
+// the working file's buffer, and CommitLine takes the first length of them as WriteLine would
+// take a text. Saves copying the line on the walks' hot path.
+char* LineSpace(DisassemblyState& s);
+void CommitLine(DisassemblyState& s, std::size_t length);
 // printf-style WriteLine for header and annotation lines.
 void WriteLineF(DisassemblyState& s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void WriteBlankLine(DisassemblyState& s);

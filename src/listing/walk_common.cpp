@@ -23,7 +23,9 @@ std::size_t ComposeInstructionLine(char* out, std::string_view addressField, con
     constexpr std::size_t TextColumn = 34;
     constexpr std::uint32_t MaxBytesShown = 100; // keeps the line within MaxLineLength
     std::size_t n = std::min<std::size_t>(addressField.size(), 32);
-    std::memcpy(out, addressField.data(), n);
+    CopyText(out, addressField.data(), n);
+    // Blanks up to the text column go first, in one move of a known size; the bytes overwrite them.
+    std::memset(out + n, ' ', TextColumn);
     const std::uint32_t count = std::min(last - first + 1, MaxBytesShown);
     const std::uint64_t at = std::uint64_t{s.Decoder.CodeBufferBase} + first;
     if (at + count <= s.FileBuffer.size()) {
@@ -32,13 +34,10 @@ std::size_t ComposeInstructionLine(char* out, std::string_view addressField, con
     } else {
         for (std::uint32_t i = 0; i < count; ++i, n += 2) std::memcpy(out + n, HexPairs.Pairs[CodeByte(s, first + i)], 2);
     }
-    if (n < TextColumn - 1) {
-        std::memset(out + n, ' ', TextColumn - 1 - n);
-        n = TextColumn - 1;
-    }
+    n = std::max(n, TextColumn - 1);
     out[n++] = ' ';
     const std::size_t t = std::min({text.size(), std::size_t{80}, MaxLineLength - n});
-    std::memcpy(out + n, text.data(), t);
+    CopyText(out + n, text.data(), t);
     n += t;
     out[n] = 0;
     return n;

@@ -3,6 +3,7 @@
 // status and the early stops.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "app/host.h"
@@ -14,11 +15,10 @@ namespace zorbix {
 // Writes ":%08X " (10 characters) for a 32-bit listing address.
 inline void PutAddressField32(char* out, std::uint32_t address) {
     out[0] = ':';
-    for (int k = 0; k < 4; ++k) {
-        const char* pair = HexPairs.Pairs[(address >> (24 - 8 * k)) & 0xFF];
-        out[1 + 2 * k] = pair[0];
-        out[2 + 2 * k] = pair[1];
-    }
+    std::memcpy(out + 1, HexPairs.Pairs[address >> 24], 2);
+    std::memcpy(out + 3, HexPairs.Pairs[(address >> 16) & 0xFF], 2);
+    std::memcpy(out + 5, HexPairs.Pairs[(address >> 8) & 0xFF], 2);
+    std::memcpy(out + 7, HexPairs.Pairs[address & 0xFF], 2);
     out[9] = ' ';
 }
 
@@ -28,7 +28,7 @@ std::uint32_t ReadCodeRegion(DisassemblyState& s);
 
 // An instruction line: the address field (with its trailing space), the bytes of buffer
 // indices first to last as "%02X", spaces up to column 33, one space, the text. Returns the
-// line's length; out holds MaxLineLength + 1 characters.
+// line's length; out holds MaxLineLength + 1 characters (LineSpace gives as many).
 std::size_t ComposeInstructionLine(char* out, std::string_view addressField, const DisassemblyState& s,
                                    std::uint32_t first, std::uint32_t last, std::string_view text);
 
