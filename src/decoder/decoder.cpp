@@ -70,15 +70,6 @@ PrefixRun DecodePrefixes(DisassemblyState& s, std::uint32_t index, std::uint32_t
     return {index, false};
 }
 
-void EndLine(DisassemblyState& s) {
-    DecoderState& d = s.Decoder;
-    d.CurrentAddress -= d.PrefixBytes;
-    d.PrefixBytes = 0;
-    d.SegmentPrefixSeen = 0;
-    d.OperandSizeToggle = 0;
-    d.AddressSizeToggle = 0;
-}
-
 std::uint32_t DecodeInstruction(DisassemblyState& s, const HandlerSet& set, std::uint32_t index,
                                 std::uint32_t addressBase) {
     const PrefixRun run = DecodePrefixes(s, index, addressBase);

@@ -47,7 +47,14 @@ PrefixRun DecodePrefixes(DisassemblyState& s, std::uint32_t index, std::uint32_t
 
 // Ends a listing line: CurrentAddress goes back to the line's first byte, over every prefix
 // byte, and the prefix state is cleared.
-void EndLine(DisassemblyState& s);
+inline void EndLine(DisassemblyState& s) {
+    DecoderState& d = s.Decoder;
+    d.CurrentAddress -= d.PrefixBytes;
+    d.PrefixBytes = 0;
+    d.SegmentPrefixSeen = 0;
+    d.OperandSizeToggle = 0;
+    d.AddressSizeToggle = 0;
+}
 
 // Decodes one listing line from index on: DecodePrefixes, the handler of `set` for the opcode
 // byte, EndLine. addressBase + index is the listing address of the byte at index. Gives the

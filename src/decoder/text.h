@@ -23,25 +23,26 @@ struct HexPairTable {
 };
 inline constexpr HexPairTable HexPairs;
 
-// Copies count bytes. The texts are short: up to 16 bytes take two overlapping moves of 8, 4
-// or 1 byte(s) that touch only the bytes of the text, with no call and no loop per character.
+// Moves the first and the last N bytes of count (N <= count <= 2N) bytes: two moves of a known
+// size cover every length in between and touch only the bytes of the text.
+template <std::size_t N> void CopyEnds(char* to, const char* from, std::size_t count) {
+    char head[N], tail[N];
+    std::memcpy(head, from, N);
+    std::memcpy(tail, from + count - N, N);
+    std::memcpy(to, head, N);
+    std::memcpy(to + count - N, tail, N);
+}
+
+// Copies count bytes. The texts are short: up to 32 bytes take two moves of a known size, with
+// no call and no loop per character.
 inline void CopyText(char* to, const char* from, std::size_t count) {
-    if (count >= 8) {
-        if (count > 16) {
-            std::memcpy(to, from, count);
-            return;
-        }
-        std::uint64_t head, tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + count - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + count - 8, &tail, 8);
+    if (count >= 16) {
+        if (count > 32) std::memcpy(to, from, count);
+        else CopyEnds<16>(to, from, count);
+    } else if (count >= 8) {
+        CopyEnds<8>(to, from, count);
     } else if (count >= 4) {
-        std::uint32_t head, tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + count - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + count - 4, &tail, 4);
+        CopyEnds<4>(to, from, count);
     } else if (count > 0) {
         // 1 to 3 bytes: the first, the middle and the last.
         const char first = from[0], middle = from[count / 2], last = from[count - 1];

@@ -29,10 +29,22 @@ struct Walk32 {
     bool ZeroRun = false;
     bool SecondBannerDone = false;
     WalkProgress Progress;
+    std::uint32_t CodeBase = 0;       // listing address of the first code byte
+    std::uint32_t FirstObjectEnd = 0; // listing address just past the first code object
     std::uint32_t LastInstructionLine = UINT32_MAX;
     ImportSlotIndex Imports;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> ExportsByAddress; // (address, slot)
 };
+
+// ret, ret n, retf, retf n and iret: blank lines follow, and zero bytes after them are filler.
+bool EndsRoutine(std::uint8_t opcode) {
+    switch (opcode) {
+    case 0xC2: case 0xC3: case 0xCA: case 0xCB: case 0xCF:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // The 00 byte: filler between functions, or an instruction. Returns the last index.
 std::uint32_t ZeroByte(Walk32& w, std::uint32_t index) {
@@ -147,6 +159,8 @@ void StartWalk(Walk32& w) {
     s.SecondObjectStartAddress = s.FirstObjectLastAddress = 0;
     d.CodeBufferBase = 0;
     s.CodeLocationAddress = s.CodeStartAddress = s.ImageBase + s.CodeRva;
+    w.CodeBase = s.ImageBase + s.CodeRva;
+    w.FirstObjectEnd = w.CodeBase + s.CodeSize;
     PrepareLookups(w);
     w.Progress.Start(s.WalkLength);
 }
@@ -193,17 +207,17 @@ bool CodeWalk32(DisassemblyState& s, Host& host) {
         // Fetch: prefixes, then the byte that is dispatched.
         const std::uint32_t first = index;
         const std::uint32_t previousAddress = d.CurrentAddress;
-        const PrefixRun run = DecodePrefixes(s, index, s.ImageBase + s.CodeRva + s.SecondObjectShift);
+        const PrefixRun run = DecodePrefixes(s, index, w.CodeBase + s.SecondObjectShift);
         index = run.OpcodeIndex;
         const std::uint8_t byte = d.OpcodeByte;
         if (byte != 0 || index != first) w.ZeroRun = false;
         if (!run.LineDone) {
-            if (s.SecondObjectShift == 0 && d.CurrentAddress >= s.ImageBase + s.CodeRva + s.CodeSize) {
+            if (s.SecondObjectShift == 0 && d.CurrentAddress >= w.FirstObjectEnd) {
                 s.SecondObjectShift = s.SecondCodeRva - s.CodeSize - s.CodeRva;
                 d.CurrentAddress += s.SecondObjectShift;
             }
             index = byte == 0 ? ZeroByte(w, index) : DecodeSet32[byte](s, byte, index);
-            if (byte == 0xC2 || byte == 0xC3 || byte == 0xCA || byte == 0xCB || byte == 0xCF) {
+            if (EndsRoutine(byte)) {
                 s.BlankAfter = true;
                 w.ZeroRun = true;
             }
@@ -224,12 +238,12 @@ bool CodeWalk32(DisassemblyState& s, Host& host) {
             s.FirstObjectLastAddress = previousAddress;
         }
 
-        const std::uint32_t lastDword = CodeDword(s, index - 3);
+        // The last four bytes of the instruction: the call's displacement or the slot's address.
         if (d.RelCallJmp && s.HasImportSection)
-            s.ImportRefPending = ImportThunkReference(s, w.Imports, lastDword, index);
+            s.ImportRefPending = ImportThunkReference(s, w.Imports, CodeDword(s, index - 3), index);
         d.RelCallJmp = 0;
         if (d.AbsoluteMemOperand && d.IndirectCallJmp && s.HasImportSection)
-            s.ImportRefPending = ImportSlotReference(s, w.Imports, lastDword);
+            s.ImportRefPending = ImportSlotReference(s, w.Imports, CodeDword(s, index - 3));
         d.AbsoluteMemOperand = d.IndirectCallJmp = 0;
 
         bool needBlank = true;

@@ -18,31 +18,6 @@ std::uint32_t ReadCodeRegion(DisassemblyState& s) {
     return got;
 }
 
-std::size_t ComposeInstructionLine(char* out, std::string_view addressField, const DisassemblyState& s,
-                                   std::uint32_t first, std::uint32_t last, std::string_view text) {
-    constexpr std::size_t TextColumn = 34;
-    constexpr std::uint32_t MaxBytesShown = 100; // keeps the line within MaxLineLength
-    std::size_t n = std::min<std::size_t>(addressField.size(), 32);
-    CopyText(out, addressField.data(), n);
-    // Blanks up to the text column go first, in one move of a known size; the bytes overwrite them.
-    std::memset(out + n, ' ', TextColumn);
-    const std::uint32_t count = std::min(last - first + 1, MaxBytesShown);
-    const std::uint64_t at = std::uint64_t{s.Decoder.CodeBufferBase} + first;
-    if (at + count <= s.FileBuffer.size()) {
-        const std::uint8_t* code = s.FileBuffer.data() + at;
-        for (std::uint32_t i = 0; i < count; ++i, n += 2) std::memcpy(out + n, HexPairs.Pairs[code[i]], 2);
-    } else {
-        for (std::uint32_t i = 0; i < count; ++i, n += 2) std::memcpy(out + n, HexPairs.Pairs[CodeByte(s, first + i)], 2);
-    }
-    n = std::max(n, TextColumn - 1);
-    out[n++] = ' ';
-    const std::size_t t = std::min({text.size(), std::size_t{80}, MaxLineLength - n});
-    CopyText(out + n, text.data(), t);
-    n += t;
-    out[n] = 0;
-    return n;
-}
-
 std::uint32_t ZeroRunLine(DisassemblyState& s, std::uint32_t index) {
     std::uint32_t n = 1;
     while (n < 10 && index + n < s.WalkLength && CodeByte(s, index + n) == 0) ++n;

@@ -1,6 +1,7 @@
 #pragma once
 // What both code walks share: reading the code, laying out an instruction line, progress,
 // status and the early stops.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "app/host.h"
 #include "app/state.h"
+#include "decoder/code_bytes.h"
 #include "decoder/text.h"
 
 namespace zorbix {
@@ -29,8 +31,30 @@ std::uint32_t ReadCodeRegion(DisassemblyState& s);
 // An instruction line: the address field (with its trailing space), the bytes of buffer
 // indices first to last as "%02X", spaces up to column 33, one space, the text. Returns the
 // line's length; out holds MaxLineLength + 1 characters (LineSpace gives as many).
-std::size_t ComposeInstructionLine(char* out, std::string_view addressField, const DisassemblyState& s,
-                                   std::uint32_t first, std::uint32_t last, std::string_view text);
+inline std::size_t ComposeInstructionLine(char* out, std::string_view addressField, const DisassemblyState& s,
+                                          std::uint32_t first, std::uint32_t last, std::string_view text) {
+    constexpr std::size_t TextColumn = 34;
+    constexpr std::uint32_t MaxBytesShown = 100; // keeps the line within MaxLineLength
+    std::size_t n = std::min<std::size_t>(addressField.size(), 32);
+    CopyText(out, addressField.data(), n);
+    // Blanks up to the text column go first, in one move of a known size; the bytes overwrite them.
+    std::memset(out + n, ' ', TextColumn);
+    const std::uint32_t count = std::min(last - first + 1, MaxBytesShown);
+    const std::uint64_t at = std::uint64_t{s.Decoder.CodeBufferBase} + first;
+    if (at + count <= s.FileBuffer.size()) {
+        const std::uint8_t* code = s.FileBuffer.data() + at;
+        for (std::uint32_t i = 0; i < count; ++i, n += 2) std::memcpy(out + n, HexPairs.Pairs[code[i]], 2);
+    } else {
+        for (std::uint32_t i = 0; i < count; ++i, n += 2) std::memcpy(out + n, HexPairs.Pairs[CodeByte(s, first + i)], 2);
+    }
+    n = std::max(n, TextColumn - 1);
+    out[n++] = ' ';
+    const std::size_t t = std::min({text.size(), std::size_t{80}, MaxLineLength - n});
+    CopyText(out + n, text.data(), t);
+    n += t;
+    out[n] = 0;
+    return n;
+}
 
 // Zero filler: a line "db %2u DUP(0)" for the run of zero bytes at index, at most 10 of them and
 // never past WalkLength; BlankAfter is set when a nonzero byte or the end follows. Returns the
