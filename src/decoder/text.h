@@ -52,6 +52,13 @@ inline void CopyText(char* to, const char* from, std::size_t count) {
     }
 }
 
+// The low `digits` hex digits of v at `to`, two at a time.
+inline void PutHexDigits(char* to, std::uint32_t v, int digits) {
+    for (; digits >= 2; digits -= 2, v >>= 8)
+        std::memcpy(to + digits - 2, HexPairs.Pairs[v & 0xFF], 2);
+    if (digits == 1) to[0] = UpperHexDigits[v & 15];
+}
+
 struct TextOut {
     char* Start;
     char* At;
@@ -60,23 +67,31 @@ struct TextOut {
     template <std::size_t N>
     explicit TextOut(char (&buffer)[N]) : Start(buffer), At(buffer), Last(buffer + N - 1) {}
 
+    // The whole text when it fits, so a literal's length stays a constant of the copy; else
+    // what fits.
     void Put(std::string_view text) {
-        std::size_t n = text.size();
-        if (n > static_cast<std::size_t>(Last - At)) n = static_cast<std::size_t>(Last - At);
-        CopyText(At, text.data(), n);
-        At += n;
+        if (text.size() <= static_cast<std::size_t>(Last - At)) {
+            CopyText(At, text.data(), text.size());
+            At += text.size();
+        } else {
+            const auto room = static_cast<std::size_t>(Last - At);
+            std::memcpy(At, text.data(), room);
+            At += room;
+        }
     }
     void Put(char c) {
         if (At < Last) *At++ = c;
     }
-    // The low `digits` hex digits of v, upper case and zero-padded.
+    // The low `digits` hex digits of v, upper case and zero-padded; the lowest that fit.
     void Hex(std::uint32_t v, int digits) {
-        if (Last - At < digits) digits = static_cast<int>(Last - At);
-        int d = digits;
-        for (; d >= 2; d -= 2, v >>= 8)
-            std::memcpy(At + d - 2, HexPairs.Pairs[v & 0xFF], 2);
-        if (d == 1) At[0] = UpperHexDigits[v & 15];
-        At += digits;
+        if (Last - At >= digits) {
+            PutHexDigits(At, v, digits);
+            At += digits;
+        } else {
+            const auto room = static_cast<int>(Last - At);
+            PutHexDigits(At, v, room);
+            At += room;
+        }
     }
     void Hex2(std::uint32_t v) { Hex(v, 2); }
     void Hex4(std::uint32_t v) { Hex(v, 4); }

@@ -24,16 +24,9 @@ constexpr std::uint32_t BudgetStep = 600000;
 
 std::uint64_t FlushedBytes(const WorkingFileHandle& f) { return f.Size - f.PendingSize; }
 
-// Room for a line and its line end after the pending tail. The buffer made with the file always
-// has it, as it is flushed once the tail passes FlushThreshold.
-char* PendingEnd(WorkingFileHandle& f) {
-    if (f.Pending.size() < f.PendingSize + MaxLineLength + 2) f.Pending.resize(f.PendingSize + MaxLineLength + 2);
-    return f.Pending.data() + f.PendingSize;
-}
-
-// Ends the count characters at PendingEnd with "\r\n" and takes them into the tail.
-void AppendLineEnd(WorkingFileHandle& f, std::size_t count) {
-    char* end = PendingEnd(f) + count;
+// Ends the count characters at LineSpace with "\r\n" and takes them into the tail.
+inline void AppendLineEnd(WorkingFileHandle& f, std::size_t count) {
+    char* end = PendingLineSpace(f) + count;
     end[0] = '\r';
     end[1] = '\n';
     f.PendingSize += count + 2;
@@ -174,29 +167,28 @@ void DiscardWorkingFile(WorkingFileHandle& file) {
 
 void DeleteWorkingFile(DisassemblyState& s) { DiscardWorkingFile(s.WorkingFile); }
 
-char* LineSpace(DisassemblyState& s) { return PendingEnd(s.WorkingFile); }
+void GrowPending(WorkingFileHandle& f) { f.Pending.resize(f.PendingSize + MaxLineLength + 2); }
 
 void CommitLine(DisassemblyState& s, std::size_t length) {
     if (s.LoadedFromProject) return;
     length = std::min(length, MaxLineLength);
     s.WriteOk = true;
     WorkingFileHandle& f = s.WorkingFile;
+    const std::uint32_t n = s.LineCount;
     // Never index past the arrays or past the offsets the index can hold.
-    if (s.LineCount >= s.MaxLines || f.Size + length + 2 > MaxWorkingFileBytes) {
+    if (n >= s.MaxLines || f.Size + length + 2 > MaxWorkingFileBytes) {
         s.StringRefPending = false;
         return;
     }
-    std::uint32_t entry = static_cast<std::uint32_t>(f.Size);
-    if (s.ImportRefPending) entry += ImportRefMark;
-    if (s.ExportLinePending) entry += ExportMark;
-    if (s.StringRefPending) entry += StringRefMark;
-    const std::uint32_t n = s.LineCount;
-    s.LineIndex[n] = entry;
+    std::uint32_t marks = 0;
+    if (s.ImportRefPending) marks |= ImportRefMark;
+    if (s.ExportLinePending) marks |= ExportMark;
+    if (s.StringRefPending) marks |= StringRefMark;
+    s.LineIndex[n] = static_cast<std::uint32_t>(f.Size) | marks;
     s.LineSizes[n] = static_cast<std::uint8_t>(length);
-    if (s.ImportRefPending || s.ExportLinePending || s.StringRefPending)
-        s.LineColours[n] = static_cast<std::uint16_t>((length & 0xFF) << 8);
+    if (marks != 0) s.LineColours[n] = static_cast<std::uint16_t>((length & 0xFF) << 8);
     s.LineCount = n + 1;
-    s.LinesStored = std::max(s.LinesStored, s.LineCount);
+    s.LinesStored = std::max(s.LinesStored, n + 1);
     AppendLineEnd(f, length);
     if (f.PendingSize >= FlushThreshold || f.WriteFailed) s.WriteOk = FlushPending(f);
     s.StringRefPending = false;

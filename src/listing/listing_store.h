@@ -24,10 +24,16 @@ void DeleteWorkingFile(DisassemblyState& s);
 void DiscardWorkingFile(WorkingFileHandle& file);
 
 void WriteLine(DisassemblyState& s, std::string_view text);
-// A line composed in place: LineSpace gives room for MaxLineLength characters at the end of
-// the working file's buffer, and CommitLine takes the first length of them as WriteLine would
-// take a text. Saves copying the line on the walks' hot path.
-char* LineSpace(DisassemblyState& s);
+// A line composed in place: LineSpace gives room for MaxLineLength characters and the line end
+// after the working file's buffered tail, and CommitLine takes the first length of them as
+// WriteLine would take a text. Saves copying the line on the walks' hot path.
+void GrowPending(WorkingFileHandle& f);
+inline char* PendingLineSpace(WorkingFileHandle& f) {
+    // The buffer made with the file always has the room: it is flushed before it fills.
+    if (f.Pending.size() < f.PendingSize + MaxLineLength + 2) GrowPending(f);
+    return f.Pending.data() + f.PendingSize;
+}
+inline char* LineSpace(DisassemblyState& s) { return PendingLineSpace(s.WorkingFile); }
 void CommitLine(DisassemblyState& s, std::size_t length);
 // printf-style WriteLine for header and annotation lines.
 void WriteLineF(DisassemblyState& s, const char* format, ...) __attribute__((format(printf, 2, 3)));
