@@ -34,21 +34,23 @@ template <std::size_t N> void CopyEnds(char* to, const char* from, std::size_t c
 }
 
 // Copies count bytes. The texts are short: up to 32 bytes take two moves of a known size, with
-// no call and no loop per character.
+// no call and no loop per character. The shortest (register names) are tested for first.
 inline void CopyText(char* to, const char* from, std::size_t count) {
-    if (count >= 16) {
-        if (count > 32) std::memcpy(to, from, count);
-        else CopyEnds<16>(to, from, count);
-    } else if (count >= 8) {
-        CopyEnds<8>(to, from, count);
-    } else if (count >= 4) {
-        CopyEnds<4>(to, from, count);
-    } else if (count > 0) {
+    if (count < 4) {
+        if (count == 0) return;
         // 1 to 3 bytes: the first, the middle and the last.
         const char first = from[0], middle = from[count / 2], last = from[count - 1];
         to[0] = first;
         to[count / 2] = middle;
         to[count - 1] = last;
+    } else if (count < 8) {
+        CopyEnds<4>(to, from, count);
+    } else if (count < 16) {
+        CopyEnds<8>(to, from, count);
+    } else if (count <= 32) {
+        CopyEnds<16>(to, from, count);
+    } else {
+        std::memcpy(to, from, count);
     }
 }
 
