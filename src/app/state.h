@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/capacities.h"
+#include "app/zeroed_array.h"
 #include "decoder/decoder_state.h"
 
 namespace zorbix {
@@ -189,9 +190,9 @@ struct DisassemblyState {
     std::uint32_t FileBufferSize = 0;
     std::uint32_t LineArrayBudget = 0;
     std::uint32_t MaxLines = 0;
-    std::vector<std::uint32_t> LineIndex;
-    std::vector<std::uint8_t> LineSizes;
-    std::vector<std::uint16_t> LineColours;
+    ZeroedArray<std::uint32_t> LineIndex;
+    ZeroedArray<std::uint8_t> LineSizes;
+    ZeroedArray<std::uint16_t> LineColours;
     std::vector<std::uint8_t> SystemModuleBuffer;
     std::vector<std::uint32_t> RelocationBuffer; // the 16-bit walk's fixup map, one entry per segment offset
     std::array<char, LineReadBufferSize> LineReadBuffer = {};

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <new>
 
 #include "app/hex_text.h"
 
@@ -78,20 +77,16 @@ void MarkFound(DisassemblyState& s, std::uint32_t n, std::uint16_t span) {
 // that could not be had.
 int TryAllocateLineArrays(DisassemblyState& s, std::uint32_t budget) {
     const std::size_t lines = budget / 8;
-    int stage = 1;
-    try {
-        s.LineIndex.assign(lines, 0);
-        stage = 2;
-        s.LineSizes.assign(lines, 0);
-        stage = 3;
-        s.LineColours.assign(lines, 0);
-    } catch (const std::bad_alloc&) {
+    int failed = 0;
+    if (!s.LineIndex.Reset(lines)) failed = 1;
+    else if (!s.LineSizes.Reset(lines)) failed = 2;
+    else if (!s.LineColours.Reset(lines)) failed = 3;
+    if (failed != 0) {
         s.LineIndex = {};
         s.LineSizes = {};
         s.LineColours = {};
-        return stage;
     }
-    return 0;
+    return failed;
 }
 
 } // namespace
