@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/state.h"
+#include "decoder/code_bytes.h"
 
 namespace zorbix {
 
@@ -39,11 +40,50 @@ struct PrefixRun {
     bool LineDone;             // that byte was shown as data and ends the line by itself
 };
 
+// What a byte is to the prefix loop: 0 no prefix, 1 to 6 a segment override (es, cs, ss, ds,
+// fs, gs), 7 operand size, 8 address size.
+inline constexpr std::array<std::uint8_t, 256> PrefixKinds = [] {
+    std::array<std::uint8_t, 256> kinds{};
+    kinds[0x26] = 1;
+    kinds[0x2E] = 2;
+    kinds[0x36] = 3;
+    kinds[0x3E] = 4;
+    kinds[0x64] = 5;
+    kinds[0x65] = 6;
+    kinds[0x66] = 7;
+    kinds[0x67] = 8;
+    return kinds;
+}();
+
+// The prefix loop of DecodePrefixes, for a line whose first byte is a prefix.
+PrefixRun TakePrefixes(DisassemblyState& s, std::uint32_t index, std::uint32_t addressBase);
+
 // Starts a listing line at index: clears the flags for the walk and the prefix state, takes the
 // prefix bytes and sets CurrentAddress to addressBase + the index of the byte after them, whose
 // value is left in OpcodeByte. A 66h or 67h followed by the same byte ends the line as "db 66"
-// or "db 67" (LineDone), as does a prefix byte past MaxPrefixBytes.
-PrefixRun DecodePrefixes(DisassemblyState& s, std::uint32_t index, std::uint32_t addressBase);
+// or "db 67" (LineDone), as does a prefix byte past MaxPrefixBytes. Most lines have no prefix:
+// that case is decided here, inline.
+inline PrefixRun DecodePrefixes(DisassemblyState& s, std::uint32_t index, std::uint32_t addressBase) {
+    DecoderState& d = s.Decoder;
+    d.StringRefCandidate = 0;
+    d.StringRefCandidate16 = 0;
+    d.WordOperandFixupCandidate = 0;
+    d.RelCallJmp = 0;
+    d.AbsoluteMemOperand = 0;
+    d.IndirectCallJmp = 0;
+    d.MovzxByteSource = 0;
+    d.MovzxWordSource = 0;
+    d.SegmentPrefixText[0] = 0;
+    d.SegmentPrefixSeen = 0;
+    d.OperandSizeToggle = 0;
+    d.AddressSizeToggle = 0;
+    d.PrefixBytes = 0;
+    const std::uint8_t byte = CodeByte(s, index);
+    if (PrefixKinds[byte] != 0) return TakePrefixes(s, index, addressBase);
+    d.OpcodeByte = byte;
+    d.CurrentAddress = addressBase + index;
+    return {index, false};
+}
 
 // Ends a listing line: CurrentAddress goes back to the line's first byte, over every prefix
 // byte, and the prefix state is cleared.

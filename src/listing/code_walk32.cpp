@@ -264,10 +264,9 @@ bool CodeWalk32(DisassemblyState& s, Host& host) {
         }
         w.LastInstructionLine = s.LineCount;
         // The instruction line is laid out in place in the working file's buffer.
-        char address[10];
-        PutAddressField32(address, d.CurrentAddress);
-        CommitLine(s, ComposeInstructionLine(LineSpace(s), std::string_view(address, 10), s, first, index,
-                                             d.InstructionText));
+        char* line = LineSpace(s);
+        PutAddressField32(line, d.CurrentAddress);
+        CommitLine(s, ComposeLineAfterAddress(line, 10, s, first, index, d.InstructionText));
         if (s.BlankAfter) {
             WriteBlankLine(s);
             WriteBlankLine(s);

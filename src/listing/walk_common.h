@@ -28,15 +28,15 @@ inline void PutAddressField32(char* out, std::uint32_t address) {
 // buffer, so the decoder may read past the last instruction. Returns the bytes read.
 std::uint32_t ReadCodeRegion(DisassemblyState& s);
 
-// An instruction line: the address field (with its trailing space), the bytes of buffer
-// indices first to last as "%02X", spaces up to column 33, one space, the text. Returns the
-// line's length; out holds MaxLineLength + 1 characters (LineSpace gives as many).
-inline std::size_t ComposeInstructionLine(char* out, std::string_view addressField, const DisassemblyState& s,
-                                          std::uint32_t first, std::uint32_t last, std::string_view text) {
+// An instruction line after its address field (with its trailing space) of addressLength
+// characters, which out already holds: the bytes of buffer indices first to last as "%02X",
+// spaces up to column 33, one space, the text. Returns the line's length; out holds
+// MaxLineLength + 1 characters (LineSpace gives as many).
+inline std::size_t ComposeLineAfterAddress(char* out, std::size_t addressLength, const DisassemblyState& s,
+                                           std::uint32_t first, std::uint32_t last, std::string_view text) {
     constexpr std::size_t TextColumn = 34;
     constexpr std::uint32_t MaxBytesShown = 100; // keeps the line within MaxLineLength
-    std::size_t n = std::min<std::size_t>(addressField.size(), 32);
-    CopyText(out, addressField.data(), n);
+    std::size_t n = std::min<std::size_t>(addressLength, 32);
     // Blanks up to the text column go first, in one move of a known size; the bytes overwrite them.
     std::memset(out + n, ' ', TextColumn);
     const std::uint32_t count = std::min(last - first + 1, MaxBytesShown);
@@ -54,6 +54,14 @@ inline std::size_t ComposeInstructionLine(char* out, std::string_view addressFie
     n += t;
     out[n] = 0;
     return n;
+}
+
+// The same with the address field (at most 32 characters) copied in first.
+inline std::size_t ComposeInstructionLine(char* out, std::string_view addressField, const DisassemblyState& s,
+                                          std::uint32_t first, std::uint32_t last, std::string_view text) {
+    const std::size_t n = std::min<std::size_t>(addressField.size(), 32);
+    std::memcpy(out, addressField.data(), n);
+    return ComposeLineAfterAddress(out, n, s, first, last, text);
 }
 
 // Zero filler: a line "db %2u DUP(0)" for the run of zero bytes at index, at most 10 of them and
