@@ -23,7 +23,7 @@ PrefixRun TakePrefixes(DisassemblyState& s, std::uint32_t index, std::uint32_t a
         // A doubled size prefix stands for itself: the first of the two is shown as data.
         const bool doubled = kind >= 7 && CodeByte(s, index + 1) == byte;
         if (doubled || d.PrefixBytes == MaxPrefixBytes) {
-            WriteDataByte(d.InstructionText, byte);
+            WriteDataByte(d, byte);
             d.CurrentAddress = addressBase + index;
             return {index, true};
         }

@@ -11,7 +11,8 @@ namespace zorbix {
 
 // Decodes the instruction whose opcode byte is at index (counted from FileBuffer +
 // CodeBufferBase) and gives the index of its last byte; a one-byte instruction gives index.
-// The text is left in InstructionText; the flags for the walk are raised where they apply.
+// The text is left in InstructionText, its length in InstructionTextLength; the flags for the
+// walk are raised where they apply.
 // CurrentAddress must hold the address of the opcode byte (relative targets use it), and the
 // prefix state (SegmentPrefixText, OperandSizeToggle, AddressSizeToggle) must be set.
 using OpcodeHandler = std::uint32_t (*)(DisassemblyState& s, std::uint8_t opcode,

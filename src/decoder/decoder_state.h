@@ -11,6 +11,7 @@ struct DecoderState {
     std::uint8_t OpcodeByte = 0;
 
     char InstructionText[100] = {};
+    std::uint8_t InstructionTextLength = 0; // recorded with the text by TextOut(DecoderState&)
     char SegmentPrefixText[100] = {}; // empty or "es:" ... "gs:", three characters
     char OperandTextRM[250] = {};
     char OperandTextReg[250] = {};

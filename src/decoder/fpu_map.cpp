@@ -71,7 +71,7 @@ std::uint32_t OneByteForms<Code16>::Escape(DisassemblyState& s, std::uint8_t opc
     const unsigned escape = opcode & 7;
     const std::uint8_t modrm = CodeByte(s, index + 1);
     const unsigned reg = (modrm >> 3) & 7, rm = modrm & 7;
-    TextOut out(d.InstructionText);
+    TextOut out(d);
     if ((modrm >> 6) != 3) {
         const std::uint32_t last = BuildFpuMemory(s, index, AddressIs16<Code16>(s)) + 1;
         out.Put(FpuMemoryMap[escape][reg]);

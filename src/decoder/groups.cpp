@@ -49,7 +49,7 @@ std::uint32_t OneByteForms<Code16>::Group(DisassemblyState& s, std::uint8_t opco
     if (!address16 && ((group.IndirectBranches >> reg) & 1)) d.IndirectCallJmp = 1;
     RaiseImmediateFlags<Code16>(s, OneByteMap[opcode]);
 
-    TextOut out(d.InstructionText);
+    TextOut out(d);
     out.Put(mnemonic);
     out.Put(RmText(d));
     if (d.OperandTextRegLength != 0) {

@@ -31,7 +31,7 @@ inline std::string_view SegmentText(const DecoderState& d) {
 // InstructionText := mnemonic (with its blank) and the two operand texts, r/m first unless
 // regFirst. The caller may append more and finishes the text.
 inline TextOut WritePair(DecoderState& d, std::string_view mnemonic, bool regFirst) {
-    TextOut out(d.InstructionText);
+    TextOut out(d);
     out.Put(mnemonic);
     out.Put(regFirst ? RegText(d) : RmText(d));
     out.Put(", ");
@@ -42,7 +42,7 @@ inline TextOut WritePair(DecoderState& d, std::string_view mnemonic, bool regFir
 // "db xx": the opcode byte alone is shown as data; the next byte starts the next instruction.
 inline std::uint32_t UndefinedOpcode(DisassemblyState& s, std::uint8_t opcode,
                                      std::uint32_t index) {
-    WriteDataByte(s.Decoder.InstructionText, opcode);
+    WriteDataByte(s.Decoder, opcode);
     return index;
 }
 

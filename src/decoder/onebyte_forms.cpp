@@ -48,7 +48,7 @@ std::uint32_t Done(TextOut& out, std::uint32_t last) {
 template <bool Code16>
 std::uint32_t OneByteForms<Code16>::Fixed(DisassemblyState& s, std::uint8_t opcode,
                                           std::uint32_t index) {
-    TextOut out(s.Decoder.InstructionText);
+    TextOut out(s.Decoder);
     out.Put(RowText<Code16>(s, OneByteMap[opcode]));
     return Done(out, index);
 }
@@ -104,7 +104,7 @@ std::uint32_t OneByteForms<Code16>::SegmentRm(DisassemblyState& s, std::uint8_t 
 template <bool Code16>
 std::uint32_t OneByteForms<Code16>::AlImm8(DisassemblyState& s, std::uint8_t opcode,
                                            std::uint32_t index) {
-    TextOut out(s.Decoder.InstructionText);
+    TextOut out(s.Decoder);
     out.Put(OneByteMap[opcode].Text);
     out.Put("al, ");
     out.Hex2(CodeByte(s, index + 1));
@@ -114,7 +114,7 @@ std::uint32_t OneByteForms<Code16>::AlImm8(DisassemblyState& s, std::uint8_t opc
 template <bool Code16>
 std::uint32_t OneByteForms<Code16>::AccImm(DisassemblyState& s, std::uint8_t opcode,
                                            std::uint32_t index) {
-    TextOut out(s.Decoder.InstructionText);
+    TextOut out(s.Decoder);
     out.Put(OneByteMap[opcode].Text);
     out.Put(OperandIs16<Code16>(s) ? "ax, " : "eax, ");
     RaiseImmediateFlags<Code16>(s, OneByteMap[opcode]);
@@ -124,7 +124,7 @@ std::uint32_t OneByteForms<Code16>::AccImm(DisassemblyState& s, std::uint8_t opc
 template <bool Code16>
 std::uint32_t OneByteForms<Code16>::Register(DisassemblyState& s, std::uint8_t opcode,
                                              std::uint32_t index) {
-    TextOut out(s.Decoder.InstructionText);
+    TextOut out(s.Decoder);
     out.Put(OneByteMap[opcode].Text);
     out.Put(RegisterName(OperandWidth<Code16>(s), opcode));
     return Done(out, index);
@@ -133,7 +133,7 @@ std::uint32_t OneByteForms<Code16>::Register(DisassemblyState& s, std::uint8_t o
 template <bool Code16>
 std::uint32_t OneByteForms<Code16>::XchgAcc(DisassemblyState& s, std::uint8_t opcode,
                                             std::uint32_t index) {
-    TextOut out(s.Decoder.InstructionText);
+    TextOut out(s.Decoder);
     out.Put(OperandIs16<Code16>(s) ? "xchg ax," : "xchg eax,");
     out.Put(RegisterName(OperandWidth<Code16>(s), opcode));
     return Done(out, index);
@@ -142,7 +142,7 @@ std::uint32_t OneByteForms<Code16>::XchgAcc(DisassemblyState& s, std::uint8_t op
 template <bool Code16>
 std::uint32_t OneByteForms<Code16>::MovReg8Imm8(DisassemblyState& s, std::uint8_t opcode,
                                                 std::uint32_t index) {
-    TextOut out(s.Decoder.InstructionText);
+    TextOut out(s.Decoder);
     out.Put("mov ");
     out.Put(ByteRegisterNames[opcode & 7]);
     out.Put(", ");
@@ -153,7 +153,7 @@ std::uint32_t OneByteForms<Code16>::MovReg8Imm8(DisassemblyState& s, std::uint8_
 template <bool Code16>
 std::uint32_t OneByteForms<Code16>::MovRegImm(DisassemblyState& s, std::uint8_t opcode,
                                               std::uint32_t index) {
-    TextOut out(s.Decoder.InstructionText);
+    TextOut out(s.Decoder);
     out.Put("mov ");
     out.Put(RegisterName(OperandWidth<Code16>(s), opcode));
     out.Put(", ");
@@ -164,7 +164,7 @@ std::uint32_t OneByteForms<Code16>::MovRegImm(DisassemblyState& s, std::uint8_t 
 template <bool Code16>
 std::uint32_t OneByteForms<Code16>::PushImm(DisassemblyState& s, std::uint8_t opcode,
                                             std::uint32_t index) {
-    TextOut out(s.Decoder.InstructionText);
+    TextOut out(s.Decoder);
     out.Put("push ");
     RaiseImmediateFlags<Code16>(s, OneByteMap[opcode]);
     return Done(out, PutFullImm<Code16>(s, out, index + 1));
@@ -173,7 +173,7 @@ std::uint32_t OneByteForms<Code16>::PushImm(DisassemblyState& s, std::uint8_t op
 template <bool Code16>
 std::uint32_t OneByteForms<Code16>::PushImm8(DisassemblyState& s, std::uint8_t,
                                              std::uint32_t index) {
-    TextOut out(s.Decoder.InstructionText);
+    TextOut out(s.Decoder);
     out.Put("push ");
     PutExtendedImm8<Code16>(s, out, CodeByte(s, index + 1));
     return Done(out, index + 1);
@@ -202,7 +202,7 @@ std::uint32_t OneByteForms<Code16>::ImulImm8(DisassemblyState& s, std::uint8_t,
 template <bool Code16>
 std::uint32_t OneByteForms<Code16>::FarPointer(DisassemblyState& s, std::uint8_t opcode,
                                                std::uint32_t index) {
-    TextOut out(s.Decoder.InstructionText);
+    TextOut out(s.Decoder);
     out.Put(OneByteMap[opcode].Text);
     RaiseImmediateFlags<Code16>(s, OneByteMap[opcode]);
     if (OperandIs16<Code16>(s)) {
@@ -242,7 +242,7 @@ template <bool Code16>
 std::uint32_t OneByteForms<Code16>::MoffsLoad(DisassemblyState& s, std::uint8_t opcode,
                                               std::uint32_t index) {
     const OneByteRow& row = OneByteMap[opcode];
-    TextOut out(s.Decoder.InstructionText);
+    TextOut out(s.Decoder);
     out.Put("mov ");
     out.Put(RowText<Code16>(s, row));
     out.Put(", ");
@@ -256,7 +256,7 @@ std::uint32_t OneByteForms<Code16>::MoffsLoad(DisassemblyState& s, std::uint8_t 
 template <bool Code16>
 std::uint32_t OneByteForms<Code16>::MoffsStore(DisassemblyState& s, std::uint8_t opcode,
                                                std::uint32_t index) {
-    TextOut out(s.Decoder.InstructionText);
+    TextOut out(s.Decoder);
     out.Put("mov ");
     const std::uint32_t last = PutAbsoluteOffset<Code16>(s, out, index);
     out.Put(", ");
@@ -267,7 +267,7 @@ std::uint32_t OneByteForms<Code16>::MoffsStore(DisassemblyState& s, std::uint8_t
 template <bool Code16>
 std::uint32_t OneByteForms<Code16>::Imm8(DisassemblyState& s, std::uint8_t opcode,
                                          std::uint32_t index) {
-    TextOut out(s.Decoder.InstructionText);
+    TextOut out(s.Decoder);
     out.Put(OneByteMap[opcode].Text);
     out.Hex2(CodeByte(s, index + 1));
     return Done(out, index + 1);
@@ -276,7 +276,7 @@ std::uint32_t OneByteForms<Code16>::Imm8(DisassemblyState& s, std::uint8_t opcod
 template <bool Code16>
 std::uint32_t OneByteForms<Code16>::Imm16(DisassemblyState& s, std::uint8_t opcode,
                                           std::uint32_t index) {
-    TextOut out(s.Decoder.InstructionText);
+    TextOut out(s.Decoder);
     out.Put(OneByteMap[opcode].Text);
     out.Hex4(CodeWord(s, index + 1));
     return Done(out, index + 2);
@@ -284,7 +284,7 @@ std::uint32_t OneByteForms<Code16>::Imm16(DisassemblyState& s, std::uint8_t opco
 
 template <bool Code16>
 std::uint32_t OneByteForms<Code16>::Enter(DisassemblyState& s, std::uint8_t, std::uint32_t index) {
-    TextOut out(s.Decoder.InstructionText);
+    TextOut out(s.Decoder);
     out.Put("enter ");
     out.Hex4(CodeWord(s, index + 1));
     out.Put(", ");
@@ -295,7 +295,7 @@ std::uint32_t OneByteForms<Code16>::Enter(DisassemblyState& s, std::uint8_t, std
 template <bool Code16>
 std::uint32_t OneByteForms<Code16>::InImm8(DisassemblyState& s, std::uint8_t opcode,
                                            std::uint32_t index) {
-    TextOut out(s.Decoder.InstructionText);
+    TextOut out(s.Decoder);
     out.Put("in ");
     out.Put(RowText<Code16>(s, OneByteMap[opcode]));
     out.Put(", ");
@@ -306,7 +306,7 @@ std::uint32_t OneByteForms<Code16>::InImm8(DisassemblyState& s, std::uint8_t opc
 template <bool Code16>
 std::uint32_t OneByteForms<Code16>::OutImm8(DisassemblyState& s, std::uint8_t opcode,
                                             std::uint32_t index) {
-    TextOut out(s.Decoder.InstructionText);
+    TextOut out(s.Decoder);
     out.Put("out ");
     out.Hex2(CodeByte(s, index + 1));
     out.Put(", ");
@@ -319,7 +319,7 @@ template <bool Code16>
 std::uint32_t OneByteForms<Code16>::AsciiAdjust(DisassemblyState& s, std::uint8_t opcode,
                                                 std::uint32_t index) {
     if (CodeByte(s, index + 1) != 0x0A) return UndefinedOpcode(s, opcode, index);
-    TextOut out(s.Decoder.InstructionText);
+    TextOut out(s.Decoder);
     out.Put(OneByteMap[opcode].Text);
     return Done(out, index + 1);
 }
@@ -334,7 +334,7 @@ std::uint32_t OneByteForms<Code16>::Rel8(DisassemblyState& s, std::uint8_t opcod
         target &= 0xFFFF;
         if (OperandIs16<true>(s)) digits = 4;
     }
-    TextOut out(s.Decoder.InstructionText);
+    TextOut out(s.Decoder);
     out.Put(OneByteMap[opcode].Text);
     out.Hex(target, digits);
     RaiseImmediateFlags<Code16>(s, OneByteMap[opcode]);
@@ -345,7 +345,7 @@ template <bool Code16>
 std::uint32_t OneByteForms<Code16>::RelNear(DisassemblyState& s, std::uint8_t opcode,
                                             std::uint32_t index) {
     DecoderState& d = s.Decoder;
-    TextOut out(d.InstructionText);
+    TextOut out(d);
     out.Put(OneByteMap[opcode].Text);
     RaiseImmediateFlags<Code16>(s, OneByteMap[opcode]);
     if (OperandIs16<Code16>(s)) {

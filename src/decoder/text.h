@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "decoder/decoder_state.h"
+
 namespace zorbix {
 
 inline constexpr char UpperHexDigits[] = "0123456789ABCDEF";
@@ -64,10 +66,13 @@ inline void PutHexDigits(char* to, std::uint32_t v, int digits) {
 struct TextOut {
     char* Start;
     char* At;
-    char* Last; // the slot kept for the terminating zero
+    char* Last;                         // the slot kept for the terminating zero
+    std::uint8_t* LengthSlot = nullptr; // where Finish records the length, if anywhere
 
     template <std::size_t N>
     explicit TextOut(char (&buffer)[N]) : Start(buffer), At(buffer), Last(buffer + N - 1) {}
+    // The instruction text: Finish also records its length, so the walk need not measure it.
+    explicit TextOut(DecoderState& d) : TextOut(d.InstructionText) { LengthSlot = &d.InstructionTextLength; }
 
     // The whole text when it fits, so a literal's length stays a constant of the copy; else
     // what fits.
@@ -113,13 +118,15 @@ struct TextOut {
     // Ends the text with its zero and gives its length.
     std::size_t Finish() {
         *At = 0;
-        return static_cast<std::size_t>(At - Start);
+        const auto length = static_cast<std::size_t>(At - Start);
+        if (LengthSlot) *LengthSlot = static_cast<std::uint8_t>(length);
+        return length;
     }
 };
 
 // "db " and a byte as two lower-case hex digits: the text of a byte that decodes to nothing.
-inline void WriteDataByte(char (&buffer)[100], std::uint8_t byte) {
-    TextOut out(buffer);
+inline void WriteDataByte(DecoderState& d, std::uint8_t byte) {
+    TextOut out(d);
     out.Put("db ");
     out.Put(LowerHexDigits[byte >> 4]);
     out.Put(LowerHexDigits[byte & 15]);

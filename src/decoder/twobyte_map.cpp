@@ -128,7 +128,7 @@ constexpr std::array<TwoByteRow, 256> TwoByteMap16 = [] {
 // whatever the mod field says, so the instruction is always three bytes.
 std::uint32_t SpecialRegisterMove(DisassemblyState& s, const TwoByteRow& row, std::uint32_t index) {
     const std::uint8_t modrm = CodeByte(s, index + 2);
-    TextOut out(s.Decoder.InstructionText);
+    TextOut out(s.Decoder);
     out.Put("mov ");
     if (row.Form == T::ToSpecial) {
         out.Put(row.Text);
@@ -156,7 +156,7 @@ std::uint32_t OneByteForms<Code16>::TwoByte(DisassemblyState& s, std::uint8_t op
     const TwoByteRow& row = (Code16 ? TwoByteMap16 : TwoByteMap32)[secondByte];
     const bool address16 = AddressIs16<Code16>(s);
     std::uint32_t last = second;
-    TextOut out(d.InstructionText);
+    TextOut out(d);
     switch (row.Form) {
     case T::Undefined:
         return UndefinedOpcode(s, opcode, index);

@@ -266,7 +266,8 @@ bool CodeWalk32(DisassemblyState& s, Host& host) {
         // The instruction line is laid out in place in the working file's buffer.
         char* line = LineSpace(s);
         PutAddressField32(line, d.CurrentAddress);
-        CommitLine(s, ComposeLineAfterAddress(line, 10, s, first, index, d.InstructionText));
+        CommitLine(s, ComposeLineAfterAddress(line, 10, s, first, index,
+                                              std::string_view(d.InstructionText, d.InstructionTextLength)));
         if (s.BlankAfter) {
             WriteBlankLine(s);
             WriteBlankLine(s);

@@ -22,7 +22,7 @@ std::uint32_t ZeroRunLine(DisassemblyState& s, std::uint32_t index) {
     std::uint32_t n = 1;
     while (n < 10 && index + n < s.WalkLength && CodeByte(s, index + n) == 0) ++n;
     static constexpr char Counts[][3] = {" 0", " 1", " 2", " 3", " 4", " 5", " 6", " 7", " 8", " 9", "10"};
-    TextOut out(s.Decoder.InstructionText);
+    TextOut out(s.Decoder);
     out.Put("db ");
     out.Put(Counts[n]);
     out.Put(" DUP(0)");
@@ -32,7 +32,7 @@ std::uint32_t ZeroRunLine(DisassemblyState& s, std::uint32_t index) {
 }
 
 std::uint32_t ZeroFillerLine(DisassemblyState& s, std::uint32_t index, std::uint32_t bytes) {
-    TextOut out(s.Decoder.InstructionText);
+    TextOut out(s.Decoder);
     out.Put(bytes == 1 ? "db 0" : "db 2 DUP(0)");
     out.Finish();
     s.BlankAfter = true;
