@@ -96,17 +96,16 @@ struct RmResult {
     bool BareAddress;       // 32-bit addressing, mod 00, r/m 101
 };
 
-// Writes OperandTextRM: the register of `width` for mod 11, else keyword (which ends in a
-// blank, or is empty), segment override and memory form.
-RmResult WriteRm(DisassemblyState& s, std::uint32_t index, bool address16, RegWidth width,
-                 std::string_view keyword) {
+// Writes OperandTextRM for the ModR/M byte modrm: the register out of names for mod 11, else
+// keyword (which ends in a blank, or is empty), segment override and memory form.
+RmResult WriteRm(DisassemblyState& s, std::uint32_t index, std::uint8_t modrm, bool address16,
+                 const std::array<std::string_view, 8>& names, std::string_view keyword) {
     DecoderState& d = s.Decoder;
-    const std::uint8_t modrm = CodeByte(s, index + 1);
     const unsigned mod = modrm >> 6, rm = modrm & 7;
     TextOut out(d.OperandTextRM);
     RmResult result{0, false};
     if (mod == 3) {
-        out.Put(RegisterName(width, rm));
+        out.Put(names[rm]);
     } else {
         out.Put(keyword);
         out.Put(SegmentText(d));
@@ -123,16 +122,14 @@ RmResult WriteRm(DisassemblyState& s, std::uint32_t index, bool address16, RegWi
 
 // The size keyword of a group operand: every memory form has it but the 32-bit ones with an
 // 8-bit displacement.
-std::string_view GroupKeyword(const DisassemblyState& s, std::uint32_t index, bool address16,
-                              std::string_view keyword) {
-    return address16 || (CodeByte(s, index + 1) >> 6) != 1 ? keyword : std::string_view{};
+std::string_view GroupKeyword(std::uint8_t modrm, bool address16, std::string_view keyword) {
+    return address16 || (modrm >> 6) != 1 ? keyword : std::string_view{};
 }
 
-void WriteRegField(DisassemblyState& s, std::uint32_t index,
-                   const std::array<std::string_view, 8>& names) {
-    DecoderState& d = s.Decoder;
+// Writes OperandTextReg: the register that the reg field of modrm selects out of names.
+void WriteRegField(DecoderState& d, std::uint8_t modrm, const std::array<std::string_view, 8>& names) {
     TextOut out(d.OperandTextReg);
-    out.Put(names[(CodeByte(s, index + 1) >> 3) & 7]);
+    out.Put(names[(modrm >> 3) & 7]);
     d.OperandTextRegLength = static_cast<std::uint8_t>(out.Finish());
 }
 
@@ -172,55 +169,60 @@ std::uint32_t WriteGroupImmediate(DisassemblyState& s, std::uint32_t at, bool op
 } // namespace
 
 std::uint32_t BuildBytePair(DisassemblyState& s, std::uint32_t index, bool address16) {
-    const RmResult rm = WriteRm(s, index, address16, RegWidth::Byte, {});
-    WriteRegField(s, index, ByteRegisterNames);
+    const std::uint8_t modrm = CodeByte(s, index + 1);
+    const RmResult rm = WriteRm(s, index, modrm, address16, ByteRegisterNames, {});
+    WriteRegField(s.Decoder, modrm, ByteRegisterNames);
     return index + rm.Consumed;
 }
 
 std::uint32_t BuildWordPair(DisassemblyState& s, std::uint32_t index, bool address16) {
     const DecoderState& d = s.Decoder;
+    const std::uint8_t modrm = CodeByte(s, index + 1);
     const bool operand16 = WordPairIs16(s);
+    const auto& names = operand16 ? WordRegisterNames : DwordRegisterNames;
     // The source of movzx in 16-bit code has a width of its own, which a memory source names.
-    RegWidth source = operand16 ? RegWidth::Word : RegWidth::Dword;
+    const std::array<std::string_view, 8>* sourceNames = &names;
     std::string_view keyword;
     if (d.MovzxByteSource) {
-        source = RegWidth::Byte;
+        sourceNames = &ByteRegisterNames;
         keyword = "byte ptr ";
     } else if (d.MovzxWordSource) {
-        source = RegWidth::Word;
+        sourceNames = &WordRegisterNames;
         keyword = "word ptr ";
     }
-    const RmResult rm = WriteRm(s, index, address16, source, keyword);
-    WriteRegField(s, index, operand16 ? WordRegisterNames : DwordRegisterNames);
+    const RmResult rm = WriteRm(s, index, modrm, address16, *sourceNames, keyword);
+    WriteRegField(s.Decoder, modrm, names);
     return index + rm.Consumed;
 }
 
 std::uint32_t BuildSegmentPair(DisassemblyState& s, std::uint32_t index, bool address16) {
-    const RmResult rm = WriteRm(s, index, address16, RegWidth::Word, {});
-    WriteRegField(s, index, SegmentRegisterNames);
+    const std::uint8_t modrm = CodeByte(s, index + 1);
+    const RmResult rm = WriteRm(s, index, modrm, address16, WordRegisterNames, {});
+    WriteRegField(s.Decoder, modrm, SegmentRegisterNames);
     return index + rm.Consumed;
 }
 
 std::uint32_t BuildByteGroup(DisassemblyState& s, std::uint32_t index, bool address16,
                              GroupImmediate immediate) {
-    const RmResult rm = WriteRm(s, index, address16, RegWidth::Byte,
-                                GroupKeyword(s, index, address16, "byte ptr "));
+    const std::uint8_t modrm = CodeByte(s, index + 1);
+    const RmResult rm =
+        WriteRm(s, index, modrm, address16, ByteRegisterNames, GroupKeyword(modrm, address16, "byte ptr "));
     const std::uint32_t at = index + 2 + rm.Consumed;
     return index + rm.Consumed + WriteGroupImmediate(s, at, false, immediate);
 }
 
 std::uint32_t BuildWordGroup(DisassemblyState& s, std::uint32_t index, bool address16,
                              bool operand16, GroupImmediate immediate) {
-    const RmResult rm =
-        WriteRm(s, index, address16, operand16 ? RegWidth::Word : RegWidth::Dword,
-                GroupKeyword(s, index, address16, operand16 ? "word ptr " : "dword ptr "));
+    const std::uint8_t modrm = CodeByte(s, index + 1);
+    const RmResult rm = WriteRm(s, index, modrm, address16, operand16 ? WordRegisterNames : DwordRegisterNames,
+                                GroupKeyword(modrm, address16, operand16 ? "word ptr " : "dword ptr "));
     if (rm.BareAddress && immediate == GroupImmediate::None) s.Decoder.AbsoluteMemOperand = 1;
     const std::uint32_t at = index + 2 + rm.Consumed;
     return index + rm.Consumed + WriteGroupImmediate(s, at, operand16, immediate);
 }
 
 std::uint32_t BuildFpuMemory(DisassemblyState& s, std::uint32_t index, bool address16) {
-    const RmResult rm = WriteRm(s, index, address16, RegWidth::Dword, {});
+    const RmResult rm = WriteRm(s, index, CodeByte(s, index + 1), address16, DwordRegisterNames, {});
     if (rm.BareAddress) s.Decoder.AbsoluteMemOperand = 1;
     s.Decoder.OperandTextReg[0] = 0;
     s.Decoder.OperandTextRegLength = 0;
