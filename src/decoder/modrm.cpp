@@ -126,16 +126,17 @@ std::string_view GroupKeyword(std::uint8_t modrm, bool address16, std::string_vi
     return address16 || (modrm >> 6) != 1 ? keyword : std::string_view{};
 }
 
-// Writes OperandTextReg: the register that the reg field of modrm selects out of names.
-void WriteRegField(DecoderState& d, std::uint8_t modrm, const std::array<std::string_view, 8>& names) {
+// Writes OperandTextReg: the register that the reg field of modrm selects out of names. This
+// and the immediate below are small enough to be worth inlining into every builder.
+inline void WriteRegField(DecoderState& d, std::uint8_t modrm, const std::array<std::string_view, 8>& names) {
     TextOut out(d.OperandTextReg);
     out.Put(names[(modrm >> 3) & 7]);
     d.OperandTextRegLength = static_cast<std::uint8_t>(out.Finish());
 }
 
 // Reads the group immediate at `at` into OperandTextReg and gives its size in bytes.
-std::uint32_t WriteGroupImmediate(DisassemblyState& s, std::uint32_t at, bool operand16,
-                                  GroupImmediate immediate) {
+inline std::uint32_t WriteGroupImmediate(DisassemblyState& s, std::uint32_t at, bool operand16,
+                                         GroupImmediate immediate) {
     DecoderState& d = s.Decoder;
     TextOut out(d.OperandTextReg);
     std::uint32_t size = 0;
