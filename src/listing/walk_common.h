@@ -31,8 +31,10 @@ std::uint32_t ReadCodeRegion(DisassemblyState& s);
 // An instruction line after its address field (with its trailing space) of addressLength
 // characters, which out already holds: the bytes of buffer indices first to last as "%02X",
 // spaces up to column 33, one space, the text. Returns the line's length; out holds
-// MaxLineLength + 1 characters (LineSpace gives as many).
-inline std::size_t ComposeLineAfterAddress(char* out, std::size_t addressLength, const DisassemblyState& s,
+// MaxLineLength + 1 characters (LineSpace gives as many). Always inlined: in the walks' loops the
+// address width is a constant and the text comes straight from the decoder's record, which
+// saves a good part of the layout's cost per line.
+[[gnu::always_inline]] inline std::size_t ComposeLineAfterAddress(char* out, std::size_t addressLength, const DisassemblyState& s,
                                            std::uint32_t first, std::uint32_t last, std::string_view text) {
     constexpr std::size_t TextColumn = 34;
     constexpr std::uint32_t MaxBytesShown = 100; // keeps the line within MaxLineLength
