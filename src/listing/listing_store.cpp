@@ -17,20 +17,10 @@ namespace zorbix {
 
 namespace {
 
-constexpr std::size_t FlushThreshold = 1u << 20;
 constexpr std::uint32_t MinLineBudget = 1000000;
 constexpr std::uint32_t BudgetStep = 600000;
 
 std::uint64_t FlushedBytes(const WorkingFileHandle& f) { return f.Size - f.PendingSize; }
-
-// Ends the count characters at LineSpace with "\r\n" and takes them into the tail.
-inline void AppendLineEnd(WorkingFileHandle& f, std::size_t count) {
-    char* end = PendingLineSpace(f) + count;
-    end[0] = '\r';
-    end[1] = '\n';
-    f.PendingSize += count + 2;
-    f.Size += count + 2;
-}
 
 bool WriteAllAt(int fd, const char* data, std::size_t count, std::uint64_t offset) {
     while (count > 0) {
@@ -44,23 +34,6 @@ bool WriteAllAt(int fd, const char* data, std::size_t count, std::uint64_t offse
     return true;
 }
 
-// Writes the buffered tail. On failure the tail is dropped: the index still counts those lines,
-// and readers get short reads for them, never bytes of another line.
-bool FlushPending(WorkingFileHandle& f) {
-    if (f.PendingSize == 0) return true;
-    const std::uint64_t at = FlushedBytes(f);
-    std::size_t count = f.PendingSize;
-    bool limited = false;
-    if (at + count > f.FailWritesAfter) {
-        count = at >= f.FailWritesAfter ? 0 : static_cast<std::size_t>(f.FailWritesAfter - at);
-        limited = true;
-    }
-    bool ok = f.Fd >= 0 && WriteAllAt(f.Fd, f.Pending.data(), count, at) && !limited;
-    if (!ok) f.Size = at + (f.Fd >= 0 ? count : 0);
-    f.PendingSize = 0;
-    f.WriteFailed = !ok;
-    return ok;
-}
 
 bool IsAddressLine(DisassemblyState& s, std::uint32_t n, std::uint32_t width, std::string_view& field) {
     if (n >= s.LinesStored || s.LineSizes[n] < width) return false;
@@ -90,6 +63,22 @@ int TryAllocateLineArrays(DisassemblyState& s, std::uint32_t budget) {
 }
 
 } // namespace
+
+bool FlushPending(WorkingFileHandle& f) {
+    if (f.PendingSize == 0) return true;
+    const std::uint64_t at = FlushedBytes(f);
+    std::size_t count = f.PendingSize;
+    bool limited = false;
+    if (at + count > f.FailWritesAfter) {
+        count = at >= f.FailWritesAfter ? 0 : static_cast<std::size_t>(f.FailWritesAfter - at);
+        limited = true;
+    }
+    bool ok = f.Fd >= 0 && WriteAllAt(f.Fd, f.Pending.data(), count, at) && !limited;
+    if (!ok) f.Size = at + (f.Fd >= 0 ? count : 0);
+    f.PendingSize = 0;
+    f.WriteFailed = !ok;
+    return ok;
+}
 
 bool AllocateLineArrays(DisassemblyState& s, Host& host, std::uint32_t codeBytes) {
     s.LineIndex = {};
@@ -163,31 +152,6 @@ void DiscardWorkingFile(WorkingFileHandle& file) {
 void DeleteWorkingFile(DisassemblyState& s) { DiscardWorkingFile(s.WorkingFile); }
 
 void GrowPending(WorkingFileHandle& f) { f.Pending.resize(f.PendingSize + MaxLineLength + 2); }
-
-void CommitLine(DisassemblyState& s, std::size_t length) {
-    if (s.LoadedFromProject) return;
-    length = std::min(length, MaxLineLength);
-    s.WriteOk = true;
-    WorkingFileHandle& f = s.WorkingFile;
-    const std::uint32_t n = s.LineCount;
-    // Never index past the arrays or past the offsets the index can hold.
-    if (n >= s.MaxLines || f.Size + length + 2 > MaxWorkingFileBytes) {
-        s.StringRefPending = false;
-        return;
-    }
-    std::uint32_t marks = 0;
-    if (s.ImportRefPending) marks |= ImportRefMark;
-    if (s.ExportLinePending) marks |= ExportMark;
-    if (s.StringRefPending) marks |= StringRefMark;
-    s.LineIndex[n] = static_cast<std::uint32_t>(f.Size) | marks;
-    s.LineSizes[n] = static_cast<std::uint8_t>(length);
-    if (marks != 0) s.LineColours[n] = static_cast<std::uint16_t>((length & 0xFF) << 8);
-    s.LineCount = n + 1;
-    s.LinesStored = std::max(s.LinesStored, n + 1);
-    AppendLineEnd(f, length);
-    if (f.PendingSize >= FlushThreshold || f.WriteFailed) s.WriteOk = FlushPending(f);
-    s.StringRefPending = false;
-}
 
 void WriteLine(DisassemblyState& s, std::string_view text) {
     if (s.LoadedFromProject) return;

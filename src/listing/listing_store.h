@@ -1,5 +1,7 @@
 #pragma once
 // The listing lives in a working file on disk; three parallel arrays index its lines.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -24,17 +26,6 @@ void DeleteWorkingFile(DisassemblyState& s);
 void DiscardWorkingFile(WorkingFileHandle& file);
 
 void WriteLine(DisassemblyState& s, std::string_view text);
-// A line composed in place: LineSpace gives room for MaxLineLength characters and the line end
-// after the working file's buffered tail, and CommitLine takes the first length of them as
-// WriteLine would take a text. Saves copying the line on the walks' hot path.
-void GrowPending(WorkingFileHandle& f);
-inline char* PendingLineSpace(WorkingFileHandle& f) {
-    // The buffer made with the file always has the room: it is flushed before it fills.
-    if (f.Pending.size() < f.PendingSize + MaxLineLength + 2) GrowPending(f);
-    return f.Pending.data() + f.PendingSize;
-}
-inline char* LineSpace(DisassemblyState& s) { return PendingLineSpace(s.WorkingFile); }
-void CommitLine(DisassemblyState& s, std::size_t length);
 // printf-style WriteLine for header and annotation lines.
 void WriteLineF(DisassemblyState& s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void WriteBlankLine(DisassemblyState& s);
@@ -49,6 +40,59 @@ std::string_view ReadLine(DisassemblyState& s, std::uint32_t n);
 std::string_view ReadLinePrefix(DisassemblyState& s, std::uint32_t n, std::uint32_t count);
 // Reads bytes of the working file at offset into dst; returns how many arrived.
 std::size_t ReadWorkingFile(DisassemblyState& s, std::uint64_t offset, char* dst, std::size_t count);
+
+// Lines composed in place. A walk lays its lines out straight in the working file's buffer:
+// LineSpace gives room for MaxLineLength characters and the line end after the buffered tail,
+// and CommitLine takes the first length of them as WriteLine would take a text. They run once
+// per listing line, so they are inline, CommitLine always.
+
+// The buffered tail goes to the file once it holds this many bytes.
+inline constexpr std::size_t FlushThreshold = 1u << 20;
+void GrowPending(WorkingFileHandle& f);
+// Writes the buffered tail. On failure the tail is dropped: the index still counts those lines,
+// and readers get short reads for them, never bytes of another line.
+bool FlushPending(WorkingFileHandle& f);
+
+inline char* PendingLineSpace(WorkingFileHandle& f) {
+    // The buffer made with the file always has the room: it is flushed before it fills.
+    if (f.Pending.size() < f.PendingSize + MaxLineLength + 2) GrowPending(f);
+    return f.Pending.data() + f.PendingSize;
+}
+inline char* LineSpace(DisassemblyState& s) { return PendingLineSpace(s.WorkingFile); }
+
+// Ends the count characters at LineSpace with "\r\n" and takes them into the tail.
+inline void AppendLineEnd(WorkingFileHandle& f, std::size_t count) {
+    char* end = PendingLineSpace(f) + count;
+    end[0] = '\r';
+    end[1] = '\n';
+    f.PendingSize += count + 2;
+    f.Size += count + 2;
+}
+
+[[gnu::always_inline]] inline void CommitLine(DisassemblyState& s, std::size_t length) {
+    if (s.LoadedFromProject) return;
+    length = std::min(length, MaxLineLength);
+    s.WriteOk = true;
+    WorkingFileHandle& f = s.WorkingFile;
+    const std::uint32_t n = s.LineCount;
+    // Never index past the arrays or past the offsets the index can hold.
+    if (n >= s.MaxLines || f.Size + length + 2 > MaxWorkingFileBytes) {
+        s.StringRefPending = false;
+        return;
+    }
+    std::uint32_t marks = 0;
+    if (s.ImportRefPending) marks |= ImportRefMark;
+    if (s.ExportLinePending) marks |= ExportMark;
+    if (s.StringRefPending) marks |= StringRefMark;
+    s.LineIndex[n] = static_cast<std::uint32_t>(f.Size) | marks;
+    s.LineSizes[n] = static_cast<std::uint8_t>(length);
+    if (marks != 0) s.LineColours[n] = static_cast<std::uint16_t>((length & 0xFF) << 8);
+    s.LineCount = n + 1;
+    s.LinesStored = std::max(s.LinesStored, n + 1);
+    AppendLineEnd(f, length);
+    if (f.PendingSize >= FlushThreshold || f.WriteFailed) s.WriteOk = FlushPending(f);
+    s.StringRefPending = false;
+}
 
 // True when a walk must stop: 200 lines short of MaxLines, or the text within a megabyte (room
 // for one instruction's lines and the trailer) of the 2^28 bytes that line offsets address.
