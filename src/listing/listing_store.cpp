@@ -180,6 +180,7 @@ void WriteBlankLine(DisassemblyState& s) {
     s.LineSizes[n] = 0;
     s.LineCount = n + 1;
     s.LinesStored = std::max(s.LinesStored, s.LineCount);
+    PendingLineSpace(f);
     AppendLineEnd(f, 0);
     if (f.PendingSize >= FlushThreshold || f.WriteFailed) s.WriteOk = FlushPending(f);
 }

@@ -43,8 +43,8 @@ std::size_t ReadWorkingFile(DisassemblyState& s, std::uint64_t offset, char* dst
 
 // Lines composed in place. A walk lays its lines out straight in the working file's buffer:
 // LineSpace gives room for MaxLineLength characters and the line end after the buffered tail,
-// and CommitLine takes the first length of them as WriteLine would take a text. They run once
-// per listing line, so they are inline, CommitLine always.
+// and CommitLine, called next, takes the first length of them as WriteLine would take a text.
+// They run once per listing line, so they are inline, CommitLine always.
 
 // The buffered tail goes to the file once it holds this many bytes.
 inline constexpr std::size_t FlushThreshold = 1u << 20;
@@ -60,9 +60,10 @@ inline char* PendingLineSpace(WorkingFileHandle& f) {
 }
 inline char* LineSpace(DisassemblyState& s) { return PendingLineSpace(s.WorkingFile); }
 
-// Ends the count characters at LineSpace with "\r\n" and takes them into the tail.
+// Ends the count characters at PendingLineSpace, which made the room, with "\r\n" and takes
+// them into the tail.
 inline void AppendLineEnd(WorkingFileHandle& f, std::size_t count) {
-    char* end = PendingLineSpace(f) + count;
+    char* end = f.Pending.data() + f.PendingSize + count;
     end[0] = '\r';
     end[1] = '\n';
     f.PendingSize += count + 2;
