@@ -1,7 +1,6 @@
 // The 32-bit code walk: every byte of the code objects decoded in order, one line per
 // instruction, with its annotation lines around it.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -173,10 +172,14 @@ void WriteTrailer(DisassemblyState& s) {
     s.ListingUnsaved = true;
 }
 
+// Put together without a formatted print, which would cost more than the 200 lines between
+// two status texts; cut at 511 characters as the print into its buffer was.
 std::string StatusText(const Walk32& w) {
-    char text[512];
-    std::snprintf(text, sizeof text, "Disassembling File: %s - Processing Line: %lu", w.s.InputTitle.c_str(),
-                  static_cast<unsigned long>(w.s.LineCount));
+    std::string text = "Disassembling File: ";
+    text += w.s.InputTitle.c_str();
+    text += " - Processing Line: ";
+    text += std::to_string(w.s.LineCount);
+    if (text.size() > 511) text.resize(511);
     return text;
 }
 
