@@ -63,6 +63,14 @@ inline void PutHexDigits(char* to, std::uint32_t v, int digits) {
     if (digits == 1) to[0] = UpperHexDigits[v & 15];
 }
 
+// The eight digits of a dword, the commonest number, written out without a loop.
+inline void PutDwordDigits(char* to, std::uint32_t v) {
+    std::memcpy(to, HexPairs.Pairs[v >> 24], 2);
+    std::memcpy(to + 2, HexPairs.Pairs[(v >> 16) & 0xFF], 2);
+    std::memcpy(to + 4, HexPairs.Pairs[(v >> 8) & 0xFF], 2);
+    std::memcpy(to + 6, HexPairs.Pairs[v & 0xFF], 2);
+}
+
 struct TextOut {
     char* Start;
     char* At;
@@ -92,7 +100,8 @@ struct TextOut {
     // The low `digits` hex digits of v, upper case and zero-padded; the lowest that fit.
     void Hex(std::uint32_t v, int digits) {
         if (Last - At >= digits) {
-            PutHexDigits(At, v, digits);
+            if (digits == 8) PutDwordDigits(At, v);
+            else PutHexDigits(At, v, digits);
             At += digits;
         } else {
             const auto room = static_cast<int>(Last - At);

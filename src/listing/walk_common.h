@@ -17,10 +17,7 @@ namespace zorbix {
 // Writes ":%08X " (10 characters) for a 32-bit listing address.
 inline void PutAddressField32(char* out, std::uint32_t address) {
     out[0] = ':';
-    std::memcpy(out + 1, HexPairs.Pairs[address >> 24], 2);
-    std::memcpy(out + 3, HexPairs.Pairs[(address >> 16) & 0xFF], 2);
-    std::memcpy(out + 5, HexPairs.Pairs[(address >> 8) & 0xFF], 2);
-    std::memcpy(out + 7, HexPairs.Pairs[address & 0xFF], 2);
+    PutDwordDigits(out + 1, address);
     out[9] = ' ';
 }
 
