@@ -137,6 +137,7 @@ void BatchToolLargeProgram(benchmark::State& state) {
         return;
     }
     long peakKb = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -152,9 +153,12 @@ void BatchToolLargeProgram(benchmark::State& state) {
         }
         peakKb = std::max(peakKb, usage.ru_maxrss);
     }
+    const double perRun =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / state.iterations();
+    const double objdump = ObjdumpSeconds(exe);
     state.counters["peak_rss_MB"] = double(peakKb) / 1024.0;
-    state.counters["x_faster_than_objdump"] = 0;
-    state.counters["objdump_s"] = ObjdumpSeconds(exe);
+    state.counters["objdump_s"] = objdump;
+    state.counters["x_faster_than_objdump"] = objdump > 0 ? objdump / perRun : 0;
 }
 BENCHMARK(BatchToolLargeProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
