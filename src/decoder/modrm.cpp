@@ -96,28 +96,36 @@ struct RmResult {
     bool BareAddress;       // 32-bit addressing, mod 00, r/m 101
 };
 
-// Writes OperandTextRM for the ModR/M byte modrm: the register out of names for mod 11, else
-// keyword (which ends in a blank, or is empty), segment override and memory form.
-RmResult WriteRm(DisassemblyState& s, std::uint32_t index, std::uint8_t modrm, bool address16,
-                 const std::array<std::string_view, 8>& names, std::string_view keyword) {
+// Writes OperandTextRM for the memory form of the ModR/M byte modrm: keyword (which ends in a
+// blank, or is empty), segment override and memory form.
+RmResult WriteRmMemory(DisassemblyState& s, std::uint32_t index, std::uint8_t modrm, bool address16,
+                       std::string_view keyword) {
     DecoderState& d = s.Decoder;
     const unsigned mod = modrm >> 6, rm = modrm & 7;
     TextOut out(d.OperandTextRM);
     RmResult result{0, false};
-    if (mod == 3) {
-        out.Put(names[rm]);
+    out.Put(keyword);
+    out.Put(SegmentText(d));
+    if (address16) {
+        result.Consumed = WriteMemory16(s, index, mod, rm, out);
     } else {
-        out.Put(keyword);
-        out.Put(SegmentText(d));
-        if (address16) {
-            result.Consumed = WriteMemory16(s, index, mod, rm, out);
-        } else {
-            result.Consumed = WriteMemory32(s, index, mod, rm, out);
-            result.BareAddress = mod == 0 && rm == 5;
-        }
+        result.Consumed = WriteMemory32(s, index, mod, rm, out);
+        result.BareAddress = mod == 0 && rm == 5;
     }
     d.OperandTextRMLength = static_cast<std::uint8_t>(out.Finish());
     return result;
+}
+
+// Writes OperandTextRM for the ModR/M byte modrm: the register out of names for mod 11, else the
+// memory form. The register, the commoner, is written inline.
+inline RmResult WriteRm(DisassemblyState& s, std::uint32_t index, std::uint8_t modrm, bool address16,
+                        const std::array<std::string_view, 8>& names, std::string_view keyword) {
+    if ((modrm >> 6) != 3) return WriteRmMemory(s, index, modrm, address16, keyword);
+    DecoderState& d = s.Decoder;
+    TextOut out(d.OperandTextRM);
+    out.Put(names[modrm & 7]);
+    d.OperandTextRMLength = static_cast<std::uint8_t>(out.Finish());
+    return {0, false};
 }
 
 // The size keyword of a group operand: every memory form has it but the 32-bit ones with an
