@@ -40,7 +40,22 @@ std::uint32_t ReadCodeRegion(DisassemblyState& s);
     std::memset(out + n, ' ', TextColumn);
     const std::uint32_t count = std::min(last - first + 1, MaxBytesShown);
     const std::uint64_t at = std::uint64_t{s.Decoder.CodeBufferBase} + first;
-    if (at + count <= s.FileBuffer.size()) {
+    if (count <= 8 && at + 8 <= s.FileBuffer.size()) {
+        // Eight bytes or fewer, nearly every instruction: eight pairs whatever the count, so
+        // that no loop end is mispredicted, and the blanks after the instruction's pairs put back.
+        const std::uint8_t* code = s.FileBuffer.data() + at;
+        char* pairs = out + n;
+        std::memcpy(pairs, HexPairs.Pairs[code[0]], 2);
+        std::memcpy(pairs + 2, HexPairs.Pairs[code[1]], 2);
+        std::memcpy(pairs + 4, HexPairs.Pairs[code[2]], 2);
+        std::memcpy(pairs + 6, HexPairs.Pairs[code[3]], 2);
+        std::memcpy(pairs + 8, HexPairs.Pairs[code[4]], 2);
+        std::memcpy(pairs + 10, HexPairs.Pairs[code[5]], 2);
+        std::memcpy(pairs + 12, HexPairs.Pairs[code[6]], 2);
+        std::memcpy(pairs + 14, HexPairs.Pairs[code[7]], 2);
+        n += 2 * count;
+        std::memset(out + n, ' ', 16);
+    } else if (at + count <= s.FileBuffer.size()) {
         const std::uint8_t* code = s.FileBuffer.data() + at;
         for (std::uint32_t i = 0; i < count; ++i, n += 2) std::memcpy(out + n, HexPairs.Pairs[code[i]], 2);
     } else {
