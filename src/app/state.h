@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,13 @@ struct WorkingFileHandle {
     bool OwnedByProject = false;     // a project's listing: never deleted by the store
     bool WriteFailed = false;        // the last flush failed: write through until one succeeds
     std::uint64_t FailWritesAfter = UINT64_MAX; // test seam: writes past this size fail like a full disk
+
+    // Write-behind: a full tail is written by a helper thread while the next one fills. Writing
+    // holds it and WriteDone gives the write's result; the store waits for it before it reads,
+    // truncates or closes the file, or starts the next write. WriteDone comes last: it is
+    // destroyed first, and its destructor waits for the write.
+    std::vector<char> Writing;
+    std::future<bool> WriteDone;
 };
 
 // The listing font as the settings file and the font dialog keep it.

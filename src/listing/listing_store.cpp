@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 
 #include "app/hex_text.h"
 
@@ -64,8 +65,23 @@ int TryAllocateLineArrays(DisassemblyState& s, std::uint32_t budget) {
 
 } // namespace
 
-bool FlushPending(WorkingFileHandle& f) {
-    if (f.PendingSize == 0) return true;
+namespace {
+
+// Waits for the write in flight, if any; false when it failed. The bytes it did not write are
+// missing from the file as those of a failed flush are: readers get short reads for them.
+bool FinishWrites(WorkingFileHandle& f) {
+    if (!f.WriteDone.valid()) return true;
+    const bool ok = f.WriteDone.get();
+    if (!ok) f.WriteFailed = true;
+    return ok;
+}
+
+// Writes the tail: a full one behind, by a helper thread, while the next one fills; any other
+// (the last one, a cut one, every line after a failed write) here and now. False when this or
+// the previous write failed.
+bool WriteTail(WorkingFileHandle& f, bool behind) {
+    const bool previousOk = FinishWrites(f);
+    if (f.PendingSize == 0) return previousOk;
     const std::uint64_t at = FlushedBytes(f);
     std::size_t count = f.PendingSize;
     bool limited = false;
@@ -73,12 +89,25 @@ bool FlushPending(WorkingFileHandle& f) {
         count = at >= f.FailWritesAfter ? 0 : static_cast<std::size_t>(f.FailWritesAfter - at);
         limited = true;
     }
+    if (behind && previousOk && !limited && !f.WriteFailed && f.Fd >= 0 && count >= FlushThreshold) {
+        std::swap(f.Pending, f.Writing);
+        if (f.Pending.size() < f.Writing.size()) f.Pending.resize(f.Writing.size());
+        // Where no thread can be had, the write is deferred and runs when it is waited for.
+        f.WriteDone = std::async(std::launch::async | std::launch::deferred, WriteAllAt, f.Fd, f.Writing.data(),
+                                 count, at);
+        f.PendingSize = 0;
+        return true;
+    }
     bool ok = f.Fd >= 0 && WriteAllAt(f.Fd, f.Pending.data(), count, at) && !limited;
     if (!ok) f.Size = at + (f.Fd >= 0 ? count : 0);
     f.PendingSize = 0;
     f.WriteFailed = !ok;
-    return ok;
+    return ok && previousOk;
 }
+
+} // namespace
+
+bool FlushPending(WorkingFileHandle& f) { return WriteTail(f, true); }
 
 bool AllocateLineArrays(DisassemblyState& s, Host& host, std::uint32_t codeBytes) {
     s.LineIndex = {};
@@ -142,6 +171,7 @@ bool CreateWorkingFile(DisassemblyState& s) {
 }
 
 void DiscardWorkingFile(WorkingFileHandle& file) {
+    FinishWrites(file);
     if (file.Fd >= 0) ::close(file.Fd);
     if (!file.Path.empty() && !file.OwnedByProject) ::unlink(file.Path.c_str());
     std::uint64_t failAfter = file.FailWritesAfter;
@@ -188,6 +218,7 @@ void WriteBlankLine(DisassemblyState& s) {
 void TruncateListing(DisassemblyState& s, std::uint32_t lineCount) {
     if (s.LoadedFromProject || lineCount >= s.LinesStored) return;
     WorkingFileHandle& f = s.WorkingFile;
+    if (!FinishWrites(f)) s.WriteOk = false;
     const std::uint64_t size = s.LineIndex[lineCount] & LineOffsetMask;
     const std::uint64_t flushed = FlushedBytes(f);
     if (size >= flushed) {
@@ -207,13 +238,14 @@ void TruncateListing(DisassemblyState& s, std::uint32_t lineCount) {
 }
 
 void FlushWorkingFile(DisassemblyState& s) {
-    if (s.WorkingFile.PendingSize != 0) s.WriteOk = FlushPending(s.WorkingFile);
+    WorkingFileHandle& f = s.WorkingFile;
+    if (f.PendingSize != 0 || f.WriteDone.valid()) s.WriteOk = WriteTail(f, false);
 }
 
 std::size_t ReadWorkingFile(DisassemblyState& s, std::uint64_t offset, char* dst, std::size_t count) {
     WorkingFileHandle& f = s.WorkingFile;
     if (f.Fd < 0) return 0;
-    if (offset + count > FlushedBytes(f)) FlushWorkingFile(s);
+    if (f.WriteDone.valid() || offset + count > FlushedBytes(f)) FlushWorkingFile(s);
     std::size_t got = 0;
     while (got < count) {
         ssize_t n = ::pread(f.Fd, dst + got, count - got, static_cast<off_t>(offset + got));

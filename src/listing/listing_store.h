@@ -31,7 +31,7 @@ void WriteLineF(DisassemblyState& s, const char* format, ...) __attribute__((for
 void WriteBlankLine(DisassemblyState& s);
 // Takes back every line from lineCount on, out of the arrays and out of the working file.
 void TruncateListing(DisassemblyState& s, std::uint32_t lineCount);
-// Writes any buffered lines to disk; WriteOk tells whether it worked.
+// Writes any buffered lines to disk and waits for them; WriteOk tells whether it worked.
 void FlushWorkingFile(DisassemblyState& s);
 
 // The characters of line n, read into LineReadBuffer; empty for a line that does not exist.
@@ -49,8 +49,9 @@ std::size_t ReadWorkingFile(DisassemblyState& s, std::uint64_t offset, char* dst
 // The buffered tail goes to the file once it holds this many bytes.
 inline constexpr std::size_t FlushThreshold = 1u << 20;
 void GrowPending(WorkingFileHandle& f);
-// Writes the buffered tail. On failure the tail is dropped: the index still counts those lines,
-// and readers get short reads for them, never bytes of another line.
+// Writes the buffered tail, a full one behind (while the next one fills; a failure shows at the
+// next flush). On failure the tail is dropped: the index still counts those lines, and readers
+// get short reads for them, never bytes of another line. False when a write failed.
 bool FlushPending(WorkingFileHandle& f);
 
 inline char* PendingLineSpace(WorkingFileHandle& f) {

@@ -1,9 +1,13 @@
 #include "listing/listing_store.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
@@ -113,6 +117,44 @@ TEST_F(ListingStoreTest, FullDiskClearsWriteOkAndKeepsWhatWasWritten) {
     EXPECT_EQ(s.LineCount, 2u); // the line is still counted
     EXPECT_EQ(ReadLine(s, 0), "kept");
     EXPECT_EQ(ReadLine(s, 1), "los"); // a short read, never another line's bytes
+}
+
+// Lines of 200 characters and their number, until the buffer has been handed to the writer
+// thread at least twice.
+std::uint32_t WriteTwoFullTails(DisassemblyState& s) {
+    std::uint32_t lines = 0;
+    while (s.WorkingFile.Size < 2 * FlushThreshold + 1000)
+        WriteLine(s, std::string(200, 'x') + std::to_string(lines++));
+    return lines;
+}
+
+TEST_F(ListingStoreTest, ReadersAndTruncationWaitForATailWrittenBehind) {
+    const std::uint32_t lines = WriteTwoFullTails(s);
+    ASSERT_TRUE(s.WorkingFile.WriteDone.valid()); // the last full tail is still the writer's
+    for (const std::uint32_t n : {lines * 3 / 4, 7u, lines - 1}) // the writer's tail, the file, the buffer
+        EXPECT_EQ(ReadLine(s, n), std::string(200, 'x') + std::to_string(n));
+    WriteTwoFullTails(s);
+    TruncateListing(s, 3); // back into what a writer had
+    WriteLine(s, "after");
+    const std::string x(200, 'x');
+    EXPECT_EQ(FileText(), x + "0\r\n" + x + "1\r\n" + x + "2\r\nafter\r\n");
+    EXPECT_TRUE(s.WriteOk);
+}
+
+TEST_F(ListingStoreTest, AFailedWriteBehindClearsWriteOkAtTheNextFlush) {
+    while (s.WorkingFile.PendingSize + 300 < FlushThreshold) WriteLine(s, std::string(200, 'k'));
+    // A descriptor open for reading only: the writer thread's write of the full tail fails.
+    const int fd = s.WorkingFile.Fd;
+    s.WorkingFile.Fd = ::open(s.WorkingFile.Path.c_str(), O_RDONLY);
+    ASSERT_GE(s.WorkingFile.Fd, 0);
+    do WriteLine(s, std::string(250, 'l'));
+    while (s.WorkingFile.PendingSize != 0); // until the full tail goes to the writer
+    EXPECT_TRUE(s.WriteOk); // the failure is not known yet
+    FlushWorkingFile(s);
+    EXPECT_FALSE(s.WriteOk);
+    EXPECT_TRUE(s.WorkingFile.WriteFailed); // lines are written through from here on
+    ::close(s.WorkingFile.Fd);
+    s.WorkingFile.Fd = fd;
 }
 
 TEST_F(ListingStoreTest, CapacityStopsTheWalkBeforeTheLastTwoHundredLines) {
