@@ -64,7 +64,8 @@ PrefixRun TakePrefixes(DisassemblyState& s, std::uint32_t index, std::uint32_t a
 // value is left in OpcodeByte. A 66h or 67h followed by the same byte ends the line as "db 66"
 // or "db 67" (LineDone), as does a prefix byte past MaxPrefixBytes. Most lines have no prefix:
 // that case is decided here, inline.
-inline PrefixRun DecodePrefixes(DisassemblyState& s, std::uint32_t index, std::uint32_t addressBase) {
+inline PrefixRun DecodePrefixes(DisassemblyState& s, std::uint32_t index,
+                                std::uint32_t addressBase) {
     DecoderState& d = s.Decoder;
     d.StringRefCandidate = 0;
     d.StringRefCandidate16 = 0;

@@ -118,8 +118,9 @@ RmResult WriteRmMemory(DisassemblyState& s, std::uint32_t index, std::uint8_t mo
 
 // Writes OperandTextRM for the ModR/M byte modrm: the register out of names for mod 11, else the
 // memory form. The register, the commoner, is written inline.
-inline RmResult WriteRm(DisassemblyState& s, std::uint32_t index, std::uint8_t modrm, bool address16,
-                        const std::array<std::string_view, 8>& names, std::string_view keyword) {
+inline RmResult WriteRm(DisassemblyState& s, std::uint32_t index, std::uint8_t modrm,
+                        bool address16, const std::array<std::string_view, 8>& names,
+                        std::string_view keyword) {
     if ((modrm >> 6) != 3) return WriteRmMemory(s, index, modrm, address16, keyword);
     DecoderState& d = s.Decoder;
     TextOut out(d.OperandTextRM);
@@ -136,7 +137,8 @@ std::string_view GroupKeyword(std::uint8_t modrm, bool address16, std::string_vi
 
 // Writes OperandTextReg: the register that the reg field of modrm selects out of names. This
 // and the immediate below are small enough to be worth inlining into every builder.
-inline void WriteRegField(DecoderState& d, std::uint8_t modrm, const std::array<std::string_view, 8>& names) {
+inline void WriteRegField(DecoderState& d, std::uint8_t modrm,
+                          const std::array<std::string_view, 8>& names) {
     TextOut out(d.OperandTextReg);
     out.Put(names[(modrm >> 3) & 7]);
     d.OperandTextRegLength = static_cast<std::uint8_t>(out.Finish());
@@ -214,8 +216,8 @@ std::uint32_t BuildSegmentPair(DisassemblyState& s, std::uint32_t index, bool ad
 std::uint32_t BuildByteGroup(DisassemblyState& s, std::uint32_t index, bool address16,
                              GroupImmediate immediate) {
     const std::uint8_t modrm = CodeByte(s, index + 1);
-    const RmResult rm =
-        WriteRm(s, index, modrm, address16, ByteRegisterNames, GroupKeyword(modrm, address16, "byte ptr "));
+    const RmResult rm = WriteRm(s, index, modrm, address16, ByteRegisterNames,
+                                GroupKeyword(modrm, address16, "byte ptr "));
     const std::uint32_t at = index + 2 + rm.Consumed;
     return index + rm.Consumed + WriteGroupImmediate(s, at, false, immediate);
 }
@@ -223,15 +225,17 @@ std::uint32_t BuildByteGroup(DisassemblyState& s, std::uint32_t index, bool addr
 std::uint32_t BuildWordGroup(DisassemblyState& s, std::uint32_t index, bool address16,
                              bool operand16, GroupImmediate immediate) {
     const std::uint8_t modrm = CodeByte(s, index + 1);
-    const RmResult rm = WriteRm(s, index, modrm, address16, operand16 ? WordRegisterNames : DwordRegisterNames,
-                                GroupKeyword(modrm, address16, operand16 ? "word ptr " : "dword ptr "));
+    const RmResult rm =
+        WriteRm(s, index, modrm, address16, operand16 ? WordRegisterNames : DwordRegisterNames,
+                GroupKeyword(modrm, address16, operand16 ? "word ptr " : "dword ptr "));
     if (rm.BareAddress && immediate == GroupImmediate::None) s.Decoder.AbsoluteMemOperand = 1;
     const std::uint32_t at = index + 2 + rm.Consumed;
     return index + rm.Consumed + WriteGroupImmediate(s, at, operand16, immediate);
 }
 
 std::uint32_t BuildFpuMemory(DisassemblyState& s, std::uint32_t index, bool address16) {
-    const RmResult rm = WriteRm(s, index, CodeByte(s, index + 1), address16, DwordRegisterNames, {});
+    const RmResult rm =
+        WriteRm(s, index, CodeByte(s, index + 1), address16, DwordRegisterNames, {});
     if (rm.BareAddress) s.Decoder.AbsoluteMemOperand = 1;
     s.Decoder.OperandTextReg[0] = 0;
     s.Decoder.OperandTextRegLength = 0;

@@ -80,7 +80,9 @@ struct TextOut {
     template <std::size_t N>
     explicit TextOut(char (&buffer)[N]) : Start(buffer), At(buffer), Last(buffer + N - 1) {}
     // The instruction text: Finish also records its length, so the walk need not measure it.
-    explicit TextOut(DecoderState& d) : TextOut(d.InstructionText) { LengthSlot = &d.InstructionTextLength; }
+    explicit TextOut(DecoderState& d) : TextOut(d.InstructionText) {
+        LengthSlot = &d.InstructionTextLength;
+    }
 
     // The whole text when it fits, so a literal's length stays a constant of the copy; else
     // what fits.
@@ -100,8 +102,10 @@ struct TextOut {
     // The low `digits` hex digits of v, upper case and zero-padded; the lowest that fit.
     void Hex(std::uint32_t v, int digits) {
         if (Last - At >= digits) {
-            if (digits == 8) PutDwordDigits(At, v);
-            else PutHexDigits(At, v, digits);
+            if (digits == 8)
+                PutDwordDigits(At, v);
+            else
+                PutHexDigits(At, v, digits);
             At += digits;
         } else {
             const auto room = static_cast<int>(Last - At);

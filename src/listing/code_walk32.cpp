@@ -38,7 +38,11 @@ struct Walk32 {
 // ret, ret n, retf, retf n and iret: blank lines follow, and zero bytes after them are filler.
 bool EndsRoutine(std::uint8_t opcode) {
     switch (opcode) {
-    case 0xC2: case 0xC3: case 0xCA: case 0xCB: case 0xCF:
+    case 0xC2:
+    case 0xC3:
+    case 0xCA:
+    case 0xCB:
+    case 0xCF:
         return true;
     default:
         return false;
@@ -269,8 +273,8 @@ bool CodeWalk32(DisassemblyState& s, Host& host) {
         // The instruction line is laid out in place in the working file's buffer.
         char* line = LineSpace(s);
         PutAddressField32(line, d.CurrentAddress);
-        CommitLine(s, ComposeLineAfterAddress(line, 10, s, first, index,
-                                              std::string_view(d.InstructionText, d.InstructionTextLength)));
+        const std::string_view text(d.InstructionText, d.InstructionTextLength);
+        CommitLine(s, ComposeLineAfterAddress(line, 10, s, first, index, text));
         if (s.BlankAfter) {
             WriteBlankLine(s);
             WriteBlankLine(s);

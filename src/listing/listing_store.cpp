@@ -35,7 +35,6 @@ bool WriteAllAt(int fd, const char* data, std::size_t count, std::uint64_t offse
     return true;
 }
 
-
 bool IsAddressLine(DisassemblyState& s, std::uint32_t n, std::uint32_t width, std::string_view& field) {
     if (n >= s.LinesStored || s.LineSizes[n] < width) return false;
     field = ReadLinePrefix(s, n, width);
@@ -52,9 +51,12 @@ void MarkFound(DisassemblyState& s, std::uint32_t n, std::uint16_t span) {
 int TryAllocateLineArrays(DisassemblyState& s, std::uint32_t budget) {
     const std::size_t lines = budget / 8;
     int failed = 0;
-    if (!s.LineIndex.Reset(lines)) failed = 1;
-    else if (!s.LineSizes.Reset(lines)) failed = 2;
-    else if (!s.LineColours.Reset(lines)) failed = 3;
+    if (!s.LineIndex.Reset(lines))
+        failed = 1;
+    else if (!s.LineSizes.Reset(lines))
+        failed = 2;
+    else if (!s.LineColours.Reset(lines))
+        failed = 3;
     if (failed != 0) {
         s.LineIndex = {};
         s.LineSizes = {};
@@ -89,12 +91,13 @@ bool WriteTail(WorkingFileHandle& f, bool behind) {
         count = at >= f.FailWritesAfter ? 0 : static_cast<std::size_t>(f.FailWritesAfter - at);
         limited = true;
     }
-    if (behind && previousOk && !limited && !f.WriteFailed && f.Fd >= 0 && count >= FlushThreshold) {
+    if (behind && previousOk && !limited && !f.WriteFailed && f.Fd >= 0 &&
+        count >= FlushThreshold) {
         std::swap(f.Pending, f.Writing);
         if (f.Pending.size() < f.Writing.size()) f.Pending.resize(f.Writing.size());
         // Where no thread can be had, the write is deferred and runs when it is waited for.
-        f.WriteDone = std::async(std::launch::async | std::launch::deferred, WriteAllAt, f.Fd, f.Writing.data(),
-                                 count, at);
+        f.WriteDone = std::async(std::launch::async | std::launch::deferred, WriteAllAt, f.Fd,
+                                 f.Writing.data(), count, at);
         f.PendingSize = 0;
         return true;
     }
@@ -107,7 +110,9 @@ bool WriteTail(WorkingFileHandle& f, bool behind) {
 
 } // namespace
 
-bool FlushPending(WorkingFileHandle& f) { return WriteTail(f, true); }
+bool FlushPending(WorkingFileHandle& f) {
+    return WriteTail(f, true);
+}
 
 bool AllocateLineArrays(DisassemblyState& s, Host& host, std::uint32_t codeBytes) {
     s.LineIndex = {};
@@ -181,7 +186,9 @@ void DiscardWorkingFile(WorkingFileHandle& file) {
 
 void DeleteWorkingFile(DisassemblyState& s) { DiscardWorkingFile(s.WorkingFile); }
 
-void GrowPending(WorkingFileHandle& f) { f.Pending.resize(f.PendingSize + MaxLineLength + 2); }
+void GrowPending(WorkingFileHandle& f) {
+    f.Pending.resize(f.PendingSize + MaxLineLength + 2);
+}
 
 void WriteLine(DisassemblyState& s, std::string_view text) {
     if (s.LoadedFromProject) return;

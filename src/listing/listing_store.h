@@ -59,7 +59,9 @@ inline char* PendingLineSpace(WorkingFileHandle& f) {
     if (f.Pending.size() < f.PendingSize + MaxLineLength + 2) GrowPending(f);
     return f.Pending.data() + f.PendingSize;
 }
-inline char* LineSpace(DisassemblyState& s) { return PendingLineSpace(s.WorkingFile); }
+inline char* LineSpace(DisassemblyState& s) {
+    return PendingLineSpace(s.WorkingFile);
+}
 
 // Ends the count characters at PendingLineSpace, which made the room, with "\r\n" and takes
 // them into the tail.

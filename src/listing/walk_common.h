@@ -31,8 +31,9 @@ std::uint32_t ReadCodeRegion(DisassemblyState& s);
 // MaxLineLength + 1 characters (LineSpace gives as many). Always inlined: in the walks' loops the
 // address width is a constant and the text comes straight from the decoder's record, which
 // saves a good part of the layout's cost per line.
-[[gnu::always_inline]] inline std::size_t ComposeLineAfterAddress(char* out, std::size_t addressLength, const DisassemblyState& s,
-                                           std::uint32_t first, std::uint32_t last, std::string_view text) {
+[[gnu::always_inline]] inline std::size_t
+ComposeLineAfterAddress(char* out, std::size_t addressLength, const DisassemblyState& s,
+                        std::uint32_t first, std::uint32_t last, std::string_view text) {
     constexpr std::size_t TextColumn = 34;
     constexpr std::uint32_t MaxBytesShown = 100; // keeps the line within MaxLineLength
     std::size_t n = std::min<std::size_t>(addressLength, 32);
@@ -57,9 +58,11 @@ std::uint32_t ReadCodeRegion(DisassemblyState& s);
         std::memset(out + n, ' ', 16);
     } else if (at + count <= s.FileBuffer.size()) {
         const std::uint8_t* code = s.FileBuffer.data() + at;
-        for (std::uint32_t i = 0; i < count; ++i, n += 2) std::memcpy(out + n, HexPairs.Pairs[code[i]], 2);
+        for (std::uint32_t i = 0; i < count; ++i, n += 2)
+            std::memcpy(out + n, HexPairs.Pairs[code[i]], 2);
     } else {
-        for (std::uint32_t i = 0; i < count; ++i, n += 2) std::memcpy(out + n, HexPairs.Pairs[CodeByte(s, first + i)], 2);
+        for (std::uint32_t i = 0; i < count; ++i, n += 2)
+            std::memcpy(out + n, HexPairs.Pairs[CodeByte(s, first + i)], 2);
     }
     n = std::max(n, TextColumn - 1);
     out[n++] = ' ';
@@ -71,8 +74,9 @@ std::uint32_t ReadCodeRegion(DisassemblyState& s);
 }
 
 // The same with the address field (at most 32 characters) copied in first.
-inline std::size_t ComposeInstructionLine(char* out, std::string_view addressField, const DisassemblyState& s,
-                                          std::uint32_t first, std::uint32_t last, std::string_view text) {
+inline std::size_t ComposeInstructionLine(char* out, std::string_view addressField,
+                                          const DisassemblyState& s, std::uint32_t first,
+                                          std::uint32_t last, std::string_view text) {
     const std::size_t n = std::min<std::size_t>(addressField.size(), 32);
     std::memcpy(out, addressField.data(), n);
     return ComposeLineAfterAddress(out, n, s, first, last, text);

@@ -52,7 +52,8 @@ TEST(BatchTool, WritesIntoAPipeWithoutReplacingIt) {
     test::ToolRun r = RunTool("--32 -o out.fifo " + ShellQuote(path));
     std::string got;
     char block[4096];
-    for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;) got.append(block, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;)
+        got.append(block, static_cast<std::size_t>(n));
     ::close(fd);
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(got.rfind("Disassembly of File: code.bin\r\n", 0), 0u);

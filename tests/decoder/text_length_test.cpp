@@ -19,10 +19,11 @@ testing::AssertionResult LengthRecorded(DisassemblyState& s, const HandlerSet& s
     std::copy(bytes.begin(), bytes.end(), s.FileBuffer.begin());
     s.Decoder.InstructionTextLength = 0xFF;
     DecodeInstruction(s, set, 0, TestBase);
-    if (s.Decoder.InstructionTextLength == std::strlen(s.Decoder.InstructionText)) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "bytes " << testing::PrintToString(bytes) << ": text \""
-                                       << s.Decoder.InstructionText << "\", recorded length "
-                                       << unsigned{s.Decoder.InstructionTextLength};
+    if (s.Decoder.InstructionTextLength == std::strlen(s.Decoder.InstructionText))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "bytes " << testing::PrintToString(bytes) << ": text \"" << s.Decoder.InstructionText
+           << "\", recorded length " << unsigned{s.Decoder.InstructionTextLength};
 }
 
 // Every opcode of both sets with every second byte (the ModR/M byte, or the second byte of a 0F

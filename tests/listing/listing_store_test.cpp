@@ -131,7 +131,8 @@ std::uint32_t WriteTwoFullTails(DisassemblyState& s) {
 TEST_F(ListingStoreTest, ReadersAndTruncationWaitForATailWrittenBehind) {
     const std::uint32_t lines = WriteTwoFullTails(s);
     ASSERT_TRUE(s.WorkingFile.WriteDone.valid()); // the last full tail is still the writer's
-    for (const std::uint32_t n : {lines * 3 / 4, 7u, lines - 1}) // the writer's tail, the file, the buffer
+    // A line of the writer's tail, one in the file, one in the buffer.
+    for (const std::uint32_t n : {lines * 3 / 4, 7u, lines - 1})
         EXPECT_EQ(ReadLine(s, n), std::string(200, 'x') + std::to_string(n));
     WriteTwoFullTails(s);
     TruncateListing(s, 3); // back into what a writer had
@@ -142,13 +143,15 @@ TEST_F(ListingStoreTest, ReadersAndTruncationWaitForATailWrittenBehind) {
 }
 
 TEST_F(ListingStoreTest, AFailedWriteBehindClearsWriteOkAtTheNextFlush) {
-    while (s.WorkingFile.PendingSize + 300 < FlushThreshold) WriteLine(s, std::string(200, 'k'));
+    while (s.WorkingFile.PendingSize + 300 < FlushThreshold)
+        WriteLine(s, std::string(200, 'k'));
     // A descriptor open for reading only: the writer thread's write of the full tail fails.
     const int fd = s.WorkingFile.Fd;
     s.WorkingFile.Fd = ::open(s.WorkingFile.Path.c_str(), O_RDONLY);
     ASSERT_GE(s.WorkingFile.Fd, 0);
-    do WriteLine(s, std::string(250, 'l'));
-    while (s.WorkingFile.PendingSize != 0); // until the full tail goes to the writer
+    do {
+        WriteLine(s, std::string(250, 'l'));
+    } while (s.WorkingFile.PendingSize != 0); // until the full tail goes to the writer
     EXPECT_TRUE(s.WriteOk); // the failure is not known yet
     FlushWorkingFile(s);
     EXPECT_FALSE(s.WriteOk);
