@@ -462,8 +462,8 @@ void WalkSegment(Walk16& w) {
             s.EntryPointLine = s.LineCount;
             WriteLine(s, "//******************** Program Entry Point ********");
         }
-        char address[24];
-        std::snprintf(address, sizeof address, ":%04lu.%04X ", static_cast<unsigned long>(w.Segment), offset);
+        char address[11];
+        PutAddressField16(address, w.Segment, static_cast<std::uint16_t>(offset));
         w.LineLength = ComposeInstructionLine(w.Line, std::string_view(address, 11), s, first, index, d.InstructionText);
         if (d.WordOperandFixupCandidate && !w.Relocations.empty())
             RelocatedOperand(w, opcodeOffset, index + s.CodeRva);

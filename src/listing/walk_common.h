@@ -21,6 +21,17 @@ inline void PutAddressField32(char* out, std::uint32_t address) {
     out[9] = ' ';
 }
 
+// Writes ":%04u.%04X " (11 characters) for a 16-bit listing address: the segment number in four
+// decimal digits (segments number at most 300), the offset in four hexadecimal digits.
+inline void PutAddressField16(char* out, std::uint32_t segment, std::uint16_t offset) {
+    out[0] = ':';
+    for (int i = 4; i >= 1; --i, segment /= 10) out[i] = static_cast<char>('0' + segment % 10);
+    out[5] = '.';
+    std::memcpy(out + 6, HexPairs.Pairs[offset >> 8], 2);
+    std::memcpy(out + 8, HexPairs.Pairs[offset & 0xFF], 2);
+    out[10] = ' ';
+}
+
 // Reads RawImageSize bytes from CodeFileOffset into FileBuffer and zeroes the rest of the
 // buffer, so the decoder may read past the last instruction. Returns the bytes read.
 std::uint32_t ReadCodeRegion(DisassemblyState& s);
