@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/byte_reader.h"
-#include "app/state.h"
+#include "decoder/decode_context.h"
 #include "decoder/decoder.h"
 
 #ifdef ZORBIX_HAVE_ZYDIS
@@ -115,12 +115,14 @@ const std::vector<std::uint8_t>& Code() {
 }
 
 // Decodes the whole buffer; gives the number of instructions.
-std::size_t DecodeOurs(DisassemblyState& s) {
-    const auto size = static_cast<std::uint32_t>(s.FileBuffer.size());
+std::size_t DecodeOurs(const std::vector<std::uint8_t>& code) {
+    DecodeContext c{{code.data(), code.size()}, CodeKind::Code32, {}};
+    const DecoderState& d = c.Decoder;
+    const auto size = static_cast<std::uint32_t>(code.size());
     std::size_t count = 0;
     for (std::uint32_t index = 0; index < size; ++count) {
-        index = DecodeInstruction(s, DecodeSet32, index, CodeAddress) + 1;
-        benchmark::DoNotOptimize(s.Decoder.InstructionText);
+        index = DecodeInstruction(c, DecodeSet32, index, CodeAddress) + 1;
+        benchmark::DoNotOptimize(d.InstructionText);
     }
     return count;
 }
@@ -132,16 +134,15 @@ void SetRates(benchmark::State& state, std::size_t bytes, std::size_t instructio
 }
 
 void DecodeAndFormat(benchmark::State& state) {
-    DisassemblyState s;
-    s.FileBuffer = Code();
-    if (s.FileBuffer.empty()) {
+    const std::vector<std::uint8_t>& code = Code();
+    if (code.empty()) {
         state.SkipWithError("no sample code: neither the MinGW compiler nor samples/hello.exe");
         return;
     }
     std::size_t instructions = 0;
     for (auto _ : state)
-        instructions = DecodeOurs(s);
-    SetRates(state, s.FileBuffer.size(), instructions);
+        instructions = DecodeOurs(code);
+    SetRates(state, code.size(), instructions);
 }
 BENCHMARK(DecodeAndFormat)->Unit(benchmark::kMillisecond);
 
@@ -193,9 +194,8 @@ BENCHMARK(ZydisDecodeAndFormat)->Unit(benchmark::kMillisecond);
 
 // Both over the same bytes in each iteration; "ratio" is Zydis's time over ours.
 void DecodeSideBySideWithZydis(benchmark::State& state) {
-    DisassemblyState s;
-    s.FileBuffer = Code();
-    if (s.FileBuffer.empty()) {
+    const std::vector<std::uint8_t>& code = Code();
+    if (code.empty()) {
         state.SkipWithError("no sample code");
         return;
     }
@@ -204,13 +204,13 @@ void DecodeSideBySideWithZydis(benchmark::State& state) {
     Clock::duration ours{}, theirs{};
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        DecodeOurs(s);
+        DecodeOurs(code);
         const Clock::time_point middle = Clock::now();
-        zydis.Run(s.FileBuffer);
+        zydis.Run(code);
         theirs += Clock::now() - middle;
         ours += middle - start;
     }
-    const double bytes = static_cast<double>(state.iterations() * s.FileBuffer.size());
+    const double bytes = static_cast<double>(state.iterations() * code.size());
     const double oursSeconds = std::chrono::duration<double>(ours).count();
     const double theirSeconds = std::chrono::duration<double>(theirs).count();
     state.counters["zorbix_MB/s"] = bytes / oursSeconds / 1e6;

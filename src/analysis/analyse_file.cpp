@@ -296,7 +296,7 @@ bool AnalyseFile(DisassemblyState& s, Host& host, bool headersOnly) {
     } else {
         walked = CodeWalk32(s, host);
     }
-    s.WalkEndAddress = s.Decoder.CurrentAddress;
+    s.WalkEndAddress = s.Decode.Decoder.CurrentAddress;
     FlushWorkingFile(s);
     return walked;
 }

@@ -69,7 +69,7 @@ bool ResetForLoad(DisassemblyState& s) {
     s.WalkEndAddress = 0;
     s.SegmentFirstLine = {};
     s.SegmentLastLine = {};
-    s.Decoder = DecoderState{};
+    s.Decode = DecodeContext{};
     try {
         s.StringPool.assign(StringPoolSize, 0);
         s.StringOffsets.assign(MaxStringRefs, 0);

@@ -11,7 +11,7 @@
 
 #include "app/capacities.h"
 #include "app/zeroed_array.h"
-#include "decoder/decoder_state.h"
+#include "decoder/decode_context.h"
 
 namespace zorbix {
 
@@ -224,8 +224,8 @@ struct DisassemblyState {
     bool ExportLinePending = false;
     bool StringRefPending = false;
 
-    // Decoder
-    DecoderState Decoder;
+    // Decoder: its state and the code it reads, set by each walk
+    DecodeContext Decode;
 
     // Code walk state
     std::uint32_t WalkLength = 0;

@@ -1,29 +1,29 @@
 #pragma once
-// The handlers' reads of code bytes. A byte past the end of the file buffer reads as 0, so an
+// The handlers' reads of code bytes. A byte past the end of the code span reads as 0, so an
 // instruction cut off by the end of the buffer still decodes, and nothing is read outside it.
 #include <cstdint>
 
-#include "app/state.h"
+#include "decoder/decode_context.h"
 
 namespace zorbix {
 
-inline std::uint8_t CodeByte(const DisassemblyState& s, std::uint32_t index) {
-    const std::uint64_t at = std::uint64_t{s.Decoder.CodeBufferBase} + index;
-    return at < s.FileBuffer.size() ? s.FileBuffer[at] : 0;
+inline std::uint8_t CodeByte(const DecodeContext& c, std::uint32_t index) {
+    const std::uint64_t at = std::uint64_t{c.Decoder.CodeBufferBase} + index;
+    return at < c.Code.Size ? c.Code.Data[at] : 0;
 }
 
-inline std::uint16_t CodeWord(const DisassemblyState& s, std::uint32_t index) {
-    return static_cast<std::uint16_t>(CodeByte(s, index) | (CodeByte(s, index + 1) << 8));
+inline std::uint16_t CodeWord(const DecodeContext& c, std::uint32_t index) {
+    return static_cast<std::uint16_t>(CodeByte(c, index) | (CodeByte(c, index + 1) << 8));
 }
 
-inline std::uint32_t CodeDword(const DisassemblyState& s, std::uint32_t index) {
-    const std::uint64_t at = std::uint64_t{s.Decoder.CodeBufferBase} + index;
-    if (at + 4 <= s.FileBuffer.size()) {
-        const std::uint8_t* p = s.FileBuffer.data() + at;
+inline std::uint32_t CodeDword(const DecodeContext& c, std::uint32_t index) {
+    const std::uint64_t at = std::uint64_t{c.Decoder.CodeBufferBase} + index;
+    if (at + 4 <= c.Code.Size) {
+        const std::uint8_t* p = c.Code.Data + at;
         return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
                (std::uint32_t{p[3]} << 24);
     }
-    return std::uint32_t{CodeWord(s, index)} | (std::uint32_t{CodeWord(s, index + 2)} << 16);
+    return std::uint32_t{CodeWord(c, index)} | (std::uint32_t{CodeWord(c, index + 2)} << 16);
 }
 
 } // namespace zorbix

@@ -13,15 +13,15 @@ constexpr char SegmentOverrideTexts[7][4] = {"", "es:", "cs:", "ss:", "ds:", "fs
 
 } // namespace
 
-PrefixRun TakePrefixes(DisassemblyState& s, std::uint32_t index, std::uint32_t addressBase) {
-    DecoderState& d = s.Decoder;
+PrefixRun TakePrefixes(DecodeContext& c, std::uint32_t index, std::uint32_t addressBase) {
+    DecoderState& d = c.Decoder;
     for (;;) {
-        const std::uint8_t byte = CodeByte(s, index);
+        const std::uint8_t byte = CodeByte(c, index);
         d.OpcodeByte = byte;
         const std::uint8_t kind = PrefixKinds[byte];
         if (kind == 0) break;
         // A doubled size prefix stands for itself: the first of the two is shown as data.
-        const bool doubled = kind >= 7 && CodeByte(s, index + 1) == byte;
+        const bool doubled = kind >= 7 && CodeByte(c, index + 1) == byte;
         if (doubled || d.PrefixBytes == MaxPrefixBytes) {
             WriteDataByte(d, byte);
             d.CurrentAddress = addressBase + index;
@@ -42,13 +42,13 @@ PrefixRun TakePrefixes(DisassemblyState& s, std::uint32_t index, std::uint32_t a
     return {index, false};
 }
 
-std::uint32_t DecodeInstruction(DisassemblyState& s, const HandlerSet& set, std::uint32_t index,
+std::uint32_t DecodeInstruction(DecodeContext& c, const HandlerSet& set, std::uint32_t index,
                                 std::uint32_t addressBase) {
-    const PrefixRun run = DecodePrefixes(s, index, addressBase);
-    const std::uint8_t opcode = s.Decoder.OpcodeByte;
+    const PrefixRun run = DecodePrefixes(c, index, addressBase);
+    const std::uint8_t opcode = c.Decoder.OpcodeByte;
     const std::uint32_t last =
-        run.LineDone ? run.OpcodeIndex : set[opcode](s, opcode, run.OpcodeIndex);
-    EndLine(s);
+        run.LineDone ? run.OpcodeIndex : set[opcode](c, opcode, run.OpcodeIndex);
+    EndLine(c);
     return last;
 }
 

@@ -4,18 +4,18 @@
 #include <array>
 #include <cstdint>
 
-#include "app/state.h"
+#include "decoder/decode_context.h"
 #include "decoder/code_bytes.h"
 
 namespace zorbix {
 
-// Decodes the instruction whose opcode byte is at index (counted from FileBuffer +
+// Decodes the instruction whose opcode byte is at index (counted from the code span +
 // CodeBufferBase) and gives the index of its last byte; a one-byte instruction gives index.
 // The text is left in InstructionText, its length in InstructionTextLength; the flags for the
 // walk are raised where they apply.
 // CurrentAddress must hold the address of the opcode byte (relative targets use it), and the
 // prefix state (SegmentPrefixText, OperandSizeToggle, AddressSizeToggle) must be set.
-using OpcodeHandler = std::uint32_t (*)(DisassemblyState& s, std::uint8_t opcode,
+using OpcodeHandler = std::uint32_t (*)(DecodeContext& c, std::uint8_t opcode,
                                         std::uint32_t index);
 using HandlerSet = std::array<OpcodeHandler, 256>;
 
@@ -27,7 +27,7 @@ extern const HandlerSet DecodeSet32;
 // The handlers of code with 16-bit default operand and address size (NE code segments, raw
 // 16-bit code); the prefixes 66 and 67 switch an instruction to 32 bits. Where the text does not
 // depend on the default sizes, the entry is the very handler of DecodeSet32. The word pair
-// builder takes its default width from IsNE or Is16BitBinary, so one of them must be set. Besides
+// builder takes its default width from the context's kind of code, so it must be Code16. Besides
 // the flags of the 32-bit set, the handlers raise WordOperandFixupCandidate and
 // StringRefCandidate16 for the 16-bit walk.
 extern const HandlerSet DecodeSet16;
@@ -57,16 +57,16 @@ inline constexpr std::array<std::uint8_t, 256> PrefixKinds = [] {
 }();
 
 // The prefix loop of DecodePrefixes, for a line whose first byte is a prefix.
-PrefixRun TakePrefixes(DisassemblyState& s, std::uint32_t index, std::uint32_t addressBase);
+PrefixRun TakePrefixes(DecodeContext& c, std::uint32_t index, std::uint32_t addressBase);
 
 // Starts a listing line at index: clears the flags for the walk and the prefix state, takes the
 // prefix bytes and sets CurrentAddress to addressBase + the index of the byte after them, whose
 // value is left in OpcodeByte. A 66h or 67h followed by the same byte ends the line as "db 66"
 // or "db 67" (LineDone), as does a prefix byte past MaxPrefixBytes. Most lines have no prefix:
 // that case is decided here, inline.
-inline PrefixRun DecodePrefixes(DisassemblyState& s, std::uint32_t index,
+inline PrefixRun DecodePrefixes(DecodeContext& c, std::uint32_t index,
                                 std::uint32_t addressBase) {
-    DecoderState& d = s.Decoder;
+    DecoderState& d = c.Decoder;
     d.StringRefCandidate = 0;
     d.StringRefCandidate16 = 0;
     d.WordOperandFixupCandidate = 0;
@@ -80,8 +80,8 @@ inline PrefixRun DecodePrefixes(DisassemblyState& s, std::uint32_t index,
     d.OperandSizeToggle = 0;
     d.AddressSizeToggle = 0;
     d.PrefixBytes = 0;
-    const std::uint8_t byte = CodeByte(s, index);
-    if (PrefixKinds[byte] != 0) return TakePrefixes(s, index, addressBase);
+    const std::uint8_t byte = CodeByte(c, index);
+    if (PrefixKinds[byte] != 0) return TakePrefixes(c, index, addressBase);
     d.OpcodeByte = byte;
     d.CurrentAddress = addressBase + index;
     return {index, false};
@@ -89,8 +89,8 @@ inline PrefixRun DecodePrefixes(DisassemblyState& s, std::uint32_t index,
 
 // Ends a listing line: CurrentAddress goes back to the line's first byte, over every prefix
 // byte, and the prefix state is cleared.
-inline void EndLine(DisassemblyState& s) {
-    DecoderState& d = s.Decoder;
+inline void EndLine(DecodeContext& c) {
+    DecoderState& d = c.Decoder;
     d.CurrentAddress -= d.PrefixBytes;
     d.PrefixBytes = 0;
     d.SegmentPrefixSeen = 0;
@@ -104,7 +104,7 @@ inline void EndLine(DisassemblyState& s) {
 // InstructionText holds the text, CurrentAddress the address of the line's first byte, and the
 // flags for the walk what the instruction raised. A walk that decodes some opcode bytes itself
 // (zero filler) calls DecodePrefixes, dispatches, and calls EndLine.
-std::uint32_t DecodeInstruction(DisassemblyState& s, const HandlerSet& set, std::uint32_t index,
+std::uint32_t DecodeInstruction(DecodeContext& c, const HandlerSet& set, std::uint32_t index,
                                 std::uint32_t addressBase);
 
 } // namespace zorbix

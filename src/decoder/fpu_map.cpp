@@ -65,15 +65,15 @@ constexpr unsigned FucomppReg = 5;
 } // namespace
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::Escape(DisassemblyState& s, std::uint8_t opcode,
+std::uint32_t OneByteForms<Code16>::Escape(DecodeContext& c, std::uint8_t opcode,
                                            std::uint32_t index) {
-    DecoderState& d = s.Decoder;
+    DecoderState& d = c.Decoder;
     const unsigned escape = opcode & 7;
-    const std::uint8_t modrm = CodeByte(s, index + 1);
+    const std::uint8_t modrm = CodeByte(c, index + 1);
     const unsigned reg = (modrm >> 3) & 7, rm = modrm & 7;
     TextOut out(d);
     if ((modrm >> 6) != 3) {
-        const std::uint32_t last = BuildFpuMemory(s, index, AddressIs16<Code16>(s)) + 1;
+        const std::uint32_t last = BuildFpuMemory(c, index, AddressIs16<Code16>(c)) + 1;
         out.Put(FpuMemoryMap[escape][reg]);
         out.Put(RmText(d));
         out.Finish();
@@ -107,7 +107,7 @@ std::uint32_t OneByteForms<Code16>::Escape(DisassemblyState& s, std::uint8_t opc
     return index + 1;
 }
 
-template std::uint32_t OneByteForms<false>::Escape(DisassemblyState&, std::uint8_t, std::uint32_t);
-template std::uint32_t OneByteForms<true>::Escape(DisassemblyState&, std::uint8_t, std::uint32_t);
+template std::uint32_t OneByteForms<false>::Escape(DecodeContext&, std::uint8_t, std::uint32_t);
+template std::uint32_t OneByteForms<true>::Escape(DecodeContext&, std::uint8_t, std::uint32_t);
 
 } // namespace zorbix

@@ -32,22 +32,22 @@ GroupImmediate ImmediateOf(const GroupRow& group, unsigned reg) {
 } // namespace
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::Group(DisassemblyState& s, std::uint8_t opcode,
+std::uint32_t OneByteForms<Code16>::Group(DecodeContext& c, std::uint8_t opcode,
                                           std::uint32_t index) {
-    DecoderState& d = s.Decoder;
+    DecoderState& d = c.Decoder;
     const GroupRow& group = *OneByteMap[opcode].Group;
-    const unsigned reg = (CodeByte(s, index + 1) >> 3) & 7;
+    const unsigned reg = (CodeByte(c, index + 1) >> 3) & 7;
     const std::string_view mnemonic = group.Mnemonics[reg];
-    if (mnemonic.empty()) return UndefinedOpcode(s, opcode, index);
+    if (mnemonic.empty()) return UndefinedOpcode(c, opcode, index);
 
-    const bool address16 = AddressIs16<Code16>(s);
+    const bool address16 = AddressIs16<Code16>(c);
     const GroupImmediate immediate = ImmediateOf(group, reg);
     const std::uint32_t last =
-        (group.Byte ? BuildByteGroup(s, index, address16, immediate)
-                    : BuildWordGroup(s, index, address16, OperandIs16<Code16>(s), immediate)) +
+        (group.Byte ? BuildByteGroup(c, index, address16, immediate)
+                    : BuildWordGroup(c, index, address16, OperandIs16<Code16>(c), immediate)) +
         1;
     if (!address16 && ((group.IndirectBranches >> reg) & 1)) d.IndirectCallJmp = 1;
-    RaiseImmediateFlags<Code16>(s, OneByteMap[opcode]);
+    RaiseImmediateFlags<Code16>(c, OneByteMap[opcode]);
 
     TextOut out(d);
     out.Put(mnemonic);
@@ -62,7 +62,7 @@ std::uint32_t OneByteForms<Code16>::Group(DisassemblyState& s, std::uint8_t opco
     return last;
 }
 
-template std::uint32_t OneByteForms<false>::Group(DisassemblyState&, std::uint8_t, std::uint32_t);
-template std::uint32_t OneByteForms<true>::Group(DisassemblyState&, std::uint8_t, std::uint32_t);
+template std::uint32_t OneByteForms<false>::Group(DecodeContext&, std::uint8_t, std::uint32_t);
+template std::uint32_t OneByteForms<true>::Group(DecodeContext&, std::uint8_t, std::uint32_t);
 
 } // namespace zorbix

@@ -4,17 +4,17 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/state.h"
+#include "decoder/decode_context.h"
 #include "decoder/text.h"
 
 namespace zorbix {
 
 // Code16: the handler set's defaults are 16-bit (the prefixes then switch to 32 bits).
-template <bool Code16> bool OperandIs16(const DisassemblyState& s) {
-    return Code16 != (s.Decoder.OperandSizeToggle != 0);
+template <bool Code16> bool OperandIs16(const DecodeContext& c) {
+    return Code16 != (c.Decoder.OperandSizeToggle != 0);
 }
-template <bool Code16> bool AddressIs16(const DisassemblyState& s) {
-    return Code16 != (s.Decoder.AddressSizeToggle != 0);
+template <bool Code16> bool AddressIs16(const DecodeContext& c) {
+    return Code16 != (c.Decoder.AddressSizeToggle != 0);
 }
 
 inline std::string_view RmText(const DecoderState& d) {
@@ -40,9 +40,9 @@ inline TextOut WritePair(DecoderState& d, std::string_view mnemonic, bool regFir
 }
 
 // "db xx": the opcode byte alone is shown as data; the next byte starts the next instruction.
-inline std::uint32_t UndefinedOpcode(DisassemblyState& s, std::uint8_t opcode,
+inline std::uint32_t UndefinedOpcode(DecodeContext& c, std::uint8_t opcode,
                                      std::uint32_t index) {
-    WriteDataByte(s.Decoder, opcode);
+    WriteDataByte(c.Decoder, opcode);
     return index;
 }
 

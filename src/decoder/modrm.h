@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/state.h"
+#include "decoder/decode_context.h"
 
 namespace zorbix {
 
@@ -42,28 +42,28 @@ enum class GroupImmediate : std::uint8_t {
 
 // The operand width of the word pair builder: 16 bits in 16-bit code (an NE file or a 16-bit
 // raw binary) and 32 bits otherwise, the other one with an operand-size prefix.
-inline bool WordPairIs16(const DisassemblyState& s) {
-    return (s.IsNE || s.Is16BitBinary) != (s.Decoder.OperandSizeToggle != 0);
+inline bool WordPairIs16(const DecodeContext& c) {
+    return (c.Kind == CodeKind::Code16) != (c.Decoder.OperandSizeToggle != 0);
 }
 
 // r/m: memory form or 8-bit register; reg: 8-bit register.
-std::uint32_t BuildBytePair(DisassemblyState& s, std::uint32_t index, bool address16);
+std::uint32_t BuildBytePair(DecodeContext& c, std::uint32_t index, bool address16);
 // r/m: memory form or register of WordPairIs16's width; reg: register of that width. With
 // MovzxByteSource or MovzxWordSource (0F B6, B7 of 16-bit code) r/m is the source instead:
 // "byte ptr " or "word ptr " and the memory form, or the 8-bit or 16-bit register.
-std::uint32_t BuildWordPair(DisassemblyState& s, std::uint32_t index, bool address16);
+std::uint32_t BuildWordPair(DecodeContext& c, std::uint32_t index, bool address16);
 // r/m: memory form or 16-bit register; reg: segment register.
-std::uint32_t BuildSegmentPair(DisassemblyState& s, std::uint32_t index, bool address16);
+std::uint32_t BuildSegmentPair(DecodeContext& c, std::uint32_t index, bool address16);
 // r/m: "byte ptr " and the memory form, or 8-bit register; reg: the immediate or empty.
-std::uint32_t BuildByteGroup(DisassemblyState& s, std::uint32_t index, bool address16,
+std::uint32_t BuildByteGroup(DecodeContext& c, std::uint32_t index, bool address16,
                              GroupImmediate immediate);
 // r/m: "dword ptr " or "word ptr " and the memory form, or register of the operand width;
 // reg: the immediate or empty. Without an immediate a bare 32-bit address raises
 // AbsoluteMemOperand.
-std::uint32_t BuildWordGroup(DisassemblyState& s, std::uint32_t index, bool address16,
+std::uint32_t BuildWordGroup(DecodeContext& c, std::uint32_t index, bool address16,
                              bool operand16, GroupImmediate immediate);
 // r/m: the memory form alone (the handler puts its own keyword in front); reg: empty. A bare
 // 32-bit address raises AbsoluteMemOperand.
-std::uint32_t BuildFpuMemory(DisassemblyState& s, std::uint32_t index, bool address16);
+std::uint32_t BuildFpuMemory(DecodeContext& c, std::uint32_t index, bool address16);
 
 } // namespace zorbix

@@ -126,9 +126,9 @@ constexpr std::array<TwoByteRow, 256> TwoByteMap16 = [] {
 
 // mov to or from a control, debug or test register: the r/m field names the 32-bit register
 // whatever the mod field says, so the instruction is always three bytes.
-std::uint32_t SpecialRegisterMove(DisassemblyState& s, const TwoByteRow& row, std::uint32_t index) {
-    const std::uint8_t modrm = CodeByte(s, index + 2);
-    TextOut out(s.Decoder);
+std::uint32_t SpecialRegisterMove(DecodeContext& c, const TwoByteRow& row, std::uint32_t index) {
+    const std::uint8_t modrm = CodeByte(c, index + 2);
+    TextOut out(c.Decoder);
     out.Put("mov ");
     if (row.Form == T::ToSpecial) {
         out.Put(row.Text);
@@ -148,41 +148,41 @@ std::uint32_t SpecialRegisterMove(DisassemblyState& s, const TwoByteRow& row, st
 } // namespace
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::TwoByte(DisassemblyState& s, std::uint8_t opcode,
+std::uint32_t OneByteForms<Code16>::TwoByte(DecodeContext& c, std::uint8_t opcode,
                                             std::uint32_t index) {
-    DecoderState& d = s.Decoder;
+    DecoderState& d = c.Decoder;
     const std::uint32_t second = index + 1; // the builders' "byte before the ModR/M byte"
-    const std::uint8_t secondByte = CodeByte(s, second);
+    const std::uint8_t secondByte = CodeByte(c, second);
     const TwoByteRow& row = (Code16 ? TwoByteMap16 : TwoByteMap32)[secondByte];
-    const bool address16 = AddressIs16<Code16>(s);
+    const bool address16 = AddressIs16<Code16>(c);
     std::uint32_t last = second;
     TextOut out(d);
     switch (row.Form) {
     case T::Undefined:
-        return UndefinedOpcode(s, opcode, index);
+        return UndefinedOpcode(c, opcode, index);
     case T::Fixed:
         out.Put(row.Text);
         break;
     case T::RmReg8:
-        last = BuildBytePair(s, second, address16) + 1;
+        last = BuildBytePair(c, second, address16) + 1;
         out = WritePair(d, row.Text, false);
         break;
     case T::RmRegV:
-        last = BuildWordPair(s, second, address16) + 1;
+        last = BuildWordPair(c, second, address16) + 1;
         out = WritePair(d, row.Text, false);
         break;
     case T::RegRmV:
-        last = BuildWordPair(s, second, address16) + 1;
+        last = BuildWordPair(c, second, address16) + 1;
         out = WritePair(d, row.Text, true);
         break;
     case T::System: {
-        const unsigned reg = (CodeByte(s, second + 1) >> 3) & 7;
+        const unsigned reg = (CodeByte(c, second + 1) >> 3) & 7;
         const std::string_view mnemonic = row.Group->Mnemonics[reg];
-        if (mnemonic.empty()) return UndefinedOpcode(s, opcode, index);
+        if (mnemonic.empty()) return UndefinedOpcode(c, opcode, index);
         // Both builders give the operand without a keyword; they differ in the register width.
         const bool operandWidth = (row.Group->OperandWidthRegs >> reg) & 1;
-        last = (operandWidth ? BuildWordPair(s, second, address16)
-                             : BuildSegmentPair(s, second, address16)) +
+        last = (operandWidth ? BuildWordPair(c, second, address16)
+                             : BuildSegmentPair(c, second, address16)) +
                1;
         out.Put(mnemonic);
         out.Put(RmText(d));
@@ -190,38 +190,38 @@ std::uint32_t OneByteForms<Code16>::TwoByte(DisassemblyState& s, std::uint8_t op
     }
     case T::FromSpecial:
     case T::ToSpecial:
-        return SpecialRegisterMove(s, row, index);
+        return SpecialRegisterMove(c, row, index);
     case T::NearBranch:
         out.Put(row.Text);
         // 32-bit code reads a rel32 whatever the prefixes; 16-bit code keeps every target
         // to 16 bits.
-        if (Code16 && OperandIs16<Code16>(s)) {
-            out.Hex4(d.CurrentAddress + 4 + CodeWord(s, index + 2));
+        if (Code16 && OperandIs16<Code16>(c)) {
+            out.Hex4(d.CurrentAddress + 4 + CodeWord(c, index + 2));
             last = index + 3;
         } else {
-            const std::uint32_t target = d.CurrentAddress + 6 + CodeDword(s, index + 2);
+            const std::uint32_t target = d.CurrentAddress + 6 + CodeDword(c, index + 2);
             out.Hex8(Code16 ? target & 0xFFFF : target);
             last = index + 5;
         }
         break;
     case T::Setcc:
-        last = BuildByteGroup(s, second, address16, GroupImmediate::None) + 1;
+        last = BuildByteGroup(c, second, address16, GroupImmediate::None) + 1;
         out.Put(row.Text);
         out.Put(RmText(d));
         break;
     case T::SetccBare:
-        last = BuildBytePair(s, second, address16) + 1;
+        last = BuildBytePair(c, second, address16) + 1;
         out.Put(row.Text);
         out.Put(RmText(d));
         break;
     case T::ShiftImm8:
-        last = BuildWordPair(s, second, address16) + 2;
+        last = BuildWordPair(c, second, address16) + 2;
         out = WritePair(d, row.Text, false);
         out.Put(", ");
-        out.Hex2(CodeByte(s, last));
+        out.Hex2(CodeByte(c, last));
         break;
     case T::ShiftCl:
-        last = BuildWordPair(s, second, address16) + 1;
+        last = BuildWordPair(c, second, address16) + 1;
         out = WritePair(d, row.Text, false);
         out.Put(", cl");
         break;
@@ -235,7 +235,7 @@ std::uint32_t OneByteForms<Code16>::TwoByte(DisassemblyState& s, std::uint8_t op
         } else {
             d.MovzxByteSource = 1;
         }
-        last = BuildWordPair(s, second, address16) + 1;
+        last = BuildWordPair(c, second, address16) + 1;
         out = WritePair(d, row.Text, true);
         break;
     }
@@ -243,7 +243,7 @@ std::uint32_t OneByteForms<Code16>::TwoByte(DisassemblyState& s, std::uint8_t op
     return last;
 }
 
-template std::uint32_t OneByteForms<false>::TwoByte(DisassemblyState&, std::uint8_t, std::uint32_t);
-template std::uint32_t OneByteForms<true>::TwoByte(DisassemblyState&, std::uint8_t, std::uint32_t);
+template std::uint32_t OneByteForms<false>::TwoByte(DecodeContext&, std::uint8_t, std::uint32_t);
+template std::uint32_t OneByteForms<true>::TwoByte(DecodeContext&, std::uint8_t, std::uint32_t);
 
 } // namespace zorbix

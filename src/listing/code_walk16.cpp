@@ -42,9 +42,11 @@ struct Relocation {
 bool IsImportType(std::uint8_t type) { return type == 1 || type == 2 || type == 5; }
 
 struct Walk16 {
-    Walk16(DisassemblyState& state, Host& h) : s(state), host(h) {}
+    Walk16(DisassemblyState& state, Host& h)
+        : s(state), host(h), c(WalkDecodeContext(state, CodeKind::Code16)) {}
     DisassemblyState& s;
     Host& host;
+    DecodeContext& c;
     std::uint32_t BytesRead = 0;
     std::uint32_t Segment = 0;      // 1-based number of the segment being walked
     std::uint32_t SegmentCount = 0;
@@ -87,8 +89,8 @@ void BuildFixupMap(Walk16& w, std::uint32_t count) {
     const std::uint32_t base = s.WalkLength + 2;
     for (std::uint32_t r = 0; r < count; ++r) {
         const std::uint32_t at = base + 8 * r;
-        w.Relocations.push_back({CodeByte(s, at), CodeByte(s, at + 1), CodeWord(s, at + 2), CodeWord(s, at + 4),
-                                 CodeWord(s, at + 6)});
+        w.Relocations.push_back({CodeByte(w.c, at), CodeByte(w.c, at + 1), CodeWord(w.c, at + 2), CodeWord(w.c, at + 4),
+                                 CodeWord(w.c, at + 6)});
     }
     for (std::uint32_t r = 0; r < count; ++r) {
         const Relocation& rel = w.Relocations[r];
@@ -101,7 +103,7 @@ void BuildFixupMap(Walk16& w, std::uint32_t count) {
         std::uint32_t offset = rel.Offset;
         for (std::uint32_t step = 0; step < MaxChainSteps && offset < FixupMapEntries && map[offset] != r + 1; ++step) {
             map[offset] = r + 1;
-            offset = CodeWord(s, offset);
+            offset = CodeWord(w.c, offset);
         }
     }
 }
@@ -196,8 +198,8 @@ bool FixupDataLine(Walk16& w, std::uint32_t& index) {
     DisassemblyState& s = w.s;
     const Relocation* rel = FixupAt(w, index + s.CodeRva);
     if (!rel || rel->Type != 1 || (rel->Source != 5 && rel->Source != 2)) return false;
-    s.Decoder.CurrentAddress = index + s.CodeRva;
-    SetText(s.Decoder, std::string(rel->Source == 5 ? "dw OFFSET ADDR of " : "dw SEG ADDR of ") +
+    s.Decode.Decoder.CurrentAddress = index + s.CodeRva;
+    SetText(s.Decode.Decoder, std::string(rel->Source == 5 ? "dw OFFSET ADDR of " : "dw SEG ADDR of ") +
                            ImportedName(s, rel->Target, rel->Value));
     s.ImportRefPending = true;
     index += 1;
@@ -209,14 +211,14 @@ bool InEntrySegment(const Walk16& w) { return w.s.IsNE && w.Segment == w.s.Entry
 // The 00 byte of 16-bit code. Returns the last index.
 std::uint32_t ZeroByte16(Walk16& w, std::uint32_t index) {
     DisassemblyState& s = w.s;
-    DecoderState& d = s.Decoder;
-    const std::uint8_t b1 = CodeByte(s, index + 1), b2 = CodeByte(s, index + 2), b3 = CodeByte(s, index + 3);
-    const std::uint8_t p1 = index > 2 ? CodeByte(s, index - 1) : 1, p2 = index > 2 ? CodeByte(s, index - 2) : 1;
+    DecoderState& d = s.Decode.Decoder;
+    const std::uint8_t b1 = CodeByte(w.c, index + 1), b2 = CodeByte(w.c, index + 2), b3 = CodeByte(w.c, index + 3);
+    const std::uint8_t p1 = index > 2 ? CodeByte(w.c, index - 1) : 1, p2 = index > 2 ? CodeByte(w.c, index - 2) : 1;
     if (w.Segment == s.EntrySegment[0] && ((d.CurrentAddress + 1) & 0xFFFF) == s.EntryOffset[0])
         return ZeroFillerLine(s, index, 1);
     if (d.OperandSizeToggle || d.AddressSizeToggle) {
         w.ZeroRun = false;
-        return DecodeSet16[0](s, 0, index);
+        return DecodeSet16[0](w.c, 0, index);
     }
     if ((p1 == 0xFF && p2 == 0xFF) || (index > 2 && p1 == 0 && b1 == 0x8C) ||
         (w.ZeroRun && (b1 != 0 || index + 1 >= s.WalkLength)))
@@ -226,9 +228,9 @@ std::uint32_t ZeroByte16(Walk16& w, std::uint32_t index) {
     if ((b1 == 0x55 && b2 == 0x8B && b3 == 0xEC) || (b1 == 0x8C && b2 == 0xD8)) return ZeroFillerLine(s, index, 1);
     if ((b1 == 0 && b2 == 0) || w.ZeroRun) {
         w.ZeroRun = true;
-        return ZeroRunLine(s, index);
+        return ZeroRunLine(s, w.c, index);
     }
-    return DecodeSet16[0](s, 0, index);
+    return DecodeSet16[0](w.c, 0, index);
 }
 
 // An instruction that runs into the entry point is cut back to the bytes before it.
@@ -238,17 +240,17 @@ void CutBackAtEntry(Walk16& w, std::uint32_t first, std::uint32_t& index) {
     const std::uint32_t start = first + s.CodeRva;
     for (std::uint32_t k = 1; k <= index - first; ++k) {
         if (((start + k) & 0xFFFF) != s.EntryOffset[0]) continue;
-        TextOut out(s.Decoder.InstructionText);
+        TextOut out(s.Decode.Decoder.InstructionText);
         out.Put("db ");
         for (std::uint32_t i = 0; i < k; ++i) {
-            out.Hex2(CodeByte(s, first + i));
+            out.Hex2(CodeByte(w.c, first + i));
             out.Put(' ');
         }
         out.Finish();
         index = first + k - 1;
         s.StringRefPending = s.ImportRefPending = s.ExportLinePending = false;
-        s.Decoder.StringRefCandidate16 = 0;
-        s.Decoder.WordOperandFixupCandidate = 0;
+        s.Decode.Decoder.StringRefCandidate16 = 0;
+        s.Decode.Decoder.WordOperandFixupCandidate = 0;
         return;
     }
 }
@@ -256,7 +258,7 @@ void CutBackAtEntry(Walk16& w, std::uint32_t first, std::uint32_t& index) {
 // Replaces the operand value at the end of the line by what the relocation puts there.
 void RelocatedOperand(Walk16& w, std::uint32_t opcodeOffset, std::uint32_t lastOffset) {
     DisassemblyState& s = w.s;
-    DecoderState& d = s.Decoder;
+    DecoderState& d = s.Decode.Decoder;
     d.WordOperandFixupCandidate = 0;
     bool far = true;
     const Relocation* rel = FixupAt(w, opcodeOffset + 1);
@@ -297,7 +299,7 @@ void RelocatedOperand(Walk16& w, std::uint32_t opcodeOffset, std::uint32_t lastO
             cut = 9;
             const std::uint32_t last = lastOffset - s.CodeRva;
             std::snprintf(text, sizeof text, "%04d.%04X", rel->Target,
-                          CodeByte(s, last - 3) | (CodeByte(s, last - 2) << 8));
+                          CodeByte(w.c, last - 3) | (CodeByte(w.c, last - 2) << 8));
         }
     } else {
         return;
@@ -328,9 +330,9 @@ std::string ReferencedText(const Walk16& w, std::uint32_t p, std::uint32_t v, st
 
 void StringReferences16(Walk16& w, std::uint32_t index) {
     DisassemblyState& s = w.s;
-    DecoderState& d = s.Decoder;
+    DecoderState& d = s.Decode.Decoder;
     d.StringRefCandidate16 = 0;
-    const std::uint32_t v = CodeWord(s, index - 1);
+    const std::uint32_t v = CodeWord(w.c, index - 1);
     bool needBlank = true;
     char prefix[64];
     if (s.IsNE || s.IsComFile) {
@@ -411,7 +413,7 @@ std::string StatusText(const Walk16& w) {
 
 void WalkSegment(Walk16& w) {
     DisassemblyState& s = w.s;
-    DecoderState& d = s.Decoder;
+    DecoderState& d = s.Decode.Decoder;
     std::uint32_t index = 0;
     while (index < s.WalkLength) {
         if (ListingNearCapacity(s)) {
@@ -433,15 +435,15 @@ void WalkSegment(Walk16& w) {
         std::uint32_t opcodeOffset;
         if (FixupDataLine(w, index)) {
             opcodeOffset = d.CurrentAddress;
-            d.OpcodeByte = CodeByte(s, first);
+            d.OpcodeByte = CodeByte(w.c, first);
             w.ZeroRun = false;
         } else {
-            const PrefixRun run = DecodePrefixes(s, index, s.CodeRva);
+            const PrefixRun run = DecodePrefixes(w.c, index, s.CodeRva);
             index = run.OpcodeIndex;
             const std::uint8_t byte = d.OpcodeByte;
             if (byte != 0 || index != first) w.ZeroRun = false;
             if (!run.LineDone) {
-                index = byte == 0 ? ZeroByte16(w, index) : DecodeSet16[byte](s, byte, index);
+                index = byte == 0 ? ZeroByte16(w, index) : DecodeSet16[byte](w.c, byte, index);
                 switch (byte) {
                 case 0xC2: case 0xC3: case 0xCA: case 0xCB: case 0xCF: case 0xE9: case 0xEA: case 0xEB:
                     s.BlankAfter = true;
@@ -451,7 +453,7 @@ void WalkSegment(Walk16& w) {
                 }
             }
             opcodeOffset = d.CurrentAddress;
-            EndLine(s); // the line starts at its first prefix byte
+            EndLine(w.c); // the line starts at its first prefix byte
         }
 
         CutBackAtEntry(w, first, index);
@@ -464,7 +466,7 @@ void WalkSegment(Walk16& w) {
         }
         char address[11];
         PutAddressField16(address, w.Segment, static_cast<std::uint16_t>(offset));
-        w.LineLength = ComposeInstructionLine(w.Line, std::string_view(address, 11), s, first, index, d.InstructionText);
+        w.LineLength = ComposeInstructionLine(w.Line, std::string_view(address, 11), w.c, first, index, d.InstructionText);
         if (d.WordOperandFixupCandidate && !w.Relocations.empty())
             RelocatedOperand(w, opcodeOffset, index + s.CodeRva);
         if (index != 0 && !s.ImportRefPending && d.StringRefCandidate16 && StringRefRoom(s))
@@ -485,7 +487,7 @@ void WalkSegment(Walk16& w) {
 
 bool CodeWalk16(DisassemblyState& s, Host& host) {
     Walk16 w(s, host);
-    DecoderState& d = s.Decoder;
+    DecoderState& d = s.Decode.Decoder;
     w.BytesRead = ReadCodeRegion(s);
     s.WalkLength = w.BytesRead;
     host.WaitCursor(true);
@@ -516,7 +518,7 @@ bool CodeWalk16(DisassemblyState& s, Host& host) {
             WriteBlankLine(s);
             s.WalkLength = segment.Length;
             d.CodeBufferBase = segment.BufferBase;
-            const std::uint32_t records = s.IsNE && (segment.Flags & NeRelocationsFlag) ? CodeWord(s, s.WalkLength) : 0;
+            const std::uint32_t records = s.IsNE && (segment.Flags & NeRelocationsFlag) ? CodeWord(w.c, s.WalkLength) : 0;
             try {
                 s.RelocationBuffer.assign(FixupMapEntries, 0);
             } catch (const std::bad_alloc&) {

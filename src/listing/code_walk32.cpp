@@ -21,9 +21,11 @@ namespace zorbix {
 namespace {
 
 struct Walk32 {
-    Walk32(DisassemblyState& state, Host& h) : s(state), host(h) {}
+    Walk32(DisassemblyState& state, Host& h)
+        : s(state), host(h), c(WalkDecodeContext(state, CodeKind::Code32)) {}
     DisassemblyState& s;
     Host& host;
+    DecodeContext& c;
     std::uint32_t BytesRead = 0;
     bool ZeroRun = false;
     bool SecondBannerDone = false;
@@ -52,17 +54,17 @@ bool EndsRoutine(std::uint8_t opcode) {
 // The 00 byte: filler between functions, or an instruction. Returns the last index.
 std::uint32_t ZeroByte(Walk32& w, std::uint32_t index) {
     DisassemblyState& s = w.s;
-    const std::uint8_t b1 = CodeByte(s, index + 1), b2 = CodeByte(s, index + 2), b3 = CodeByte(s, index + 3);
-    if (s.Decoder.CurrentAddress + 1 == s.EntryPointAddress || (w.ZeroRun && (b1 != 0 || index + 1 >= s.WalkLength)))
+    const std::uint8_t b1 = CodeByte(w.c, index + 1), b2 = CodeByte(w.c, index + 2), b3 = CodeByte(w.c, index + 3);
+    if (s.Decode.Decoder.CurrentAddress + 1 == s.EntryPointAddress || (w.ZeroRun && (b1 != 0 || index + 1 >= s.WalkLength)))
         return ZeroFillerLine(s, index, 1);
     if (w.ZeroRun && b2 != 0) return ZeroFillerLine(s, index, 2);
     if (b1 != 0 || b2 != 0) w.ZeroRun = false;
     if (b1 == 0x55 && b2 == 0x8B && b3 == 0xEC) return ZeroFillerLine(s, index, 1);
     if ((b1 == 0 && b2 == 0) || w.ZeroRun) {
         w.ZeroRun = true;
-        return ZeroRunLine(s, index);
+        return ZeroRunLine(s, w.c, index);
     }
-    return DecodeSet32[0](s, 0, index);
+    return DecodeSet32[0](w.c, 0, index);
 }
 
 // LE objects: a banner at each object's start, and an instruction that ran across an object
@@ -70,7 +72,7 @@ std::uint32_t ZeroByte(Walk32& w, std::uint32_t index) {
 // and the walk resumes at index + 1.
 bool LeObjectStarts(Walk32& w, std::uint32_t previousAddress, std::uint32_t& index) {
     DisassemblyState& s = w.s;
-    DecoderState& d = s.Decoder;
+    DecoderState& d = s.Decode.Decoder;
     const std::uint32_t objects = std::min<std::uint32_t>(s.LeObjectCount, MaxLeObjects);
     for (std::uint32_t i = 0; i < objects; ++i) {
         const std::uint32_t start = s.LeObjectDataOffset[i];
@@ -81,7 +83,7 @@ bool LeObjectStarts(Walk32& w, std::uint32_t previousAddress, std::uint32_t& ind
             w.LastInstructionLine = UINT32_MAX;
             d.CurrentAddress = previousAddress;
             for (std::uint32_t a = previousAddress; a < start; ++a) {
-                const std::uint8_t b = CodeByte(s, a);
+                const std::uint8_t b = CodeByte(w.c, a);
                 WriteLineF(s, ":%08X %02X                      db %01X", a, b, b);
             }
             index = start - 1;
@@ -101,8 +103,8 @@ bool LeObjectStarts(Walk32& w, std::uint32_t previousAddress, std::uint32_t& ind
 
 void StringReference(Walk32& w, std::uint32_t index, bool& needBlank) {
     DisassemblyState& s = w.s;
-    s.Decoder.StringRefCandidate = 0;
-    const std::uint32_t v = CodeDword(s, index - 3);
+    s.Decode.Decoder.StringRefCandidate = 0;
+    const std::uint32_t v = CodeDword(w.c, index - 3);
     const std::uint64_t low = std::uint64_t{s.ImageBase} + s.DataRva;
     if (v < low || v >= low + s.DataSize) return;
     const std::uint32_t p = v - s.DataRva - s.ImageBase + s.DataFileOffset - s.CodeFileOffset;
@@ -122,7 +124,7 @@ void StringReference(Walk32& w, std::uint32_t index, bool& needBlank) {
 void ExportLines(Walk32& w) {
     DisassemblyState& s = w.s;
     auto range = std::equal_range(w.ExportsByAddress.begin(), w.ExportsByAddress.end(),
-                                  std::make_pair(s.Decoder.CurrentAddress, 0u),
+                                  std::make_pair(s.Decode.Decoder.CurrentAddress, 0u),
                                   [](const auto& a, const auto& b) { return a.first < b.first; });
     if (range.first == range.second) return;
     WriteBlankLine(s);
@@ -145,7 +147,7 @@ void PrepareLookups(Walk32& w) {
 
 void StartWalk(Walk32& w) {
     DisassemblyState& s = w.s;
-    DecoderState& d = s.Decoder;
+    DecoderState& d = s.Decode.Decoder;
     w.BytesRead = ReadCodeRegion(s);
     s.WalkLength = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(std::uint64_t{s.CodeSize} + s.SecondCodeSize, w.BytesRead));
@@ -191,7 +193,7 @@ std::string StatusText(const Walk32& w) {
 
 bool CodeWalk32(DisassemblyState& s, Host& host) {
     Walk32 w{s, host};
-    DecoderState& d = s.Decoder;
+    DecoderState& d = s.Decode.Decoder;
     StartWalk(w);
 
     std::uint32_t index = 0;
@@ -214,7 +216,7 @@ bool CodeWalk32(DisassemblyState& s, Host& host) {
         // Fetch: prefixes, then the byte that is dispatched.
         const std::uint32_t first = index;
         const std::uint32_t previousAddress = d.CurrentAddress;
-        const PrefixRun run = DecodePrefixes(s, index, w.CodeBase + s.SecondObjectShift);
+        const PrefixRun run = DecodePrefixes(w.c, index, w.CodeBase + s.SecondObjectShift);
         index = run.OpcodeIndex;
         const std::uint8_t byte = d.OpcodeByte;
         if (byte != 0 || index != first) w.ZeroRun = false;
@@ -223,13 +225,13 @@ bool CodeWalk32(DisassemblyState& s, Host& host) {
                 s.SecondObjectShift = s.SecondCodeRva - s.CodeSize - s.CodeRva;
                 d.CurrentAddress += s.SecondObjectShift;
             }
-            index = byte == 0 ? ZeroByte(w, index) : DecodeSet32[byte](s, byte, index);
+            index = byte == 0 ? ZeroByte(w, index) : DecodeSet32[byte](w.c, byte, index);
             if (EndsRoutine(byte)) {
                 s.BlankAfter = true;
                 w.ZeroRun = true;
             }
         }
-        EndLine(s); // the line starts at its first prefix byte
+        EndLine(w.c); // the line starts at its first prefix byte
 
         if (s.IsLE && LeObjectStarts(w, previousAddress, index)) {
             ++index;
@@ -247,10 +249,10 @@ bool CodeWalk32(DisassemblyState& s, Host& host) {
 
         // The last four bytes of the instruction: the call's displacement or the slot's address.
         if (d.RelCallJmp && s.HasImportSection)
-            s.ImportRefPending = ImportThunkReference(s, w.Imports, CodeDword(s, index - 3), index);
+            s.ImportRefPending = ImportThunkReference(s, w.c, w.Imports, CodeDword(w.c, index - 3), index);
         d.RelCallJmp = 0;
         if (d.AbsoluteMemOperand && d.IndirectCallJmp && s.HasImportSection)
-            s.ImportRefPending = ImportSlotReference(s, w.Imports, CodeDword(s, index - 3));
+            s.ImportRefPending = ImportSlotReference(s, w.Imports, CodeDword(w.c, index - 3));
         d.AbsoluteMemOperand = d.IndirectCallJmp = 0;
 
         bool needBlank = true;
@@ -274,7 +276,7 @@ bool CodeWalk32(DisassemblyState& s, Host& host) {
         char* line = LineSpace(s);
         PutAddressField32(line, d.CurrentAddress);
         const std::string_view text(d.InstructionText, d.InstructionTextLength);
-        CommitLine(s, ComposeLineAfterAddress(line, 10, s, first, index, text));
+        CommitLine(s, ComposeLineAfterAddress(line, 10, w.c, first, index, text));
         if (s.BlankAfter) {
             WriteBlankLine(s);
             WriteBlankLine(s);

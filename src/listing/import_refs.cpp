@@ -38,8 +38,8 @@ bool ImportSlotReference(DisassemblyState& s, const ImportSlotIndex& index, std:
     return true;
 }
 
-bool ImportThunkReference(DisassemblyState& s, const ImportSlotIndex& index, std::uint32_t displacement,
-                          std::uint32_t lastIndex) {
+bool ImportThunkReference(DisassemblyState& s, const DecodeContext& c, const ImportSlotIndex& index,
+                          std::uint32_t displacement, std::uint32_t lastIndex) {
     std::uint32_t t = lastIndex + displacement + 1;
     if (lastIndex > s.CodeSize) t += s.SecondCodeRva - s.CodeSize - s.CodeRva;
     if (t > s.CodeSize) {
@@ -48,8 +48,8 @@ bool ImportThunkReference(DisassemblyState& s, const ImportSlotIndex& index, std
         if (t2 >= s.WalkLength) return false;
         t = t2;
     }
-    if (CodeByte(s, t) != 0xFF || CodeByte(s, t + 1) != 0x25) return false;
-    return ImportSlotReference(s, index, CodeDword(s, t + 2));
+    if (CodeByte(c, t) != 0xFF || CodeByte(c, t + 1) != 0x25) return false;
+    return ImportSlotReference(s, index, CodeDword(c, t + 2));
 }
 
 } // namespace zorbix

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/state.h"
+#include "decoder/decode_context.h"
 
 namespace zorbix {
 
@@ -28,7 +29,7 @@ bool ImportSlotReference(DisassemblyState& s, const ImportSlotIndex& index, std:
 // lastIndex is the buffer index of the call's or jump's last byte, displacement its rel32.
 // True when the target is an FF 25 thunk through a known slot. NoteText is left alone when
 // the target is no thunk.
-bool ImportThunkReference(DisassemblyState& s, const ImportSlotIndex& index, std::uint32_t displacement,
-                          std::uint32_t lastIndex);
+bool ImportThunkReference(DisassemblyState& s, const DecodeContext& c, const ImportSlotIndex& index,
+                          std::uint32_t displacement, std::uint32_t lastIndex);
 
 } // namespace zorbix

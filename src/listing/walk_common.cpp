@@ -18,21 +18,21 @@ std::uint32_t ReadCodeRegion(DisassemblyState& s) {
     return got;
 }
 
-std::uint32_t ZeroRunLine(DisassemblyState& s, std::uint32_t index) {
+std::uint32_t ZeroRunLine(DisassemblyState& s, const DecodeContext& c, std::uint32_t index) {
     std::uint32_t n = 1;
-    while (n < 10 && index + n < s.WalkLength && CodeByte(s, index + n) == 0) ++n;
+    while (n < 10 && index + n < s.WalkLength && CodeByte(c, index + n) == 0) ++n;
     static constexpr char Counts[][3] = {" 0", " 1", " 2", " 3", " 4", " 5", " 6", " 7", " 8", " 9", "10"};
-    TextOut out(s.Decoder);
+    TextOut out(s.Decode.Decoder);
     out.Put("db ");
     out.Put(Counts[n]);
     out.Put(" DUP(0)");
     out.Finish();
-    if (index + n >= s.WalkLength || CodeByte(s, index + n) != 0) s.BlankAfter = true;
+    if (index + n >= s.WalkLength || CodeByte(c, index + n) != 0) s.BlankAfter = true;
     return index + n - 1;
 }
 
 std::uint32_t ZeroFillerLine(DisassemblyState& s, std::uint32_t index, std::uint32_t bytes) {
-    TextOut out(s.Decoder);
+    TextOut out(s.Decode.Decoder);
     out.Put(bytes == 1 ? "db 0" : "db 2 DUP(0)");
     out.Finish();
     s.BlankAfter = true;

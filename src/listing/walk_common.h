@@ -10,6 +10,7 @@
 #include "app/host.h"
 #include "app/state.h"
 #include "decoder/code_bytes.h"
+#include "decoder/decode_context.h"
 #include "decoder/text.h"
 
 namespace zorbix {
@@ -32,6 +33,13 @@ inline void PutAddressField16(char* out, std::uint32_t segment, std::uint16_t of
     out[10] = ' ';
 }
 
+// Points the decoder at the file buffer for a walk over code of the given kind.
+inline DecodeContext& WalkDecodeContext(DisassemblyState& s, CodeKind kind) {
+    s.Decode.Code = {s.FileBuffer.data(), s.FileBuffer.size()};
+    s.Decode.Kind = kind;
+    return s.Decode;
+}
+
 // Reads RawImageSize bytes from CodeFileOffset into FileBuffer and zeroes the rest of the
 // buffer, so the decoder may read past the last instruction. Returns the bytes read.
 std::uint32_t ReadCodeRegion(DisassemblyState& s);
@@ -43,7 +51,7 @@ std::uint32_t ReadCodeRegion(DisassemblyState& s);
 // address width is a constant and the text comes straight from the decoder's record, which
 // saves a good part of the layout's cost per line.
 [[gnu::always_inline]] inline std::size_t
-ComposeLineAfterAddress(char* out, std::size_t addressLength, const DisassemblyState& s,
+ComposeLineAfterAddress(char* out, std::size_t addressLength, const DecodeContext& c,
                         std::uint32_t first, std::uint32_t last, std::string_view text) {
     constexpr std::size_t TextColumn = 34;
     constexpr std::uint32_t MaxBytesShown = 100; // keeps the line within MaxLineLength
@@ -51,11 +59,11 @@ ComposeLineAfterAddress(char* out, std::size_t addressLength, const DisassemblyS
     // Blanks up to the text column go first, in one move of a known size; the bytes overwrite them.
     std::memset(out + n, ' ', TextColumn);
     const std::uint32_t count = std::min(last - first + 1, MaxBytesShown);
-    const std::uint64_t at = std::uint64_t{s.Decoder.CodeBufferBase} + first;
-    if (count <= 8 && at + 8 <= s.FileBuffer.size()) {
+    const std::uint64_t at = std::uint64_t{c.Decoder.CodeBufferBase} + first;
+    if (count <= 8 && at + 8 <= c.Code.Size) {
         // Eight bytes or fewer, nearly every instruction: eight pairs whatever the count, so
         // that no loop end is mispredicted, and the blanks after the instruction's pairs put back.
-        const std::uint8_t* code = s.FileBuffer.data() + at;
+        const std::uint8_t* code = c.Code.Data + at;
         char* pairs = out + n;
         std::memcpy(pairs, HexPairs.Pairs[code[0]], 2);
         std::memcpy(pairs + 2, HexPairs.Pairs[code[1]], 2);
@@ -67,13 +75,13 @@ ComposeLineAfterAddress(char* out, std::size_t addressLength, const DisassemblyS
         std::memcpy(pairs + 14, HexPairs.Pairs[code[7]], 2);
         n += 2 * count;
         std::memset(out + n, ' ', 16);
-    } else if (at + count <= s.FileBuffer.size()) {
-        const std::uint8_t* code = s.FileBuffer.data() + at;
+    } else if (at + count <= c.Code.Size) {
+        const std::uint8_t* code = c.Code.Data + at;
         for (std::uint32_t i = 0; i < count; ++i, n += 2)
             std::memcpy(out + n, HexPairs.Pairs[code[i]], 2);
     } else {
         for (std::uint32_t i = 0; i < count; ++i, n += 2)
-            std::memcpy(out + n, HexPairs.Pairs[CodeByte(s, first + i)], 2);
+            std::memcpy(out + n, HexPairs.Pairs[CodeByte(c, first + i)], 2);
     }
     n = std::max(n, TextColumn - 1);
     out[n++] = ' ';
@@ -86,17 +94,17 @@ ComposeLineAfterAddress(char* out, std::size_t addressLength, const DisassemblyS
 
 // The same with the address field (at most 32 characters) copied in first.
 inline std::size_t ComposeInstructionLine(char* out, std::string_view addressField,
-                                          const DisassemblyState& s, std::uint32_t first,
+                                          const DecodeContext& c, std::uint32_t first,
                                           std::uint32_t last, std::string_view text) {
     const std::size_t n = std::min<std::size_t>(addressField.size(), 32);
     std::memcpy(out, addressField.data(), n);
-    return ComposeLineAfterAddress(out, n, s, first, last, text);
+    return ComposeLineAfterAddress(out, n, c, first, last, text);
 }
 
 // Zero filler: a line "db %2u DUP(0)" for the run of zero bytes at index, at most 10 of them and
 // never past WalkLength; BlankAfter is set when a nonzero byte or the end follows. Returns the
 // run's last index.
-std::uint32_t ZeroRunLine(DisassemblyState& s, std::uint32_t index);
+std::uint32_t ZeroRunLine(DisassemblyState& s, const DecodeContext& c, std::uint32_t index);
 // A "db 0" or "db 2 DUP(0)" filler line of bytes zero bytes, followed by two blank lines.
 std::uint32_t ZeroFillerLine(DisassemblyState& s, std::uint32_t index, std::uint32_t bytes);
 

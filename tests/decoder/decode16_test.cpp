@@ -282,8 +282,8 @@ TEST(Decoder16OneByte, RelativeTargetsStayInTheSegment) {
         {"66 E8 00 00 01 00", 0x1000, "call 00001006", -1},
     };
     for (const auto& c : wrapped) {
-        DisassemblyState s;
-        s.IsNE = true;
+        TestCode s;
+        s.Kind = CodeKind::Code16;
         const std::vector<Line> lines = DecodeLines(s, c.Bytes, c.Base, DecodeSet16);
         ASSERT_FALSE(lines.empty()) << c.Bytes;
         EXPECT_EQ(lines[0].Text, c.Text) << c.Bytes;
@@ -335,13 +335,6 @@ TEST(Decoder16ModRm, AddressingForms) {
         {"66 67 8B 44 24 04", 6, "mov eax, [esp + 04]"},
         {"36 8B 07", 3, "mov ax, ss:[bx]"},
     });
-    // The mode flag of a raw binary taken as 16-bit code gives the same widths as an NE file.
-    DisassemblyState s;
-    s.Is16BitBinary = true;
-    const std::vector<Line> lines = DecodeLines(s, "8B C1 66 8B C1", TestBase16, DecodeSet16);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].Text, "mov ax, cx");
-    EXPECT_EQ(lines[1].Text, "mov eax, ecx");
 }
 
 // ModR/M C1 + reg: the register form with r/m 001; 06 + reg: the bare offset [0500].

@@ -29,14 +29,13 @@ std::vector<std::uint8_t> HexBytes(std::string_view hex) {
     return bytes;
 }
 
-std::vector<Line> DecodeLines(DisassemblyState& s, std::string_view hex, std::uint32_t base,
+std::vector<Line> DecodeLines(TestCode& s, std::string_view hex, std::uint32_t base,
                               const HandlerSet& set) {
-    s.FileBuffer = HexBytes(hex);
-    s.FileBufferSize = static_cast<std::uint32_t>(s.FileBuffer.size());
+    s.Bytes = HexBytes(hex);
     std::vector<Line> lines;
     std::uint32_t index = 0;
-    while (index < s.FileBuffer.size()) {
-        const std::uint32_t last = DecodeInstruction(s, set, index, base);
+    while (index < s.Bytes.size()) {
+        const std::uint32_t last = DecodeInstruction(s.Context(), set, index, base);
         const DecoderState& d = s.Decoder;
         // Every line starts where the previous one ended: no byte is skipped or shown twice.
         EXPECT_EQ(d.CurrentAddress, base + index) << "line " << lines.size() << " of " << hex;
@@ -52,13 +51,13 @@ std::vector<Line> DecodeLines(DisassemblyState& s, std::string_view hex, std::ui
 }
 
 std::vector<Line> DecodeLines(std::string_view hex) {
-    DisassemblyState s;
+    TestCode s;
     return DecodeLines(s, hex);
 }
 
 std::vector<Line> DecodeLines16(std::string_view hex, std::uint32_t base) {
-    DisassemblyState s;
-    s.IsNE = true;
+    TestCode s;
+    s.Kind = CodeKind::Code16;
     return DecodeLines(s, hex, base, DecodeSet16);
 }
 

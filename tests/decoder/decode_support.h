@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/state.h"
+#include "decoder/decode_context.h"
 #include "decoder/decoder.h"
 
 namespace zorbix::test {
@@ -22,6 +22,20 @@ inline constexpr unsigned W = 16, S16 = 32, ZB = 64, ZW = 128;
 
 std::vector<std::uint8_t> HexBytes(std::string_view hex); // "66 8B C0" or "668BC0"
 
+// Code bytes and the decoder's state over them, as a walk sets them up.
+struct TestCode {
+    std::vector<std::uint8_t> Bytes;
+    CodeKind Kind = CodeKind::Code32;
+    DecodeContext C;
+    DecoderState& Decoder = C.Decoder;
+    // The context over Bytes as they stand now.
+    DecodeContext& Context() {
+        C.Code = {Bytes.data(), Bytes.size()};
+        C.Kind = Kind;
+        return C;
+    }
+};
+
 struct Line {
     std::uint32_t Address; // CurrentAddress after the line: its first byte
     std::uint32_t Length;
@@ -29,11 +43,11 @@ struct Line {
     unsigned Flags;
 };
 
-std::vector<Line> DecodeLines(DisassemblyState& s, std::string_view hex,
+std::vector<Line> DecodeLines(TestCode& s, std::string_view hex,
                               std::uint32_t base = TestBase, const HandlerSet& set = DecodeSet32);
 std::vector<Line> DecodeLines(std::string_view hex);
 Line DecodeFirst(std::string_view hex);
-// 16-bit code, as the code segments of an NE file (IsNE set).
+// 16-bit code, as the code segments of an NE file.
 std::vector<Line> DecodeLines16(std::string_view hex, std::uint32_t base = TestBase16);
 Line DecodeFirst16(std::string_view hex);
 

@@ -182,23 +182,24 @@ TEST(DecoderModRm, AbsoluteMemOperand) {
 // The word pair builder takes its default width from the kind of code being listed.
 TEST(DecoderModRm, WordPairWidthFollowsTheCodeKind) {
     struct Mode {
-        bool IsNE, Is16BitBinary;
+        CodeKind Kind;
         std::uint32_t Toggle;
         const char* Expected;
     };
     const Mode modes[] = {
-        {false, false, 0, "ecx eax"}, {false, false, 1, "cx ax"}, {true, false, 0, "cx ax"},
-        {true, false, 1, "ecx eax"},  {false, true, 0, "cx ax"},  {false, true, 1, "ecx eax"},
+        {CodeKind::Code32, 0, "ecx eax"},
+        {CodeKind::Code32, 1, "cx ax"},
+        {CodeKind::Code16, 0, "cx ax"},
+        {CodeKind::Code16, 1, "ecx eax"},
     };
     for (const Mode& m : modes) {
-        DisassemblyState s;
-        s.IsNE = m.IsNE;
-        s.Is16BitBinary = m.Is16BitBinary;
+        TestCode s;
+        s.Kind = m.Kind;
         s.Decoder.OperandSizeToggle = m.Toggle;
-        s.FileBuffer = HexBytes("8B C8");
-        EXPECT_EQ(BuildWordPair(s, 0, false), 0u);
+        s.Bytes = HexBytes("8B C8");
+        EXPECT_EQ(BuildWordPair(s.Context(), 0, false), 0u);
         EXPECT_EQ(std::string(s.Decoder.OperandTextReg) + " " + s.Decoder.OperandTextRM, m.Expected)
-            << m.IsNE << m.Is16BitBinary << m.Toggle;
+            << static_cast<int>(m.Kind) << m.Toggle;
     }
 }
 
@@ -225,19 +226,19 @@ TEST(DecoderModRm, BuildersReturnTheBytesAfterTheModRmByte) {
         {"8B 04 24", 0, true},
     };
     for (const Build& b : builds) {
-        DisassemblyState s;
-        s.FileBuffer = HexBytes(b.Bytes);
-        EXPECT_EQ(BuildWordPair(s, 0, b.Address16), b.Consumed) << b.Bytes;
-        EXPECT_EQ(BuildBytePair(s, 0, b.Address16), b.Consumed) << b.Bytes;
-        EXPECT_EQ(BuildSegmentPair(s, 0, b.Address16), b.Consumed) << b.Bytes;
-        EXPECT_EQ(BuildFpuMemory(s, 0, b.Address16), b.Consumed) << b.Bytes;
-        EXPECT_EQ(BuildByteGroup(s, 0, b.Address16, GroupImmediate::Imm8), b.Consumed + 1)
+        TestCode s;
+        s.Bytes = HexBytes(b.Bytes);
+        EXPECT_EQ(BuildWordPair(s.Context(), 0, b.Address16), b.Consumed) << b.Bytes;
+        EXPECT_EQ(BuildBytePair(s.Context(), 0, b.Address16), b.Consumed) << b.Bytes;
+        EXPECT_EQ(BuildSegmentPair(s.Context(), 0, b.Address16), b.Consumed) << b.Bytes;
+        EXPECT_EQ(BuildFpuMemory(s.Context(), 0, b.Address16), b.Consumed) << b.Bytes;
+        EXPECT_EQ(BuildByteGroup(s.Context(), 0, b.Address16, GroupImmediate::Imm8), b.Consumed + 1)
             << b.Bytes;
-        EXPECT_EQ(BuildWordGroup(s, 0, b.Address16, false, GroupImmediate::Full), b.Consumed + 4)
+        EXPECT_EQ(BuildWordGroup(s.Context(), 0, b.Address16, false, GroupImmediate::Full), b.Consumed + 4)
             << b.Bytes;
-        EXPECT_EQ(BuildWordGroup(s, 0, b.Address16, true, GroupImmediate::Full), b.Consumed + 2)
+        EXPECT_EQ(BuildWordGroup(s.Context(), 0, b.Address16, true, GroupImmediate::Full), b.Consumed + 2)
             << b.Bytes;
-        EXPECT_EQ(BuildWordGroup(s, 0, b.Address16, true, GroupImmediate::Imm8Extended),
+        EXPECT_EQ(BuildWordGroup(s.Context(), 0, b.Address16, true, GroupImmediate::Imm8Extended),
                   b.Consumed + 1)
             << b.Bytes;
     }

@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+#include "decoder/decode_support.h"
+
 namespace zorbix::test {
 namespace {
 
@@ -221,19 +223,19 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
         GTEST_SKIP() << "objdump (binutils) is not installed";
 
     const std::vector<Bytes> cases = GenerateCases(check.Code16);
-    DisassemblyState s;
-    s.IsNE = check.Code16;
-    s.FileBuffer.assign(cases.size() * Slot + Slot, 0x90);
+    TestCode s;
+    s.Kind = check.Code16 ? CodeKind::Code16 : CodeKind::Code32;
+    s.Bytes.assign(cases.size() * Slot + Slot, 0x90);
     for (std::size_t i = 0; i < cases.size(); ++i)
-        std::copy(cases[i].begin(), cases[i].end(), s.FileBuffer.begin() + i * Slot);
+        std::copy(cases[i].begin(), cases[i].end(), s.Bytes.begin() + i * Slot);
 
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() /
         ("zorbix-lengths-" + std::string(check.Machine) + "-" + std::to_string(getpid()) + ".bin");
     {
         std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(s.FileBuffer.data()),
-                  static_cast<std::streamsize>(s.FileBuffer.size()));
+        out.write(reinterpret_cast<const char*>(s.Bytes.data()),
+                  static_cast<std::streamsize>(s.Bytes.size()));
     }
     const std::map<std::size_t, std::uint32_t> reference = ObjdumpLengths(file, check.Machine);
     std::filesystem::remove(file);
@@ -249,7 +251,7 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
         const auto found = reference.find(offset);
         ASSERT_NE(found, reference.end()) << "objdump out of step at " << Hex(cases[i]);
         const std::uint32_t ours =
-            DecodeInstruction(s, *check.Set, static_cast<std::uint32_t>(offset), 0) + 1 -
+            DecodeInstruction(s.Context(), *check.Set, static_cast<std::uint32_t>(offset), 0) + 1 -
             static_cast<std::uint32_t>(offset);
         ++compared;
         if (ours == found->second) continue;

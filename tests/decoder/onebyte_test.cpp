@@ -220,7 +220,7 @@ TEST(DecoderOneByte, NearAndFarBranches) {
         {"EA 78 56 34 12 00 10", 7, "jmp 1000:12345678"},
         {"66 EA 34 12 00 10", 6, "jmp 1000:1234"},
     });
-    DisassemblyState s;
+    TestCode s;
     DecodeLines(s, "66 E8 FC EF");
     EXPECT_EQ(s.Decoder.BranchTarget16, 0x0000);
 }

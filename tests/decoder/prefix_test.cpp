@@ -68,7 +68,7 @@ TEST(DecoderPrefixes, ARunOfPrefixesIsCutAtTheLongestInstruction) {
 }
 
 TEST(DecoderPrefixes, FlagsAndPrefixStateLastOneLine) {
-    DisassemblyState s;
+    TestCode s;
     // push imm32 raises StringRefCandidate; the nop after it must not carry it.
     const std::vector<Line> lines = DecodeLines(s, "68 00 20 40 00 90 64 FF 15 00 10 00 00 90");
     ASSERT_EQ(lines.size(), 4u);
@@ -83,26 +83,26 @@ TEST(DecoderPrefixes, FlagsAndPrefixStateLastOneLine) {
 }
 
 TEST(DecoderPrefixes, PrefixRunLeavesTheOpcodeToTheWalk) {
-    DisassemblyState s;
-    s.FileBuffer = HexBytes("64 66 00 00");
-    const PrefixRun run = DecodePrefixes(s, 0, 0x2000);
+    TestCode s;
+    s.Bytes = HexBytes("64 66 00 00");
+    const PrefixRun run = DecodePrefixes(s.Context(), 0, 0x2000);
     EXPECT_FALSE(run.LineDone);
     EXPECT_EQ(run.OpcodeIndex, 2u);
     EXPECT_EQ(s.Decoder.OpcodeByte, 0x00);
     EXPECT_EQ(s.Decoder.CurrentAddress, 0x2002u);
     EXPECT_STREQ(s.Decoder.SegmentPrefixText, "fs:");
     EXPECT_EQ(s.Decoder.OperandSizeToggle, 1u);
-    EndLine(s);
+    EndLine(s.Context());
     EXPECT_EQ(s.Decoder.CurrentAddress, 0x2000u);
     EXPECT_EQ(s.Decoder.OperandSizeToggle, 0u);
     EXPECT_EQ(s.Decoder.SegmentPrefixSeen, 0u);
 }
 
 TEST(DecoderPrefixes, CodeIsReadFromTheCodeBufferBase) {
-    DisassemblyState s;
-    s.FileBuffer = HexBytes("CC CC CC B8 78 56 34 12");
+    TestCode s;
+    s.Bytes = HexBytes("CC CC CC B8 78 56 34 12");
     s.Decoder.CodeBufferBase = 3;
-    EXPECT_EQ(DecodeInstruction(s, DecodeSet32, 0, 0x100), 4u);
+    EXPECT_EQ(DecodeInstruction(s.Context(), DecodeSet32, 0, 0x100), 4u);
     EXPECT_STREQ(s.Decoder.InstructionText, "mov eax, 12345678");
     EXPECT_EQ(s.Decoder.CurrentAddress, 0x100u);
 }
@@ -114,11 +114,11 @@ TEST(DecoderPrefixes, InstructionsCutByTheEndOfTheBufferDecode) {
     for (const HandlerSet* set : {&DecodeSet32, &DecodeSet16}) {
         for (unsigned opcode = 0; opcode < 256; ++opcode) {
             for (std::size_t keep = 0; keep <= tail.size(); ++keep) {
-                DisassemblyState s;
-                s.IsNE = set == &DecodeSet16;
-                s.FileBuffer.push_back(static_cast<std::uint8_t>(opcode));
-                s.FileBuffer.insert(s.FileBuffer.end(), tail.begin(), tail.begin() + keep);
-                const std::uint32_t last = DecodeInstruction(s, *set, 0, TestBase);
+                TestCode s;
+                s.Kind = set == &DecodeSet16 ? CodeKind::Code16 : CodeKind::Code32;
+                s.Bytes.push_back(static_cast<std::uint8_t>(opcode));
+                s.Bytes.insert(s.Bytes.end(), tail.begin(), tail.begin() + keep);
+                const std::uint32_t last = DecodeInstruction(s.Context(), *set, 0, TestBase);
                 EXPECT_LT(last, 16u) << "opcode " << opcode;
                 EXPECT_NE(s.Decoder.InstructionText[0], 0) << "opcode " << opcode;
             }
@@ -131,17 +131,17 @@ TEST(DecoderPrefixes, InstructionsCutByTheEndOfTheBufferDecode) {
 // a listing line.
 TEST(DecoderPrefixes, ArbitraryBytesAlwaysMakeProgress) {
     for (const HandlerSet* set : {&DecodeSet32, &DecodeSet16}) {
-        DisassemblyState s;
-        s.IsNE = set == &DecodeSet16;
+        TestCode s;
+        s.Kind = set == &DecodeSet16 ? CodeKind::Code16 : CodeKind::Code32;
         std::uint32_t seed = 12345;
-        s.FileBuffer.resize(200000);
-        for (std::uint8_t& b : s.FileBuffer) {
+        s.Bytes.resize(200000);
+        for (std::uint8_t& b : s.Bytes) {
             seed = seed * 1103515245u + 12345u;
             b = static_cast<std::uint8_t>(seed >> 16);
         }
         std::uint32_t index = 0;
-        while (index < s.FileBuffer.size()) {
-            const std::uint32_t last = DecodeInstruction(s, *set, index, TestBase);
+        while (index < s.Bytes.size()) {
+            const std::uint32_t last = DecodeInstruction(s.Context(), *set, index, TestBase);
             ASSERT_GE(last, index);
             ASSERT_LE(last - index, 24u) << "at " << index;
             ASSERT_EQ(s.Decoder.CurrentAddress, TestBase + index);

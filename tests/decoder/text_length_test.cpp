@@ -13,12 +13,12 @@ namespace {
 
 // Decodes bytes (followed by FF bytes) after spoiling the recorded length, so that a handler
 // that leaves it alone shows.
-testing::AssertionResult LengthRecorded(DisassemblyState& s, const HandlerSet& set,
+testing::AssertionResult LengthRecorded(TestCode& s, const HandlerSet& set,
                                         const std::vector<std::uint8_t>& bytes) {
-    s.FileBuffer.assign(16, 0xFF);
-    std::copy(bytes.begin(), bytes.end(), s.FileBuffer.begin());
+    s.Bytes.assign(16, 0xFF);
+    std::copy(bytes.begin(), bytes.end(), s.Bytes.begin());
     s.Decoder.InstructionTextLength = 0xFF;
-    DecodeInstruction(s, set, 0, TestBase);
+    DecodeInstruction(s.Context(), set, 0, TestBase);
     if (s.Decoder.InstructionTextLength == std::strlen(s.Decoder.InstructionText))
         return testing::AssertionSuccess();
     return testing::AssertionFailure()
@@ -32,8 +32,8 @@ TEST(DecoderTextLength, EveryHandlerRecordsTheLengthOfItsText) {
     const std::uint8_t modrms[] = {0x00, 0x05, 0x0C, 0x44, 0x84, 0xC0, 0xE5, 0xFF};
     const std::uint8_t prefixes[] = {0x66, 0x67, 0x64, 0xF3};
     for (const HandlerSet* set : {&DecodeSet32, &DecodeSet16}) {
-        DisassemblyState s;
-        s.IsNE = set == &DecodeSet16;
+        TestCode s;
+        s.Kind = set == &DecodeSet16 ? CodeKind::Code16 : CodeKind::Code32;
         for (unsigned opcode = 0; opcode < 256; ++opcode) {
             const auto op = static_cast<std::uint8_t>(opcode);
             for (unsigned second = 0; second < 256; ++second) {

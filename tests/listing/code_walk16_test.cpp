@@ -201,6 +201,14 @@ TEST(CodeWalk16, RawCodeIsWalkedIn64KSegments) {
     EXPECT_EQ(w->State->ObjectCount, 2);
 }
 
+// Raw code taken as 16-bit code has the operand widths of an NE code segment.
+TEST(CodeWalk16, RawSixteenBitCodeHasSixteenBitOperands) {
+    auto w = Walk({{"code.bin", {0x8B, 0xC1, 0x66, 0x8B, 0xC1}}}, {RawBinaryDialogData{"0", true}});
+    ASSERT_TRUE(w->Loaded);
+    EXPECT_EQ(w->After("//********************** Start of Code in Segment: 1 **************", 3),
+              (std::vector<std::string>{Blank, Line16(1, 0, "8BC1", "mov ax, cx"), Line16(1, 2, "668BC1", "mov eax, ecx")}));
+}
+
 struct Zero16Case {
     const char* Name;
     NeBytes Code;
