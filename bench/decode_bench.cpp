@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/byte_reader.h"
+#include "base/byte_reader.h"
 #include "decoder/decode_context.h"
 #include "decoder/decoder.h"
 

@@ -14,10 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "analysis/analyse_file.h"
-#include "analysis/input_file.h"
-#include "app/host.h"
+#include "app/analyse_file.h"
 #include "app/state.h"
+#include "base/host.h"
 
 namespace zorbix {
 namespace {
@@ -105,14 +104,14 @@ void WalkLargeProgram(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         auto s = std::make_unique<DisassemblyState>();
-        if (!OpenInputFile(*s, exe.string()) || !AnalyseFile(*s, host, false)) {
+        if (!OpenInputFile(s->Input, exe.string()) || !AnalyseFile(*s, host, false)) {
             state.SkipWithError("the load failed");
             return;
         }
-        codeBytes = std::uint64_t{s->CodeSize} + s->SecondCodeSize;
-        lines = s->LineCount;
-        arrays = s->LineArrayBudget;
-        buffer = s->FileBufferSize;
+        codeBytes = std::uint64_t{s->Image.CodeSize} + s->Image.SecondCodeSize;
+        lines = s->Listing.LineCount;
+        arrays = s->Listing.LineArrayBudget;
+        buffer = s->Input.FileBufferSize;
         ReleaseAll(*s);
     }
     const double perIteration =

@@ -1,21 +1,42 @@
 #pragma once
+// The input file and the buffer its bytes are read into: first the file head for detection,
+// then the header tables, then the code a walk decodes.
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "app/byte_reader.h"
-#include "app/state.h"
+#include "base/byte_reader.h"
 
 namespace zorbix {
 
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+struct InputData {
+    FileHandle InputFile;
+    std::string InputPath;
+    std::string InputTitle;     // the file name without its folders
+    std::string InputExtension; // after the file name's first "."
+    std::uint64_t InputFileSize = 0;
+    std::vector<std::uint8_t> FileBuffer;
+    std::uint32_t FileBufferSize = 0;
+};
+
 // Opens path read-only as InputFile and records InputPath, InputFileSize. False when it
 // cannot be opened.
-bool OpenInputFile(DisassemblyState& s, const std::string& path);
+bool OpenInputFile(InputData& in, const std::string& path);
 
 // Reads up to count bytes at offset into the start of FileBuffer, never past FileBufferSize.
 // Returns the number of bytes that arrived.
-std::uint32_t ReadInput(DisassemblyState& s, std::uint64_t offset, std::uint32_t count);
+std::uint32_t ReadInput(InputData& in, std::uint64_t offset, std::uint32_t count);
 
 // The bytes of FileBuffer that the last ReadInput filled, for checked reading.
-ByteReader BufferReader(const DisassemblyState& s, std::uint32_t length);
+ByteReader BufferReader(const InputData& in, std::uint32_t length);
 
 } // namespace zorbix

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/host.h"
-#include "app/state.h"
+#include "analysis/image_tables.h"
+#include "analysis/input_file.h"
+#include "analysis/read_failure.h"
 
 namespace zorbix {
 
@@ -42,19 +43,18 @@ inline constexpr std::size_t NameLength = 4;
 // LeObjectDataOffset of an object whose first page lies beyond 32-bit addresses: never reached.
 inline constexpr std::uint32_t NoLeObjectStart = 0xFFFFFFFF;
 
-// Reads the LE header and up to MaxLeObjects whole object records and sets IsLE. False, with
-// a message, when the header cannot be read in full.
-bool ReadLeTables(DisassemblyState& s, Host& host);
+// Reads the LE header and up to MaxLeObjects whole object records and sets IsLE; fails when the
+// header cannot be read in full.
+ReadFailure ReadLeTables(InputData& in, ImageTables& image);
 // The file offset and size of the code region (the data pages of the objects read, cut to the
-// file); fills LeObjectDataOffset and clears LeObjectBannerDone.
-void ComputeLeRegion(DisassemblyState& s, std::uint32_t& start, std::uint32_t& size);
-void WriteLeHeader(DisassemblyState& s);
+// file); fills LeObjectDataOffset.
+void ComputeLeRegion(InputData& in, ImageTables& image, std::uint32_t& start, std::uint32_t& size);
 
 // Fields read from LeHeader and from record i of LeObjectTable.
-std::uint32_t LeHeaderField(const DisassemblyState& s, std::size_t offset);
-std::uint16_t LeHeaderField16(const DisassemblyState& s, std::size_t offset);
-std::uint32_t LeObjectField(const DisassemblyState& s, std::uint32_t i, std::size_t offset);
+std::uint32_t LeHeaderField(const ImageTables& image, std::size_t offset);
+std::uint16_t LeHeaderField16(const ImageTables& image, std::size_t offset);
+std::uint32_t LeObjectField(const ImageTables& image, std::uint32_t i, std::size_t offset);
 // The object's short name: its 4 name bytes up to the first zero, or " n/a" when the first is 0.
-std::string LeObjectName(const DisassemblyState& s, std::uint32_t i);
+std::string LeObjectName(const ImageTables& image, std::uint32_t i);
 
 } // namespace zorbix

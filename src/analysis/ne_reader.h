@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "analysis/input_file.h"
-#include "app/byte_reader.h"
-#include "app/host.h"
-#include "app/state.h"
+#include "base/byte_reader.h"
+#include "analysis/image_tables.h"
+#include "analysis/read_failure.h"
 
 namespace zorbix {
 
@@ -27,34 +27,28 @@ inline constexpr std::uint16_t NeDataSegmentFlag = 0x0001;
 inline constexpr std::uint16_t NeMovableSegmentFlag = 0x0010;
 inline constexpr std::uint16_t NeRelocationsFlag = 0x0100;
 
-inline ByteReader NeHeaderReader(const DisassemblyState& s) {
-    return ByteReader{s.NeHeader.data(), s.NeHeader.size()};
+inline ByteReader NeHeaderReader(const ImageTables& image) {
+    return ByteReader{image.NeHeader.data(), image.NeHeader.size()};
 }
-// The segment count as kept: at most MaxObjects, and only records that could be read.
-inline std::uint16_t NeSegmentCount(const DisassemblyState& s) {
-    return NeHeaderReader(s).U16Or(NeSegmentCountField);
-}
-inline unsigned NeAlignmentShift(const DisassemblyState& s) {
-    return NeHeaderReader(s).U16Or(NeAlignmentShiftField) & 0x1F;
+inline unsigned NeAlignmentShift(const ImageTables& image) {
+    return NeHeaderReader(image).U16Or(NeAlignmentShiftField) & 0x1F;
 }
 
 // Reads up to count bytes of the input file at offset into FileBuffer, for checked reading; the
 // next read replaces them.
-inline ByteReader ReadNeBytes(DisassemblyState& s, std::uint64_t offset, std::uint32_t count) {
-    return BufferReader(s, ReadInput(s, offset, count));
+inline ByteReader ReadNeBytes(InputData& in, std::uint64_t offset, std::uint32_t count) {
+    return BufferReader(in, ReadInput(in, offset, count));
 }
 
 // Reads the header, module names, segment records and entry table from the file (FileBuffer is
-// reused for each) and sets IsNE; fails with its message for an unreadable header or a file
-// without segments.
-bool ReadNeTables(DisassemblyState& s, Host& host);
-// Builds ObjectTable from the segments, the code summary and RawImageSize. Always succeeds.
-bool BuildNeObjects(DisassemblyState& s, Host& host);
-void FindNeDataSegments(DisassemblyState& s);
-// Fills the export names and ordinals from the resident and nonresident name tables, read from
-// the file. Always succeeds.
-bool ReadNeNames(DisassemblyState& s);
-// Writes the NE header lines and completes the export table (also when no line is written).
-void WriteNeHeader(DisassemblyState& s);
+// reused for each) and sets IsNE; fails for an unreadable header or a file without segments.
+ReadFailure ReadNeTables(InputData& in, ImageTables& image);
+// Builds ObjectTable from the segments, the code summary and RawImageSize.
+void BuildNeObjects(InputData& in, ImageTables& image);
+void FindNeDataSegments(ImageTables& image);
+// Fills the export table from the resident and nonresident name tables, read from the file:
+// names, ordinals and addresses of the named entries (ResidentNameCount + NonresidentNameCount
+// slots), then the internal functions past the highest named ordinal.
+void ReadNeNames(InputData& in, ImageTables& image);
 
 } // namespace zorbix

@@ -69,77 +69,79 @@ struct ExportTables {
     }
 };
 
-void StoreExport(DisassemblyState& s, const ExportTables& t, std::string name,
+void StoreExport(ImageTables& image, const ExportTables& t, std::string name,
                  std::uint32_t functionIndex) {
-    const std::uint32_t slot = s.ExportCount++;
-    s.ExportNames[slot] = std::move(name);
-    s.ExportOrdinals[slot] = static_cast<std::uint16_t>(t.D.OrdinalBase + functionIndex);
-    s.ExportAddresses[slot] = s.ImageBase + t.FunctionRva(functionIndex);
+    const std::uint32_t slot = image.ExportCount++;
+    image.ExportNames[slot] = std::move(name);
+    image.ExportOrdinals[slot] = static_cast<std::uint16_t>(t.D.OrdinalBase + functionIndex);
+    image.ExportAddresses[slot] = image.ImageBase + t.FunctionRva(functionIndex);
 }
 
 // Named exports take their address through the name ordinal table; the unnamed ones are the
 // nonzero address table entries that no name refers to. Unnamed slots come first; exports
 // past the table's capacity are dropped.
-void FillExportTable(DisassemblyState& s, const ExportTables& t) {
+void FillExportTable(ImageTables& image, const ExportTables& t) {
     const std::size_t capacity = std::min(
-        {MaxExports, s.ExportNames.size(), s.ExportAddresses.size(), s.ExportOrdinals.size()});
+        {MaxExports, image.ExportNames.size(), image.ExportAddresses.size(), image.ExportOrdinals.size()});
     const std::vector<NamedExport> named = t.Named();
     std::vector<bool> referenced(t.Functions, false);
     for (const NamedExport& n : named)
         referenced[n.FunctionIndex] = true;
-    s.ExportCount = 0;
-    for (std::uint32_t i = 0; i < t.Functions && s.ExportCount < capacity; ++i)
-        if (!referenced[i] && t.FunctionRva(i) != 0) StoreExport(s, t, "No Name Assigned", i);
+    image.ExportCount = 0;
+    for (std::uint32_t i = 0; i < t.Functions && image.ExportCount < capacity; ++i)
+        if (!referenced[i] && t.FunctionRva(i) != 0) StoreExport(image, t, "No Name Assigned", i);
     for (const NamedExport& n : named) {
-        if (s.ExportCount >= capacity) break;
-        StoreExport(s, t,
-                    StoredName(t.NameText(n.NamePointerIndex), s.DemangleNames, MaxNameLength),
+        if (image.ExportCount >= capacity) break;
+        StoreExport(image, t,
+                    StoredName(t.NameText(n.NamePointerIndex), image.DemangleNames, MaxNameLength),
                     n.FunctionIndex);
     }
+    image.HighestExportOrdinal = 0;
+    for (std::uint32_t i = 0; i < image.ExportCount; ++i)
+        image.HighestExportOrdinal = std::max(image.HighestExportOrdinal, image.ExportOrdinals[i]);
 }
 
 } // namespace
 
-void LocateExportRegion(DisassemblyState& s) {
-    const int edata = FindPeObjectBeforeLast(s, {".edata"});
+void LocateExportRegion(ImageTables& image) {
+    const int edata = FindPeObjectBeforeLast(image, {".edata"});
     if (edata >= 0) {
-        const ObjectEntry& o = s.ObjectTable[edata];
-        s.ExportRegionSize = o.RawSize;
-        s.ExportRegionOffset = o.RawOffset;
-        s.ExportRegionRva = o.Rva;
+        const ObjectEntry& o = image.ObjectTable[edata];
+        image.ExportRegionSize = o.RawSize;
+        image.ExportRegionOffset = o.RawOffset;
+        image.ExportRegionRva = o.Rva;
         return;
     }
     int holder = -1;
-    for (int i = 0; i < s.ObjectCount; ++i)
-        if (s.ObjectTable[i].Rva <= s.ExportDirectoryRva) holder = i;
-    s.ExportRegionRva = s.ExportDirectoryRva;
-    s.ExportRegionOffset = 0;
-    s.ExportRegionSize = 0;
+    for (int i = 0; i < image.ObjectCount; ++i)
+        if (image.ObjectTable[i].Rva <= image.ExportDirectoryRva) holder = i;
+    image.ExportRegionRva = image.ExportDirectoryRva;
+    image.ExportRegionOffset = 0;
+    image.ExportRegionSize = 0;
     if (holder < 0) return;
-    const ObjectEntry& o = s.ObjectTable[holder];
-    const std::uint32_t into = s.ExportDirectoryRva - o.Rva;
+    const ObjectEntry& o = image.ObjectTable[holder];
+    const std::uint32_t into = image.ExportDirectoryRva - o.Rva;
     // A directory past the object's raw data leaves an empty region, not a wrapped size.
     if (into >= o.RawSize) return;
-    s.ExportRegionOffset = o.RawOffset + into;
-    s.ExportRegionSize = o.RawSize - into;
+    image.ExportRegionOffset = o.RawOffset + into;
+    image.ExportRegionSize = o.RawSize - into;
 }
 
-bool ReadPeExports(DisassemblyState& s, Host& host) {
-    const std::uint32_t got = ReadInput(s, s.ExportRegionOffset, s.ExportRegionSize);
-    if (got < s.ExportRegionSize) return false;
-    const PeRegion r{BufferReader(s, got), s.ExportRegionRva};
-    if (!r.Data.Has(0, DirectorySize)) return false;
+ReadFailure ReadPeExports(InputData& in, ImageTables& image) {
+    const std::uint32_t got = ReadInput(in, image.ExportRegionOffset, image.ExportRegionSize);
+    if (got < image.ExportRegionSize) return ReadFailure::Silent;
+    const PeRegion r{BufferReader(in, got), image.ExportRegionRva};
+    if (!r.Data.Has(0, DirectorySize)) return ReadFailure::Silent;
     const ExportDirectory d = ReadDirectory(r.Data);
 
     std::string moduleName;
     if (d.NameRva == 0 ||
         !r.Data.Text(r.Position(d.NameRva), MaxExportModuleNameLength, moduleName)) {
-        ShowMessage(host, "Error", "Could Not Find Export DLL Name");
-        return false;
+        return ReadFailure::NoExportDllName;
     }
-    s.ExportModuleName = StoredName(moduleName, s.DemangleNames, MaxExportModuleNameLength);
-    FillExportTable(s, ExportTables{r, d, EntriesInData(r, d.AddressTableRva, d.FunctionCount, 4)});
-    return true;
+    image.ExportModuleName = StoredName(moduleName, image.DemangleNames, MaxExportModuleNameLength);
+    FillExportTable(image, ExportTables{r, d, EntriesInData(r, d.AddressTableRva, d.FunctionCount, 4)});
+    return ReadFailure::None;
 }
 
 } // namespace zorbix

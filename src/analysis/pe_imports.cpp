@@ -18,16 +18,16 @@ struct Descriptor {
     std::uint32_t AddressRva = 0;
 };
 
-Descriptor ReadDescriptor(const DisassemblyState& s, const PeRegion& r, std::uint32_t m) {
+Descriptor ReadDescriptor(const ImageTables& image, const PeRegion& r, std::uint32_t m) {
     const std::uint64_t at = std::uint64_t{m} * DescriptorSize;
-    return {r.Data.U32Or(r.Position(s.ImportDirectoryRva, at)),
-            r.Data.U32Or(r.Position(s.ImportDirectoryRva, at + 12)),
-            r.Data.U32Or(r.Position(s.ImportDirectoryRva, at + 16))};
+    return {r.Data.U32Or(r.Position(image.ImportDirectoryRva, at)),
+            r.Data.U32Or(r.Position(image.ImportDirectoryRva, at + 12)),
+            r.Data.U32Or(r.Position(image.ImportDirectoryRva, at + 16))};
 }
 
 // Name and hint of the function that a table entry refers to. An entry with the ordinal flag
 // names no hint/name entry, with or without a lookup table.
-void NameFunction(const DisassemblyState& s, const PeRegion& r, std::uint32_t entry, bool takeHint,
+void NameFunction(const ImageTables& image, const PeRegion& r, std::uint32_t entry, bool takeHint,
                   ImportedFunction& f) {
     if (entry & OrdinalFlag) {
         f.Hint = static_cast<std::uint16_t>(entry);
@@ -36,13 +36,13 @@ void NameFunction(const DisassemblyState& s, const PeRegion& r, std::uint32_t en
     }
     std::string name;
     r.Data.Text(r.Position(entry, 2), MaxNameLength, name);
-    f.Name = StoredName(name, s.DemangleNames, MaxNameLength);
+    f.Name = StoredName(name, image.DemangleNames, MaxNameLength);
     if (takeHint) f.Hint = r.Data.U16Or(r.Position(entry));
 }
 
 // The functions of one module, from its lookup table or, without one, from its address table.
 // A table that runs past the data read ends there.
-void ReadFunctions(const DisassemblyState& s, const PeRegion& r, const Descriptor& d,
+void ReadFunctions(const ImageTables& image, const PeRegion& r, const Descriptor& d,
                    ImportModule& module) {
     const bool hasLookup = d.LookupRva != 0;
     const std::uint32_t tableRva = hasLookup ? d.LookupRva : d.AddressRva;
@@ -51,37 +51,37 @@ void ReadFunctions(const DisassemblyState& s, const PeRegion& r, const Descripto
         std::uint32_t entry;
         if (!r.Data.U32(r.Position(tableRva, 4ull * i), entry) || entry == 0) break;
         ImportedFunction f;
-        f.SlotAddress = s.ImageBase + d.AddressRva + 4 * i;
+        f.SlotAddress = image.ImageBase + d.AddressRva + 4 * i;
         if (hasLookup) f.BoundValue = r.Data.U32Or(r.Position(d.AddressRva, 4ull * i));
-        NameFunction(s, r, entry, hasLookup, f);
+        NameFunction(image, r, entry, hasLookup, f);
         module.Functions.push_back(std::move(f));
     }
 }
 
 } // namespace
 
-bool ReadPeImports(DisassemblyState& s) {
-    const std::uint32_t got = ReadInput(s, s.ImportSectionOffset, s.ImportSectionSize);
-    if (got < s.ImportSectionSize) return false;
-    const PeRegion r{BufferReader(s, got), s.ImportSectionRva};
+bool ReadPeImports(InputData& in, ImageTables& image) {
+    const std::uint32_t got = ReadInput(in, image.ImportSectionOffset, image.ImportSectionSize);
+    if (got < image.ImportSectionSize) return false;
+    const PeRegion r{BufferReader(in, got), image.ImportSectionRva};
 
     std::uint32_t m = 0;
     for (; m < MaxImportModules; ++m) {
-        const Descriptor d = ReadDescriptor(s, r, m);
+        const Descriptor d = ReadDescriptor(image, r, m);
         if (d.NameRva == 0) break;
-        if (r.Position(d.NameRva) >= s.RawImageSize) {
-            s.ImportModuleCount = 0;
+        if (r.Position(d.NameRva) >= image.RawImageSize) {
+            image.ImportModuleCount = 0;
             return true;
         }
         std::string name;
         if (!r.Data.Text(r.Position(d.NameRva), MaxModuleNameLength, name)) break;
-        ImportModule& module = s.ImportTable[m];
+        ImportModule& module = image.ImportTable[m];
         module.Name = name;
         module.Functions.clear();
-        ReadFunctions(s, r, d, module);
+        ReadFunctions(image, r, d, module);
         module.FunctionCount = static_cast<std::uint16_t>(module.Functions.size());
     }
-    s.ImportModuleCount = m;
+    image.ImportModuleCount = m;
     return true;
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "analysis/input_file.h"
-#include "app/byte_reader.h"
+#include "base/byte_reader.h"
 
 namespace zorbix {
 
@@ -25,11 +25,11 @@ constexpr std::uint32_t SectionHeaderSize = 40;
 constexpr std::uint32_t ExecutableFlag = 0x20000000;
 
 // The bytes of the new header that the detection read left in FileBuffer.
-ByteReader NewHeaderReader(const DisassemblyState& s) {
+ByteReader NewHeaderReader(const InputData& in, const ImageTables& image) {
     std::uint64_t available =
-        s.InputFileSize > s.NewHeaderOffset ? s.InputFileSize - s.NewHeaderOffset : 0;
+        in.InputFileSize > image.NewHeaderOffset ? in.InputFileSize - image.NewHeaderOffset : 0;
     return BufferReader(
-        s, static_cast<std::uint32_t>(std::min<std::uint64_t>(available, s.FileBufferSize)));
+        in, static_cast<std::uint32_t>(std::min<std::uint64_t>(available, in.FileBufferSize)));
 }
 
 // A data directory entry counts only when the header says it has that many entries; past
@@ -39,17 +39,17 @@ std::uint32_t DirectoryField(const ByteReader& h, std::uint32_t index, std::uint
     return h.U32Or(DataDirectoryStart + 8 * index + field);
 }
 
-void ReadHeaderValues(DisassemblyState& s, const ByteReader& h) {
-    s.SizeOfInitializedData = h.U32Or(0x20);
-    s.EntryPointRva = h.U32Or(0x28);
-    s.BaseOfCode = h.U32Or(0x2C);
-    s.BaseOfData = h.U32Or(0x30);
-    s.ImageBase = h.U32Or(0x34);
-    s.SizeOfImage = h.U32Or(0x50);
-    s.ExportDirectoryRva = DirectoryField(h, ExportDirectoryIndex, 0);
-    s.ExportDirectorySize = DirectoryField(h, ExportDirectoryIndex, 4);
-    s.ImportDirectoryRva = DirectoryField(h, ImportDirectoryIndex, 0);
-    s.EntryPointAddress = s.ImageBase + s.EntryPointRva;
+void ReadHeaderValues(ImageTables& image, const ByteReader& h) {
+    image.SizeOfInitializedData = h.U32Or(0x20);
+    image.EntryPointRva = h.U32Or(0x28);
+    image.BaseOfCode = h.U32Or(0x2C);
+    image.BaseOfData = h.U32Or(0x30);
+    image.ImageBase = h.U32Or(0x34);
+    image.SizeOfImage = h.U32Or(0x50);
+    image.ExportDirectoryRva = DirectoryField(h, ExportDirectoryIndex, 0);
+    image.ExportDirectorySize = DirectoryField(h, ExportDirectoryIndex, 4);
+    image.ImportDirectoryRva = DirectoryField(h, ImportDirectoryIndex, 0);
+    image.EntryPointAddress = image.ImageBase + image.EntryPointRva;
 }
 
 // What the file holds of size bytes at offset.
@@ -75,86 +75,96 @@ bool IsExecutable(const ObjectEntry& o) {
 
 // The first executable object holds the code. A file without one is listed from its first
 // object, so that its header and whatever that object holds can still be seen.
-void FindCodeObjects(DisassemblyState& s) {
+void FindCodeObjects(ImageTables& image) {
     int code = 0;
-    for (int i = 0; i < s.ObjectCount; ++i)
-        if (IsExecutable(s.ObjectTable[i])) {
+    for (int i = 0; i < image.ObjectCount; ++i)
+        if (IsExecutable(image.ObjectTable[i])) {
             code = i;
             break;
         }
-    const ObjectEntry& c = s.ObjectTable[code];
-    s.CodeSize = c.RawSize;
-    s.CodeObjectName = c.Name;
-    s.CodeFileOffset = c.RawOffset;
-    s.CodeRva = c.Rva;
+    const ObjectEntry& c = image.ObjectTable[code];
+    image.CodeSize = c.RawSize;
+    image.CodeObjectName = c.Name;
+    image.CodeFileOffset = c.RawOffset;
+    image.CodeRva = c.Rva;
 
-    s.HasSecondCodeObject = code + 1 < s.ObjectCount && IsExecutable(s.ObjectTable[code + 1]);
-    s.SecondCodeObjectName.clear();
-    s.SecondCodeSize = s.SecondCodeRva = 0;
-    if (s.HasSecondCodeObject) {
-        const ObjectEntry& second = s.ObjectTable[code + 1];
-        s.SecondCodeSize = second.RawSize;
-        s.SecondCodeRva = second.Rva;
-        s.SecondCodeObjectName = second.Name;
+    image.HasSecondCodeObject = code + 1 < image.ObjectCount && IsExecutable(image.ObjectTable[code + 1]);
+    image.SecondCodeObjectName.clear();
+    image.SecondCodeSize = image.SecondCodeRva = 0;
+    if (image.HasSecondCodeObject) {
+        const ObjectEntry& second = image.ObjectTable[code + 1];
+        image.SecondCodeSize = second.RawSize;
+        image.SecondCodeRva = second.Rva;
+        image.SecondCodeObjectName = second.Name;
     }
-    s.EntryPointFileOffset = s.CodeFileOffset + s.EntryPointRva - s.CodeRva;
+    image.EntryPointFileOffset = image.CodeFileOffset + image.EntryPointRva - image.CodeRva;
 }
 
 } // namespace
 
-bool ReadPeHeaders(DisassemblyState& s, Host& host) {
-    const ByteReader header = NewHeaderReader(s);
-    if (header.U16Or(OptionalHeaderStart) == Pe32PlusMagic) {
-        ShowMessage(host, "Orlenix Message",
-                    "This File Is a 64 Bit PE32+ File, Which Cannot Be Disassembled");
-        return false;
-    }
-    ReadHeaderValues(s, header);
+ReadFailure ReadPeHeaders(InputData& in, ImageTables& image) {
+    const ByteReader header = NewHeaderReader(in, image);
+    if (header.U16Or(OptionalHeaderStart) == Pe32PlusMagic) return ReadFailure::Pe32Plus;
+    ReadHeaderValues(image, header);
     const std::uint16_t sections = header.U16Or(NumberOfSectionsField);
     const std::uint64_t tableOffset =
-        s.NewHeaderOffset + OptionalHeaderStart + header.U16Or(SizeOfOptionalHeaderField);
+        image.NewHeaderOffset + OptionalHeaderStart + header.U16Or(SizeOfOptionalHeaderField);
 
-    const std::uint32_t got = ReadInput(s, tableOffset, SectionTableReadSize);
-    const ByteReader table = BufferReader(s, got);
-    s.ObjectCount = static_cast<std::uint16_t>(
+    const std::uint32_t got = ReadInput(in, tableOffset, SectionTableReadSize);
+    const ByteReader table = BufferReader(in, got);
+    image.ObjectCount = static_cast<std::uint16_t>(
         std::min<std::size_t>({sections, got / SectionHeaderSize, MaxObjects}));
-    if (s.ObjectCount == 0) {
-        if (sections == 0 && got != 0)
-            ShowMessage(host, "Orlenix Message",
-                        "This PE File Has No Objects, Which Cannot Be Disassembled");
-        return false;
-    }
+    if (image.ObjectCount == 0) return sections == 0 && got != 0 ? ReadFailure::PeNoObjects : ReadFailure::Silent;
     std::uint64_t rawTotal = 0;
-    for (std::uint32_t i = 0; i < s.ObjectCount; ++i) {
-        s.ObjectTable[i] =
-            ReadSectionHeader(table, std::uint64_t{i} * SectionHeaderSize, s.InputFileSize);
-        rawTotal += s.ObjectTable[i].RawSize;
+    for (std::uint32_t i = 0; i < image.ObjectCount; ++i) {
+        image.ObjectTable[i] =
+            ReadSectionHeader(table, std::uint64_t{i} * SectionHeaderSize, in.InputFileSize);
+        rawTotal += image.ObjectTable[i].RawSize;
     }
-    FindCodeObjects(s);
+    FindCodeObjects(image);
     // Objects may overlap; the buffer sized from this never needs more than the file.
-    s.RawImageSize = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>({rawTotal, s.InputFileSize, UINT32_MAX}));
-    return true;
+    image.RawImageSize = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>({rawTotal, in.InputFileSize, UINT32_MAX}));
+    return ReadFailure::None;
 }
 
-int FindPeObjectBeforeLast(const DisassemblyState& s,
+int FindPeObjectBeforeLast(const ImageTables& image,
                            std::initializer_list<std::string_view> names) {
-    for (int i = 0; i + 1 < s.ObjectCount; ++i)
+    for (int i = 0; i + 1 < image.ObjectCount; ++i)
         for (std::string_view name : names)
-            if (s.ObjectTable[i].Name == name) return i;
+            if (image.ObjectTable[i].Name == name) return i;
     return -1;
 }
 
-int FindPeImportObject(const DisassemblyState& s) {
-    const int idata = FindPeObjectBeforeLast(s, {".idata"});
-    if (idata >= 0 || s.ImportDirectoryRva == 0) return idata;
-    for (int i = 0; i < s.ObjectCount; ++i) {
-        const ObjectEntry& o = s.ObjectTable[i];
+int FindPeImportObject(const ImageTables& image) {
+    const int idata = FindPeObjectBeforeLast(image, {".idata"});
+    if (idata >= 0 || image.ImportDirectoryRva == 0) return idata;
+    for (int i = 0; i < image.ObjectCount; ++i) {
+        const ObjectEntry& o = image.ObjectTable[i];
         // Linkers leave VirtualSize 0 or below the raw size; either size counts.
         const std::uint64_t extent = std::max(o.VirtualSize, o.RawSize);
-        if (s.ImportDirectoryRva >= o.Rva && s.ImportDirectoryRva - o.Rva < extent) return i;
+        if (image.ImportDirectoryRva >= o.Rva && image.ImportDirectoryRva - o.Rva < extent) return i;
     }
     return -1;
+}
+
+ReadFailure ReadPeImportsAndExports(InputData& in, ImageTables& image) {
+    const int imports = FindPeImportObject(image);
+    if (imports >= 0) {
+        const ObjectEntry& o = image.ObjectTable[imports];
+        image.HasImportSection = true;
+        image.ImportSectionSize = o.RawSize;
+        image.ImportSectionOffset = o.RawOffset;
+        image.ImportSectionRva = o.Rva;
+        if (!ReadPeImports(in, image)) return ReadFailure::Silent;
+    }
+    image.HasExports = FindPeObjectBeforeLast(image, {".edata"}) >= 0;
+    if (image.ExportDirectorySize != 0) {
+        LocateExportRegion(image);
+        if (const ReadFailure failure = ReadPeExports(in, image); failure != ReadFailure::None) return failure;
+        image.HasExports = true;
+    }
+    return ReadFailure::None;
 }
 
 } // namespace zorbix

@@ -4,28 +4,29 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "app/host.h"
-#include "app/state.h"
+#include "analysis/image_tables.h"
+#include "analysis/input_file.h"
+#include "analysis/read_failure.h"
 
 namespace zorbix {
 
 // FileBuffer holds the file from the new header on (up to 65,535 bytes). Fills the header
-// values, ObjectTable, the code summary and RawImageSize. False (message shown, if any) when
-// the file cannot be loaded as PE.
-bool ReadPeHeaders(DisassemblyState& s, Host& host);
+// values, ObjectTable, the code summary and RawImageSize; the reason when the file cannot be
+// loaded as PE.
+ReadFailure ReadPeHeaders(InputData& in, ImageTables& image);
 
 // Index of the first object among all but the last whose name is one of names, or -1.
-int FindPeObjectBeforeLast(const DisassemblyState& s,
+int FindPeObjectBeforeLast(const ImageTables& image,
                            std::initializer_list<std::string_view> names);
 // The object the imports are read from: ".idata" among all objects but the last, else the
 // object that holds ImportDirectoryRva (the last one included); -1 when there is none.
-int FindPeImportObject(const DisassemblyState& s);
+int FindPeImportObject(const ImageTables& image);
 
 // Fills ImportTable from the object that holds the import directory. False when it cannot be read.
-bool ReadPeImports(DisassemblyState& s);
-void LocateExportRegion(DisassemblyState& s);
-bool ReadPeExports(DisassemblyState& s, Host& host);
-// Writes the header lines of a PE or raw binary file.
-void WritePeHeader(DisassemblyState& s);
+bool ReadPeImports(InputData& in, ImageTables& image);
+void LocateExportRegion(ImageTables& image);
+// Imports from the object that holds them, then exports when the header has an export directory.
+ReadFailure ReadPeImportsAndExports(InputData& in, ImageTables& image);
+ReadFailure ReadPeExports(InputData& in, ImageTables& image);
 
 } // namespace zorbix

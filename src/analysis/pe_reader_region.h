@@ -3,7 +3,7 @@
 // the data read; an RVA outside it reads nothing.
 #include <cstdint>
 
-#include "app/byte_reader.h"
+#include "base/byte_reader.h"
 
 namespace zorbix {
 

@@ -135,42 +135,42 @@ namespace {
 struct FontNumber {
     const char* Key;
     std::int32_t Default;
-    std::int64_t (*Get)(const DisassemblyState&);
-    void (*Set)(DisassemblyState&, std::int32_t);
+    std::int64_t (*Get)(const SettingsRecord&);
+    void (*Set)(SettingsRecord&, std::int32_t);
 };
 
 using U8 = std::uint8_t;
 const FontNumber FontNumbers[] = {
-    {"F1", 11, [](const DisassemblyState& s) -> std::int64_t { return -std::int64_t{s.ViewLogFont.Height}; },
-     [](DisassemblyState& s, std::int32_t v) { s.ViewLogFont.Height = -v; }},
-    {"F2", 0, [](const DisassemblyState& s) -> std::int64_t { return s.ViewLogFont.Width; },
-     [](DisassemblyState& s, std::int32_t v) { s.ViewLogFont.Width = v; }},
-    {"F3", 0, [](const DisassemblyState& s) -> std::int64_t { return s.ViewLogFont.Escapement; },
-     [](DisassemblyState& s, std::int32_t v) { s.ViewLogFont.Escapement = v; }},
-    {"F4", 0, [](const DisassemblyState& s) -> std::int64_t { return s.ViewLogFont.Orientation; },
-     [](DisassemblyState& s, std::int32_t v) { s.ViewLogFont.Orientation = v; }},
-    {"F5", 400, [](const DisassemblyState& s) -> std::int64_t { return s.ViewLogFont.Weight; },
-     [](DisassemblyState& s, std::int32_t v) { s.ViewLogFont.Weight = v; }},
-    {"F6", 0, [](const DisassemblyState& s) -> std::int64_t { return s.ViewLogFont.Italic; },
-     [](DisassemblyState& s, std::int32_t v) { s.ViewLogFont.Italic = static_cast<U8>(v); }},
-    {"F7", 0, [](const DisassemblyState& s) -> std::int64_t { return s.ViewLogFont.Underline; },
-     [](DisassemblyState& s, std::int32_t v) { s.ViewLogFont.Underline = static_cast<U8>(v); }},
-    {"F8", 0, [](const DisassemblyState& s) -> std::int64_t { return s.ViewLogFont.StrikeOut; },
-     [](DisassemblyState& s, std::int32_t v) { s.ViewLogFont.StrikeOut = static_cast<U8>(v); }},
-    {"F9", 0, [](const DisassemblyState& s) -> std::int64_t { return s.ViewLogFont.CharSet; },
-     [](DisassemblyState& s, std::int32_t v) { s.ViewLogFont.CharSet = static_cast<U8>(v); }},
-    {"F10", 3, [](const DisassemblyState& s) -> std::int64_t { return s.ViewLogFont.OutPrecision; },
-     [](DisassemblyState& s, std::int32_t v) { s.ViewLogFont.OutPrecision = static_cast<U8>(v); }},
-    {"F11", 2, [](const DisassemblyState& s) -> std::int64_t { return s.ViewLogFont.ClipPrecision; },
-     [](DisassemblyState& s, std::int32_t v) { s.ViewLogFont.ClipPrecision = static_cast<U8>(v); }},
-    {"F12", 1, [](const DisassemblyState& s) -> std::int64_t { return s.ViewLogFont.Quality; },
-     [](DisassemblyState& s, std::int32_t v) { s.ViewLogFont.Quality = static_cast<U8>(v); }},
-    {"F13", 49, [](const DisassemblyState& s) -> std::int64_t { return s.ViewLogFont.PitchAndFamily; },
-     [](DisassemblyState& s, std::int32_t v) { s.ViewLogFont.PitchAndFamily = static_cast<U8>(v); }},
-    {"F14", 195, [](const DisassemblyState& s) -> std::int64_t { return s.FontDialogFlags; },
-     [](DisassemblyState& s, std::int32_t v) { s.FontDialogFlags = static_cast<std::uint32_t>(v); }},
-    {"F17", 8192, [](const DisassemblyState& s) -> std::int64_t { return s.FontType; },
-     [](DisassemblyState& s, std::int32_t v) { s.FontType = static_cast<std::uint16_t>(v); }},
+    {"F1", 11, [](const SettingsRecord& s) -> std::int64_t { return -std::int64_t{s.ViewLogFont.Height}; },
+     [](SettingsRecord& s, std::int32_t v) { s.ViewLogFont.Height = -v; }},
+    {"F2", 0, [](const SettingsRecord& s) -> std::int64_t { return s.ViewLogFont.Width; },
+     [](SettingsRecord& s, std::int32_t v) { s.ViewLogFont.Width = v; }},
+    {"F3", 0, [](const SettingsRecord& s) -> std::int64_t { return s.ViewLogFont.Escapement; },
+     [](SettingsRecord& s, std::int32_t v) { s.ViewLogFont.Escapement = v; }},
+    {"F4", 0, [](const SettingsRecord& s) -> std::int64_t { return s.ViewLogFont.Orientation; },
+     [](SettingsRecord& s, std::int32_t v) { s.ViewLogFont.Orientation = v; }},
+    {"F5", 400, [](const SettingsRecord& s) -> std::int64_t { return s.ViewLogFont.Weight; },
+     [](SettingsRecord& s, std::int32_t v) { s.ViewLogFont.Weight = v; }},
+    {"F6", 0, [](const SettingsRecord& s) -> std::int64_t { return s.ViewLogFont.Italic; },
+     [](SettingsRecord& s, std::int32_t v) { s.ViewLogFont.Italic = static_cast<U8>(v); }},
+    {"F7", 0, [](const SettingsRecord& s) -> std::int64_t { return s.ViewLogFont.Underline; },
+     [](SettingsRecord& s, std::int32_t v) { s.ViewLogFont.Underline = static_cast<U8>(v); }},
+    {"F8", 0, [](const SettingsRecord& s) -> std::int64_t { return s.ViewLogFont.StrikeOut; },
+     [](SettingsRecord& s, std::int32_t v) { s.ViewLogFont.StrikeOut = static_cast<U8>(v); }},
+    {"F9", 0, [](const SettingsRecord& s) -> std::int64_t { return s.ViewLogFont.CharSet; },
+     [](SettingsRecord& s, std::int32_t v) { s.ViewLogFont.CharSet = static_cast<U8>(v); }},
+    {"F10", 3, [](const SettingsRecord& s) -> std::int64_t { return s.ViewLogFont.OutPrecision; },
+     [](SettingsRecord& s, std::int32_t v) { s.ViewLogFont.OutPrecision = static_cast<U8>(v); }},
+    {"F11", 2, [](const SettingsRecord& s) -> std::int64_t { return s.ViewLogFont.ClipPrecision; },
+     [](SettingsRecord& s, std::int32_t v) { s.ViewLogFont.ClipPrecision = static_cast<U8>(v); }},
+    {"F12", 1, [](const SettingsRecord& s) -> std::int64_t { return s.ViewLogFont.Quality; },
+     [](SettingsRecord& s, std::int32_t v) { s.ViewLogFont.Quality = static_cast<U8>(v); }},
+    {"F13", 49, [](const SettingsRecord& s) -> std::int64_t { return s.ViewLogFont.PitchAndFamily; },
+     [](SettingsRecord& s, std::int32_t v) { s.ViewLogFont.PitchAndFamily = static_cast<U8>(v); }},
+    {"F14", 195, [](const SettingsRecord& s) -> std::int64_t { return s.FontDialogFlags; },
+     [](SettingsRecord& s, std::int32_t v) { s.FontDialogFlags = static_cast<std::uint32_t>(v); }},
+    {"F17", 8192, [](const SettingsRecord& s) -> std::int64_t { return s.FontType; },
+     [](SettingsRecord& s, std::int32_t v) { s.FontType = static_cast<std::uint16_t>(v); }},
 };
 
 const FontNumber& FontKey(const char* key) {
@@ -181,14 +181,14 @@ const FontNumber& FontKey(const char* key) {
 
 } // namespace
 
-void ReadStartupSettings(DisassemblyState& s, const IniFile& ini) {
+void ReadStartupSettings(SettingsRecord& s, const IniFile& ini) {
     s.FilterIndex = static_cast<std::uint32_t>(ini.GetInt("FILE FILTER", "Filter", 1));
     for (const FontNumber& n : FontNumbers) n.Set(s, ini.GetInt(FontSection, n.Key, n.Default));
     s.ViewLogFont.FaceName = ini.GetString(FontSection, "F15", "Courier New", 31);
     s.FontStyleText = ini.GetString(FontSection, "F16", "Regular", 31);
 }
 
-void StoreDefaultFont(const DisassemblyState& s, IniFile& ini) {
+void StoreDefaultFont(const SettingsRecord& s, IniFile& ini) {
     // In the order F1 to F17, as "%lu" of the 32-bit value.
     auto number = [&](const char* key) {
         ini.Set(FontSection, key, std::to_string(static_cast<std::uint32_t>(FontKey(key).Get(s))));

@@ -7,9 +7,35 @@
 #include <string_view>
 #include <vector>
 
-#include "app/state.h"
 
 namespace zorbix {
+
+// The listing font as the settings file and the font dialog keep it.
+struct LogFont {
+    std::int32_t Height = -11;
+    std::int32_t Width = 0;
+    std::int32_t Escapement = 0;
+    std::int32_t Orientation = 0;
+    std::int32_t Weight = 400;
+    std::uint8_t Italic = 0;
+    std::uint8_t Underline = 0;
+    std::uint8_t StrikeOut = 0;
+    std::uint8_t CharSet = 0;
+    std::uint8_t OutPrecision = 3;
+    std::uint8_t ClipPrecision = 2;
+    std::uint8_t Quality = 1;
+    std::uint8_t PitchAndFamily = 49;
+    std::string FaceName = "Courier New"; // at most 31 characters
+};
+
+// What the settings file gives at program start and what is kept across loads.
+struct SettingsRecord {
+    std::uint32_t FilterIndex = 1;
+    LogFont ViewLogFont;
+    std::uint32_t FontDialogFlags = 195;
+    std::string FontStyleText = "Regular";
+    std::uint16_t FontType = 8192;
+};
 
 inline constexpr const char* SettingsFileName = "orlenix5.ini";
 
@@ -41,8 +67,8 @@ private:
 };
 
 // Reads the filter index and the default font at program start.
-void ReadStartupSettings(DisassemblyState& s, const IniFile& ini);
+void ReadStartupSettings(SettingsRecord& s, const IniFile& ini);
 // Stores the current font as the new default (keys F1 to F17).
-void StoreDefaultFont(const DisassemblyState& s, IniFile& ini);
+void StoreDefaultFont(const SettingsRecord& s, IniFile& ini);
 
 } // namespace zorbix

@@ -8,10 +8,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "analysis/analyse_file.h"
-#include "analysis/input_file.h"
+#include "app/analyse_file.h"
 #include "cli/batch_host.h"
-#include "listing/listing_store.h"
+#include "listing/listing_reader.h"
+#include "listing/working_file_registry.h"
 
 namespace {
 
@@ -24,11 +24,8 @@ const char* const Usage =
     "  -o FILE       write the listing to FILE instead of stdout\n"
     "Exit status: 0 listing written, 1 load failed, 2 usage error.\n";
 
-// The state whose working file is removed when the tool is interrupted.
-zorbix::DisassemblyState* g_state = nullptr;
-
 void RemoveWorkingFileAndExit(int sig) {
-    if (g_state && !g_state->WorkingFile.Path.empty()) ::unlink(g_state->WorkingFile.Path.c_str());
+    zorbix::UnlinkRegisteredWorkingFiles();
     ::_exit(128 + sig);
 }
 
@@ -62,11 +59,11 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
 
 // Copies the working file byte for byte to out.
 bool CopyListing(zorbix::DisassemblyState& s, std::FILE* out) {
-    zorbix::FlushWorkingFile(s);
+    zorbix::FlushWorkingFile(s.Listing);
     static char block[1 << 16];
     std::uint64_t offset = 0;
-    while (offset < s.WorkingFile.Size) {
-        std::size_t got = zorbix::ReadWorkingFile(s, offset, block, sizeof block);
+    while (offset < s.Listing.WorkingFile.Size) {
+        std::size_t got = zorbix::ReadWorkingFile(s.Listing, offset, block, sizeof block);
         if (got == 0) break;
         if (std::fwrite(block, 1, got, out) != got) return false;
         offset += got;
@@ -115,11 +112,10 @@ int main(int argc, char** argv) {
     auto state = std::make_unique<zorbix::DisassemblyState>();
     zorbix::DisassemblyState& s = *state;
     zorbix::BatchHost host(options->Offset, options->SixteenBit);
-    if (!zorbix::OpenInputFile(s, options->Input)) {
+    if (!zorbix::OpenInputFile(s.Input, options->Input)) {
         zorbix::ShowMessage(host, "Error", "Could Not Get File Handle");
         return 1;
     }
-    g_state = &s;
     bool loaded = zorbix::AnalyseFile(s, host, false);
     int status = 0;
     if (!loaded) {
@@ -128,7 +124,6 @@ int main(int argc, char** argv) {
         host.Message("Error", "Could Not Write Listing File", zorbix::MessageKind::Info);
         status = 1;
     }
-    g_state = nullptr;
     zorbix::ReleaseAll(s);
     return status;
 }

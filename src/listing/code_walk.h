@@ -1,12 +1,29 @@
 #pragma once
-#include "app/host.h"
-#include "app/state.h"
+// The code walks write the assembly code listing after the header: CodeWalk32 for PE, LE and
+// 32-bit raw code, CodeWalk16 for NE files and 16-bit raw code.
+#include "analysis/image_tables.h"
+#include "analysis/input_file.h"
+#include "base/host.h"
+#include "decoder/decode_context.h"
+#include "listing/listing_store.h"
+#include "listing/string_refs.h"
+#include "listing/walk_state.h"
 
 namespace zorbix {
 
-// The code walks write the assembly code listing after the header: CodeWalk32 for PE, LE and
-// 32-bit raw code, CodeWalk16 for NE files and 16-bit raw code. False when the walk failed.
-bool CodeWalk32(DisassemblyState& s, Host& host);
-bool CodeWalk16(DisassemblyState& s, Host& host);
+// The records a walk reads and fills. The 16-bit walk adds the functions it finds imported to
+// the image's import table.
+struct WalkRecords {
+    InputData& Input;
+    ImageTables& Image;
+    DecodeContext& Decode;
+    ListingStore& Listing;
+    WalkState& Walk;
+    StringRefTable& Strings;
+};
+
+// False when the walk failed.
+bool CodeWalk32(WalkRecords& s, Host& host);
+bool CodeWalk16(WalkRecords& s, Host& host);
 
 } // namespace zorbix

@@ -42,9 +42,9 @@ struct Relocation {
 bool IsImportType(std::uint8_t type) { return type == 1 || type == 2 || type == 5; }
 
 struct Walk16 {
-    Walk16(DisassemblyState& state, Host& h)
+    Walk16(WalkRecords& state, Host& h)
         : s(state), host(h), c(WalkDecodeContext(state, CodeKind::Code16)) {}
-    DisassemblyState& s;
+    WalkRecords& s;
     Host& host;
     DecodeContext& c;
     std::uint32_t BytesRead = 0;
@@ -60,22 +60,22 @@ struct Walk16 {
     std::size_t LineLength = 0;
 };
 
-std::vector<Segment16> BuildSegments(DisassemblyState& s) {
+std::vector<Segment16> BuildSegments(WalkRecords& s) {
     std::vector<Segment16> segments;
-    if (s.Is16BitBinary) {
-        const std::uint32_t whole = std::min<std::uint32_t>(s.RawImageSize / RawSegmentSpan, MaxObjects);
+    if (s.Image.Is16BitBinary) {
+        const std::uint32_t whole = std::min<std::uint32_t>(s.Image.RawImageSize / RawSegmentSpan, MaxObjects);
         for (std::uint32_t i = 0; i < whole; ++i) segments.push_back({0xFFFF, 0, i * RawSegmentSpan});
-        if (s.RawImageSize % RawSegmentSpan != 0 && whole < MaxObjects)
-            segments.push_back({s.RawImageSize % RawSegmentSpan, 0, whole * RawSegmentSpan});
-        s.ObjectCount = static_cast<std::uint16_t>(segments.size());
-        s.NeLastCodeSegment = static_cast<std::uint32_t>(segments.size());
+        if (s.Image.RawImageSize % RawSegmentSpan != 0 && whole < MaxObjects)
+            segments.push_back({s.Image.RawImageSize % RawSegmentSpan, 0, whole * RawSegmentSpan});
+        s.Image.ObjectCount = static_cast<std::uint16_t>(segments.size());
+        s.Image.NeLastCodeSegment = static_cast<std::uint32_t>(segments.size());
         return segments;
     }
     // The object table holds each segment's position and length already cut to the file.
-    const std::uint32_t count = std::min<std::uint32_t>(NeSegmentCount(s), MaxObjects);
+    const std::uint32_t count = std::min<std::uint32_t>(s.Image.NeSegmentCount, MaxObjects);
     for (std::uint32_t i = 0; i < count; ++i) {
-        const ObjectEntry& o = s.ObjectTable[i];
-        segments.push_back({o.RawSize, s.SegmentTable[i].Flags, o.RawOffset - s.CodeFileOffset});
+        const ObjectEntry& o = s.Image.ObjectTable[i];
+        segments.push_back({o.RawSize, s.Image.SegmentTable[i].Flags, o.RawOffset - s.Image.CodeFileOffset});
     }
     return segments;
 }
@@ -83,10 +83,10 @@ std::vector<Segment16> BuildSegments(DisassemblyState& s) {
 // Reads the segment's relocation records and builds the fixup map: each location of a chain,
 // or the one location of an additive record, names its record (1-based).
 void BuildFixupMap(Walk16& w, std::uint32_t count) {
-    DisassemblyState& s = w.s;
-    std::vector<std::uint32_t>& map = s.RelocationBuffer;
+    WalkRecords& s = w.s;
+    std::vector<std::uint32_t>& map = s.Walk.RelocationBuffer;
     w.Relocations.clear();
-    const std::uint32_t base = s.WalkLength + 2;
+    const std::uint32_t base = s.Walk.WalkLength + 2;
     for (std::uint32_t r = 0; r < count; ++r) {
         const std::uint32_t at = base + 8 * r;
         w.Relocations.push_back({CodeByte(w.c, at), CodeByte(w.c, at + 1), CodeWord(w.c, at + 2), CodeWord(w.c, at + 4),
@@ -108,15 +108,15 @@ void BuildFixupMap(Walk16& w, std::uint32_t count) {
     }
 }
 
-ImportModule* ModuleOf(DisassemblyState& s, std::uint16_t target) {
-    if (target == 0 || target > s.ImportModuleCount || target > MaxImportModules) return nullptr;
-    return &s.ImportTable[target - 1];
+ImportModule* ModuleOf(WalkRecords& s, std::uint16_t target) {
+    if (target == 0 || target > s.Image.ImportModuleCount || target > MaxImportModules) return nullptr;
+    return &s.Image.ImportTable[target - 1];
 }
 
 // The names of module index m's functions, read from its module file when another module's
 // names are held. Null when no module file gives them.
-const std::vector<std::string>* ModuleNames(DisassemblyState& s, std::uint16_t m) {
-    const std::string& name = s.ImportTable[m - 1].Name;
+const std::vector<std::string>* ModuleNames(WalkRecords& s, std::uint16_t m) {
+    const std::string& name = s.Image.ImportTable[m - 1].Name;
     struct Known {
         const char* Prefix;
         bool Exact;
@@ -129,13 +129,13 @@ const std::vector<std::string>* ModuleNames(DisassemblyState& s, std::uint16_t m
     for (int k = 0; k < 4; ++k) {
         const Known& entry = known[k];
         if (entry.Exact ? name != entry.Prefix : name.rfind(entry.Prefix, 0) != 0) continue;
-        if (s.SystemModuleNamesOwner != k && LoadSystemModuleNames(s, entry.File)) s.SystemModuleNamesOwner = k;
-        if (s.SystemModuleNamesOwner == k) return &s.SystemModuleNames;
+        if (s.Walk.SystemModuleNamesOwner != k && LoadSystemModuleNames(s.Walk, s.Image.DemangleNames, entry.File)) s.Walk.SystemModuleNamesOwner = k;
+        if (s.Walk.SystemModuleNamesOwner == k) return &s.Walk.SystemModuleNames;
         break;
     }
     const int owner = 100 + m;
-    if (s.SystemModuleNamesOwner != owner && LoadSystemModuleNames(s, name + ".dll")) s.SystemModuleNamesOwner = owner;
-    return s.SystemModuleNamesOwner == owner ? &s.SystemModuleNames : nullptr;
+    if (s.Walk.SystemModuleNamesOwner != owner && LoadSystemModuleNames(s.Walk, s.Image.DemangleNames, name + ".dll")) s.Walk.SystemModuleNamesOwner = owner;
+    return s.Walk.SystemModuleNamesOwner == owner ? &s.Walk.SystemModuleNames : nullptr;
 }
 
 std::string OrdinalName(const std::string& module, std::uint16_t ordinal) {
@@ -146,7 +146,7 @@ std::string OrdinalName(const std::string& module, std::uint16_t ordinal) {
 
 // The functions that the relocation records import, added to their modules.
 void CollectImports(Walk16& w) {
-    DisassemblyState& s = w.s;
+    WalkRecords& s = w.s;
     for (const Relocation& rel : w.Relocations) {
         if ((rel.Source != 2 && rel.Source != 3 && rel.Source != 5) || !IsImportType(rel.Type)) continue;
         ImportModule* module = ModuleOf(s, rel.Target);
@@ -154,7 +154,7 @@ void CollectImports(Walk16& w) {
         std::string name;
         const std::vector<std::string>* names = ModuleNames(s, rel.Target);
         if (names && rel.Value < names->size()) {
-            std::string& slot = s.SystemModuleNames[rel.Value];
+            std::string& slot = s.Walk.SystemModuleNames[rel.Value];
             if (slot.empty()) {
                 char text[16];
                 std::snprintf(text, sizeof text, "Ord{%04Xh}", rel.Value);
@@ -175,7 +175,7 @@ void CollectImports(Walk16& w) {
 }
 
 // The name of module m's function with this ordinal, or the "module.Ord{n}" form.
-std::string ImportedName(DisassemblyState& s, std::uint16_t target, std::uint16_t ordinal) {
+std::string ImportedName(WalkRecords& s, std::uint16_t target, std::uint16_t ordinal) {
     ImportModule* module = ModuleOf(s, target);
     if (!module) return OrdinalName("", ordinal);
     for (std::uint16_t f = 0; f < module->FunctionCount && f < module->Functions.size(); ++f)
@@ -185,7 +185,7 @@ std::string ImportedName(DisassemblyState& s, std::uint16_t target, std::uint16_
 
 const Relocation* FixupAt(const Walk16& w, std::uint32_t offset) {
     if (w.Relocations.empty() || offset >= FixupMapEntries) return nullptr;
-    const std::uint32_t r = w.s.RelocationBuffer[offset];
+    const std::uint32_t r = w.s.Walk.RelocationBuffer[offset];
     return r == 0 ? nullptr : &w.Relocations[r - 1];
 }
 
@@ -195,51 +195,51 @@ void SetText(DecoderState& d, const std::string& text) {
 
 // A fixup data word: two bytes that the loader fills with an imported address.
 bool FixupDataLine(Walk16& w, std::uint32_t& index) {
-    DisassemblyState& s = w.s;
-    const Relocation* rel = FixupAt(w, index + s.CodeRva);
+    WalkRecords& s = w.s;
+    const Relocation* rel = FixupAt(w, index + s.Image.CodeRva);
     if (!rel || rel->Type != 1 || (rel->Source != 5 && rel->Source != 2)) return false;
-    s.Decode.Decoder.CurrentAddress = index + s.CodeRva;
+    s.Decode.Decoder.CurrentAddress = index + s.Image.CodeRva;
     SetText(s.Decode.Decoder, std::string(rel->Source == 5 ? "dw OFFSET ADDR of " : "dw SEG ADDR of ") +
                            ImportedName(s, rel->Target, rel->Value));
-    s.ImportRefPending = true;
+    s.Listing.ImportRefPending = true;
     index += 1;
     return true;
 }
 
-bool InEntrySegment(const Walk16& w) { return w.s.IsNE && w.Segment == w.s.EntrySegment[0]; }
+bool InEntrySegment(const Walk16& w) { return w.s.Image.IsNE && w.Segment == w.s.Image.EntrySegment[0]; }
 
 // The 00 byte of 16-bit code. Returns the last index.
 std::uint32_t ZeroByte16(Walk16& w, std::uint32_t index) {
-    DisassemblyState& s = w.s;
+    WalkRecords& s = w.s;
     DecoderState& d = s.Decode.Decoder;
     const std::uint8_t b1 = CodeByte(w.c, index + 1), b2 = CodeByte(w.c, index + 2), b3 = CodeByte(w.c, index + 3);
     const std::uint8_t p1 = index > 2 ? CodeByte(w.c, index - 1) : 1, p2 = index > 2 ? CodeByte(w.c, index - 2) : 1;
-    if (w.Segment == s.EntrySegment[0] && ((d.CurrentAddress + 1) & 0xFFFF) == s.EntryOffset[0])
-        return ZeroFillerLine(s, index, 1);
+    if (w.Segment == s.Image.EntrySegment[0] && ((d.CurrentAddress + 1) & 0xFFFF) == s.Image.EntryOffset[0])
+        return ZeroFillerLine(s.Walk, w.c, index, 1);
     if (d.OperandSizeToggle || d.AddressSizeToggle) {
         w.ZeroRun = false;
         return DecodeSet16[0](w.c, 0, index);
     }
     if ((p1 == 0xFF && p2 == 0xFF) || (index > 2 && p1 == 0 && b1 == 0x8C) ||
-        (w.ZeroRun && (b1 != 0 || index + 1 >= s.WalkLength)))
-        return ZeroFillerLine(s, index, 1);
-    if (w.ZeroRun && b2 != 0) return ZeroFillerLine(s, index, 2);
+        (w.ZeroRun && (b1 != 0 || index + 1 >= s.Walk.WalkLength)))
+        return ZeroFillerLine(s.Walk, w.c, index, 1);
+    if (w.ZeroRun && b2 != 0) return ZeroFillerLine(s.Walk, w.c, index, 2);
     if (b1 != 0 || b2 != 0) w.ZeroRun = false;
-    if ((b1 == 0x55 && b2 == 0x8B && b3 == 0xEC) || (b1 == 0x8C && b2 == 0xD8)) return ZeroFillerLine(s, index, 1);
+    if ((b1 == 0x55 && b2 == 0x8B && b3 == 0xEC) || (b1 == 0x8C && b2 == 0xD8)) return ZeroFillerLine(s.Walk, w.c, index, 1);
     if ((b1 == 0 && b2 == 0) || w.ZeroRun) {
         w.ZeroRun = true;
-        return ZeroRunLine(s, w.c, index);
+        return ZeroRunLine(s.Walk, w.c, index);
     }
     return DecodeSet16[0](w.c, 0, index);
 }
 
 // An instruction that runs into the entry point is cut back to the bytes before it.
 void CutBackAtEntry(Walk16& w, std::uint32_t first, std::uint32_t& index) {
-    DisassemblyState& s = w.s;
-    if (!InEntrySegment(w) || s.EntryPointLineKnown) return;
-    const std::uint32_t start = first + s.CodeRva;
+    WalkRecords& s = w.s;
+    if (!InEntrySegment(w) || s.Listing.EntryPointLineKnown) return;
+    const std::uint32_t start = first + s.Image.CodeRva;
     for (std::uint32_t k = 1; k <= index - first; ++k) {
-        if (((start + k) & 0xFFFF) != s.EntryOffset[0]) continue;
+        if (((start + k) & 0xFFFF) != s.Image.EntryOffset[0]) continue;
         TextOut out(s.Decode.Decoder.InstructionText);
         out.Put("db ");
         for (std::uint32_t i = 0; i < k; ++i) {
@@ -248,7 +248,7 @@ void CutBackAtEntry(Walk16& w, std::uint32_t first, std::uint32_t& index) {
         }
         out.Finish();
         index = first + k - 1;
-        s.StringRefPending = s.ImportRefPending = s.ExportLinePending = false;
+        s.Listing.StringRefPending = s.Listing.ImportRefPending = s.Listing.ExportLinePending = false;
         s.Decode.Decoder.StringRefCandidate16 = 0;
         s.Decode.Decoder.WordOperandFixupCandidate = 0;
         return;
@@ -257,7 +257,7 @@ void CutBackAtEntry(Walk16& w, std::uint32_t first, std::uint32_t& index) {
 
 // Replaces the operand value at the end of the line by what the relocation puts there.
 void RelocatedOperand(Walk16& w, std::uint32_t opcodeOffset, std::uint32_t lastOffset) {
-    DisassemblyState& s = w.s;
+    WalkRecords& s = w.s;
     DecoderState& d = s.Decode.Decoder;
     d.WordOperandFixupCandidate = 0;
     bool far = true;
@@ -281,7 +281,7 @@ void RelocatedOperand(Walk16& w, std::uint32_t opcodeOffset, std::uint32_t lastO
     } else if (rel->Source == 3 && rel->Type == 0) {
         cut = 9;
         if (rel->Target == 0xFF)
-            std::snprintf(text, sizeof text, "%04d.%04Xh", s.EntrySegment[entry], s.EntryOffset[entry]);
+            std::snprintf(text, sizeof text, "%04d.%04Xh", s.Image.EntrySegment[entry], s.Image.EntryOffset[entry]);
         else
             std::snprintf(text, sizeof text, "%04d.%04Xh", rel->Target, o);
     } else if (rel->Source == 5 && rel->Type == 0) {
@@ -292,12 +292,12 @@ void RelocatedOperand(Walk16& w, std::uint32_t opcodeOffset, std::uint32_t lastO
                       ImportedName(s, rel->Target, o).c_str());
     } else if (rel->Source == 2 && rel->Type == 0) {
         if (rel->Target == 0xFF) {
-            std::snprintf(text, sizeof text, "SEG ADDR of Segment %04d", s.EntrySegment[entry]);
+            std::snprintf(text, sizeof text, "SEG ADDR of Segment %04d", s.Image.EntrySegment[entry]);
         } else if (far) {
             std::snprintf(text, sizeof text, "SEG ADDR of Segment %04lu", static_cast<unsigned long>(rel->Target));
         } else {
             cut = 9;
-            const std::uint32_t last = lastOffset - s.CodeRva;
+            const std::uint32_t last = lastOffset - s.Image.CodeRva;
             std::snprintf(text, sizeof text, "%04d.%04X", rel->Target,
                           CodeByte(w.c, last - 3) | (CodeByte(w.c, last - 2) << 8));
         }
@@ -310,13 +310,13 @@ void RelocatedOperand(Walk16& w, std::uint32_t opcodeOffset, std::uint32_t lastO
     std::memcpy(w.Line + w.LineLength, text, add);
     w.LineLength += add;
     w.Line[w.LineLength] = 0;
-    if (import) s.ImportRefPending = true;
+    if (import) s.Listing.ImportRefPending = true;
 }
 
 // The text at buffer index p, for a reference: its opening quote and the bytes of 32 to 125
 // from p on, at most 391, while the segment offset v + position stays within limit.
 std::string ReferencedText(const Walk16& w, std::uint32_t p, std::uint32_t v, std::uint32_t limit, bool com) {
-    const std::vector<std::uint8_t>& buffer = w.s.FileBuffer;
+    const std::vector<std::uint8_t>& buffer = w.s.Input.FileBuffer;
     if (p >= w.BytesRead || !IsTextByte(buffer[p])) return {};
     if (p > 0 && IsTextByte(buffer[p - 1]) && !(com && buffer[p - 1] == '$')) return {};
     std::string quoted = "\"";
@@ -329,76 +329,76 @@ std::string ReferencedText(const Walk16& w, std::uint32_t p, std::uint32_t v, st
 }
 
 void StringReferences16(Walk16& w, std::uint32_t index) {
-    DisassemblyState& s = w.s;
+    WalkRecords& s = w.s;
     DecoderState& d = s.Decode.Decoder;
     d.StringRefCandidate16 = 0;
     const std::uint32_t v = CodeWord(w.c, index - 1);
     bool needBlank = true;
     char prefix[64];
-    if (s.IsNE || s.IsComFile) {
-        const std::uint32_t count = s.IsComFile ? 1 : std::min<std::uint32_t>(s.DataSegmentCount, MaxObjects);
-        for (std::uint32_t i = 0; i < count && StringRefRoom(s); ++i) {
-            const std::uint32_t number = s.IsComFile ? 1 : s.DataSegmentNumbers[i];
+    if (s.Image.IsNE || s.Image.IsComFile) {
+        const std::uint32_t count = s.Image.IsComFile ? 1 : std::min<std::uint32_t>(s.Image.DataSegmentCount, MaxObjects);
+        for (std::uint32_t i = 0; i < count && StringRefRoom(s.Strings); ++i) {
+            const std::uint32_t number = s.Image.IsComFile ? 1 : s.Image.DataSegmentNumbers[i];
             if (number == 0 || number > MaxObjects) continue;
-            const ObjectEntry& seg = s.ObjectTable[number - 1];
-            if (v < s.DataRva || v >= seg.RawSize) continue;
-            std::uint32_t p = v + seg.RawOffset - s.CodeFileOffset;
-            if (s.IsComFile && p >= s.CodeLocationOffset) p -= s.CodeLocationOffset;
-            const std::string text = ReferencedText(w, p, v, seg.RawSize, s.IsComFile);
+            const ObjectEntry& seg = s.Image.ObjectTable[number - 1];
+            if (v < s.Image.DataRva || v >= seg.RawSize) continue;
+            std::uint32_t p = v + seg.RawOffset - s.Image.CodeFileOffset;
+            if (s.Image.IsComFile && p >= s.Walk.CodeLocationOffset) p -= s.Walk.CodeLocationOffset;
+            const std::string text = ReferencedText(w, p, v, seg.RawSize, s.Image.IsComFile);
             if (text.empty()) continue;
             std::snprintf(prefix, sizeof prefix, "* Possible StringData Ref from Data Seg %03u ->", number);
-            WriteStringReference(s, prefix, text, 44, needBlank);
+            WriteStringReference(s.Listing, s.Strings, s.Walk.NoteText, prefix, text, 44, needBlank);
         }
     }
-    if (s.IsNE && StringRefRoom(s) && w.Segment <= MaxObjects) {
-        const ObjectEntry& seg = s.ObjectTable[w.Segment - 1];
-        if (v >= s.DataRva && v < seg.RawSize) {
-            const std::string text = ReferencedText(w, v + seg.RawOffset - s.CodeFileOffset, v, seg.RawSize, false);
+    if (s.Image.IsNE && StringRefRoom(s.Strings) && w.Segment <= MaxObjects) {
+        const ObjectEntry& seg = s.Image.ObjectTable[w.Segment - 1];
+        if (v >= s.Image.DataRva && v < seg.RawSize) {
+            const std::string text = ReferencedText(w, v + seg.RawOffset - s.Image.CodeFileOffset, v, seg.RawSize, false);
             if (text.size() >= 5) {
                 std::snprintf(prefix, sizeof prefix, "* Possible StringData Ref from Code Seg %03u ->", w.Segment);
-                WriteStringReference(s, prefix, text, 44, needBlank);
+                WriteStringReference(s.Listing, s.Strings, s.Walk.NoteText, prefix, text, 44, needBlank);
             }
         }
     }
     if (!needBlank) {
-        s.StringRefPending = true;
-        WriteSeparatorLine(s);
+        s.Listing.StringRefPending = true;
+        WriteSeparatorLine(s.Listing);
     }
 }
 
 void ExportLines16(Walk16& w, std::uint32_t offset) {
-    DisassemblyState& s = w.s;
+    WalkRecords& s = w.s;
     if (w.Segment >= w.EntriesBySegment.size()) return;
     const auto& entries = w.EntriesBySegment[w.Segment];
     auto range = std::equal_range(entries.begin(), entries.end(), std::make_pair(static_cast<std::uint16_t>(offset), std::uint16_t{0}),
                                   [](const auto& a, const auto& b) { return a.first < b.first; });
     if (range.first == range.second) return;
-    WriteBlankLine(s);
+    WriteBlankLine(s.Listing);
     for (auto e = range.first; e != range.second; ++e) {
         const std::uint16_t o = e->second;
         auto exports = std::equal_range(w.ExportsByOrdinal.begin(), w.ExportsByOrdinal.end(), std::make_pair(o, 0u),
                                         [](const auto& a, const auto& b) { return a.first < b.first; });
         for (auto x = exports.first; x != exports.second; ++x) {
-            s.ImportRefPending = false;
-            s.ExportLinePending = true;
-            WriteLineF(s, "Exported fn(): %s - Ord:%04Xh", s.ExportNames[x->second].c_str(), o);
+            s.Listing.ImportRefPending = false;
+            s.Listing.ExportLinePending = true;
+            WriteLineF(s.Listing, "Exported fn(): %s - Ord:%04Xh", s.Image.ExportNames[x->second].c_str(), o);
         }
     }
-    s.ExportLinePending = false;
+    s.Listing.ExportLinePending = false;
 }
 
 void PrepareExports(Walk16& w) {
-    DisassemblyState& s = w.s;
-    if (!s.HasExports) return;
+    WalkRecords& s = w.s;
+    if (!s.Image.HasExports) return;
     w.EntriesBySegment.assign(MaxObjects + 1, {});
-    const std::uint32_t highest = std::min<std::uint32_t>(s.HighestExportOrdinal, MaxNeEntries - 1);
+    const std::uint32_t highest = std::min<std::uint32_t>(s.Image.HighestExportOrdinal, MaxNeEntries - 1);
     for (std::uint32_t o = 0; o <= highest; ++o)
-        if (s.EntrySegment[o] <= MaxObjects)
-            w.EntriesBySegment[s.EntrySegment[o]].emplace_back(s.EntryOffset[o], static_cast<std::uint16_t>(o));
+        if (s.Image.EntrySegment[o] <= MaxObjects)
+            w.EntriesBySegment[s.Image.EntrySegment[o]].emplace_back(s.Image.EntryOffset[o], static_cast<std::uint16_t>(o));
     for (auto& list : w.EntriesBySegment)
         std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    const std::uint32_t count = std::min<std::uint32_t>(s.ExportCount, static_cast<std::uint32_t>(s.ExportOrdinals.size()));
-    for (std::uint32_t j = 0; j < count; ++j) w.ExportsByOrdinal.emplace_back(s.ExportOrdinals[j], j);
+    const std::uint32_t count = std::min<std::uint32_t>(s.Image.ExportCount, static_cast<std::uint32_t>(s.Image.ExportOrdinals.size()));
+    for (std::uint32_t j = 0; j < count; ++j) w.ExportsByOrdinal.emplace_back(s.Image.ExportOrdinals[j], j);
     std::stable_sort(w.ExportsByOrdinal.begin(), w.ExportsByOrdinal.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 }
@@ -406,28 +406,28 @@ void PrepareExports(Walk16& w) {
 std::string StatusText(const Walk16& w) {
     char text[512];
     std::snprintf(text, sizeof text, "Disassembling Code Seg %lu of %lu in File: %s - Processing Line: %lu",
-                  static_cast<unsigned long>(w.Segment), static_cast<unsigned long>(w.s.NeLastCodeSegment),
-                  w.s.InputTitle.c_str(), static_cast<unsigned long>(w.s.LineCount));
+                  static_cast<unsigned long>(w.Segment), static_cast<unsigned long>(w.s.Image.NeLastCodeSegment),
+                  w.s.Input.InputTitle.c_str(), static_cast<unsigned long>(w.s.Listing.LineCount));
     return text;
 }
 
 void WalkSegment(Walk16& w) {
-    DisassemblyState& s = w.s;
+    WalkRecords& s = w.s;
     DecoderState& d = s.Decode.Decoder;
     std::uint32_t index = 0;
-    while (index < s.WalkLength) {
-        if (ListingNearCapacity(s)) {
-            ReportListingFull(s, w.host, StatusText(w));
+    while (index < s.Walk.WalkLength) {
+        if (ListingNearCapacity(s.Listing)) {
+            ReportListingFull(s.Listing, w.host, StatusText(w));
             return;
         }
-        s.BlankAfter = false;
-        if (!s.WriteOk) {
-            ReportWriteFailure(s, w.host, w.Progress.Percent(index));
+        s.Walk.BlankAfter = false;
+        if (!s.Listing.WriteOk) {
+            ReportWriteFailure(s.Listing, w.host, w.Progress.Percent(index));
             return;
         }
         w.Progress.Update(w.host, index);
-        if (s.LineCount > s.LastProgressLine + 200) {
-            s.LastProgressLine = s.LineCount;
+        if (s.Listing.LineCount > s.Walk.LastProgressLine + 200) {
+            s.Walk.LastProgressLine = s.Listing.LineCount;
             w.host.StatusText(StatusText(w));
         }
 
@@ -438,7 +438,7 @@ void WalkSegment(Walk16& w) {
             d.OpcodeByte = CodeByte(w.c, first);
             w.ZeroRun = false;
         } else {
-            const PrefixRun run = DecodePrefixes(w.c, index, s.CodeRva);
+            const PrefixRun run = DecodePrefixes(w.c, index, s.Image.CodeRva);
             index = run.OpcodeIndex;
             const std::uint8_t byte = d.OpcodeByte;
             if (byte != 0 || index != first) w.ZeroRun = false;
@@ -446,7 +446,7 @@ void WalkSegment(Walk16& w) {
                 index = byte == 0 ? ZeroByte16(w, index) : DecodeSet16[byte](w.c, byte, index);
                 switch (byte) {
                 case 0xC2: case 0xC3: case 0xCA: case 0xCB: case 0xCF: case 0xE9: case 0xEA: case 0xEB:
-                    s.BlankAfter = true;
+                    s.Walk.BlankAfter = true;
                     w.ZeroRun = true;
                     break;
                 default: break;
@@ -458,26 +458,26 @@ void WalkSegment(Walk16& w) {
 
         CutBackAtEntry(w, first, index);
         const std::uint32_t offset = d.CurrentAddress & 0xFFFF;
-        if (InEntrySegment(w) && offset == s.EntryOffset[0]) {
-            WriteBlankLine(s);
-            s.EntryPointLineKnown = true;
-            s.EntryPointLine = s.LineCount;
-            WriteLine(s, "//******************** Program Entry Point ********");
+        if (InEntrySegment(w) && offset == s.Image.EntryOffset[0]) {
+            WriteBlankLine(s.Listing);
+            s.Listing.EntryPointLineKnown = true;
+            s.Listing.EntryPointLine = s.Listing.LineCount;
+            WriteLine(s.Listing, "//******************** Program Entry Point ********");
         }
         char address[11];
         PutAddressField16(address, w.Segment, static_cast<std::uint16_t>(offset));
         w.LineLength = ComposeInstructionLine(w.Line, std::string_view(address, 11), w.c, first, index, d.InstructionText);
         if (d.WordOperandFixupCandidate && !w.Relocations.empty())
-            RelocatedOperand(w, opcodeOffset, index + s.CodeRva);
-        if (index != 0 && !s.ImportRefPending && d.StringRefCandidate16 && StringRefRoom(s))
+            RelocatedOperand(w, opcodeOffset, index + s.Image.CodeRva);
+        if (index != 0 && !s.Listing.ImportRefPending && d.StringRefCandidate16 && StringRefRoom(s.Strings))
             StringReferences16(w, index);
-        if (s.HasExports) ExportLines16(w, offset);
-        WriteLine(s, std::string_view(w.Line, w.LineLength));
-        s.ImportRefPending = false;
-        if (s.BlankAfter) {
-            WriteBlankLine(s);
-            WriteBlankLine(s);
-            s.BlankAfter = false;
+        if (s.Image.HasExports) ExportLines16(w, offset);
+        WriteLine(s.Listing, std::string_view(w.Line, w.LineLength));
+        s.Listing.ImportRefPending = false;
+        if (s.Walk.BlankAfter) {
+            WriteBlankLine(s.Listing);
+            WriteBlankLine(s.Listing);
+            s.Walk.BlankAfter = false;
         }
         ++index;
     }
@@ -485,19 +485,19 @@ void WalkSegment(Walk16& w) {
 
 } // namespace
 
-bool CodeWalk16(DisassemblyState& s, Host& host) {
+bool CodeWalk16(WalkRecords& s, Host& host) {
     Walk16 w(s, host);
     DecoderState& d = s.Decode.Decoder;
-    w.BytesRead = ReadCodeRegion(s);
-    s.WalkLength = w.BytesRead;
+    w.BytesRead = ReadCodeRegion(s.Input, s.Image);
+    s.Walk.WalkLength = w.BytesRead;
     host.WaitCursor(true);
-    s.EntryPointLineKnown = false;
-    s.StringRefPending = s.ImportRefPending = s.ExportLinePending = false;
-    s.StringRefCount = 0;
-    s.StringPoolUsed = 0;
-    s.SecondObjectStartAddress = s.FirstObjectLastAddress = 0;
-    s.CodeLocationSegment = 1;
-    s.CodeLocationOffset = s.IsComFile ? 0x100 : 0;
+    s.Listing.EntryPointLineKnown = false;
+    s.Listing.StringRefPending = s.Listing.ImportRefPending = s.Listing.ExportLinePending = false;
+    s.Strings.StringRefCount = 0;
+    s.Strings.StringPoolUsed = 0;
+    s.Walk.SecondObjectStartAddress = s.Walk.FirstObjectLastAddress = 0;
+    s.Walk.CodeLocationSegment = 1;
+    s.Walk.CodeLocationOffset = s.Image.IsComFile ? 0x100 : 0;
     PrepareExports(w);
     const std::vector<Segment16> segments = BuildSegments(s);
     w.SegmentCount = static_cast<std::uint32_t>(segments.size());
@@ -509,24 +509,24 @@ bool CodeWalk16(DisassemblyState& s, Host& host) {
         w.ZeroRun = false;
         d.OperandSizeToggle = d.AddressSizeToggle = 0;
         d.StringRefCandidate = d.StringRefCandidate16 = 0;
-        s.BlankAfter = false;
+        s.Walk.BlankAfter = false;
         host.ProgressBegin();
         if ((segment.Flags & 1) == 0) {
-            WriteBlankLine(s);
-            WriteLineF(s, "//********************** Start of Code in Segment: %lu **************",
+            WriteBlankLine(s.Listing);
+            WriteLineF(s.Listing, "//********************** Start of Code in Segment: %lu **************",
                        static_cast<unsigned long>(number));
-            WriteBlankLine(s);
-            s.WalkLength = segment.Length;
+            WriteBlankLine(s.Listing);
+            s.Walk.WalkLength = segment.Length;
             d.CodeBufferBase = segment.BufferBase;
-            const std::uint32_t records = s.IsNE && (segment.Flags & NeRelocationsFlag) ? CodeWord(w.c, s.WalkLength) : 0;
+            const std::uint32_t records = s.Image.IsNE && (segment.Flags & NeRelocationsFlag) ? CodeWord(w.c, s.Walk.WalkLength) : 0;
             try {
-                s.RelocationBuffer.assign(FixupMapEntries, 0);
+                s.Walk.RelocationBuffer.assign(FixupMapEntries, 0);
             } catch (const std::bad_alloc&) {
                 ShowMessage(host, "Notice", "Could Not Allocate Relocation Data Memory");
                 ok = false;
                 break;
             }
-            w.Progress.Start(s.WalkLength);
+            w.Progress.Start(s.Walk.WalkLength);
             BuildFixupMap(w, records);
             if (records > 0) {
                 char text[80];
@@ -534,20 +534,20 @@ bool CodeWalk16(DisassemblyState& s, Host& host) {
                 host.StatusText(text);
             }
             CollectImports(w);
-            s.SegmentFirstLine[number] = s.LineCount;
+            s.Walk.SegmentFirstLine[number] = s.Listing.LineCount;
             WalkSegment(w); // after a failed write the next segment is tried all the same
         }
         host.ProgressEnd();
-        s.SegmentLastLine[number] = s.LineCount;
-        if (ListingNearCapacity(s)) break;
+        s.Walk.SegmentLastLine[number] = s.Listing.LineCount;
+        if (ListingNearCapacity(s.Listing)) break;
     }
     d.CodeBufferBase = 0;
     if (ok) {
-        for (int i = 0; i < 200; ++i) WriteLine(s, " ");
-        s.LineCount -= 100;
-        s.ListingUnsaved = true;
+        for (int i = 0; i < 200; ++i) WriteLine(s.Listing, " ");
+        s.Listing.LineCount -= 100;
+        s.Listing.ListingUnsaved = true;
     }
-    s.RelocationBuffer = {};
+    s.Walk.RelocationBuffer = {};
     host.WaitCursor(false);
     return ok;
 }

@@ -7,11 +7,11 @@
 
 namespace zorbix {
 
-ImportSlotIndex BuildImportSlotIndex(const DisassemblyState& s) {
+ImportSlotIndex BuildImportSlotIndex(const ImageTables& image) {
     ImportSlotIndex index;
-    const std::uint32_t modules = std::min<std::uint32_t>(s.ImportModuleCount, MaxImportModules);
+    const std::uint32_t modules = std::min<std::uint32_t>(image.ImportModuleCount, MaxImportModules);
     for (std::uint32_t m = 0; m < modules; ++m) {
-        const ImportModule& module = s.ImportTable[m];
+        const ImportModule& module = image.ImportTable[m];
         const std::size_t count = std::min<std::size_t>(module.FunctionCount, module.Functions.size());
         for (std::size_t f = 0; f < count; ++f) {
             const ImportedFunction& fn = module.Functions[f];
@@ -27,29 +27,30 @@ ImportSlotIndex BuildImportSlotIndex(const DisassemblyState& s) {
     return index;
 }
 
-bool ImportSlotReference(DisassemblyState& s, const ImportSlotIndex& index, std::uint32_t slot) {
+bool ImportSlotReference(std::string& noteText, const ImportSlotIndex& index, std::uint32_t slot) {
     auto it = std::lower_bound(index.Entries.begin(), index.Entries.end(), slot,
                                [](const ImportSlotIndex::Entry& e, std::uint32_t v) { return e.Slot < v; });
     if (it == index.Entries.end() || it->Slot != slot) {
-        s.NoteText.clear();
+        noteText.clear();
         return false;
     }
-    s.NoteText = it->Reference;
+    noteText = it->Reference;
     return true;
 }
 
-bool ImportThunkReference(DisassemblyState& s, const DecodeContext& c, const ImportSlotIndex& index,
-                          std::uint32_t displacement, std::uint32_t lastIndex) {
+bool ImportThunkReference(WalkRecords& s, const ImportSlotIndex& index, std::uint32_t displacement,
+                          std::uint32_t lastIndex) {
+    const DecodeContext& c = s.Decode;
     std::uint32_t t = lastIndex + displacement + 1;
-    if (lastIndex > s.CodeSize) t += s.SecondCodeRva - s.CodeSize - s.CodeRva;
-    if (t > s.CodeSize) {
-        if (!s.HasSecondCodeObject) return false;
-        const std::uint32_t t2 = t + s.CodeRva - s.SecondCodeRva + s.CodeSize;
-        if (t2 >= s.WalkLength) return false;
+    if (lastIndex > s.Image.CodeSize) t += s.Image.SecondCodeRva - s.Image.CodeSize - s.Image.CodeRva;
+    if (t > s.Image.CodeSize) {
+        if (!s.Image.HasSecondCodeObject) return false;
+        const std::uint32_t t2 = t + s.Image.CodeRva - s.Image.SecondCodeRva + s.Image.CodeSize;
+        if (t2 >= s.Walk.WalkLength) return false;
         t = t2;
     }
     if (CodeByte(c, t) != 0xFF || CodeByte(c, t + 1) != 0x25) return false;
-    return ImportSlotReference(s, index, CodeDword(c, t + 2));
+    return ImportSlotReference(s.Walk.NoteText, index, CodeDword(c, t + 2));
 }
 
 } // namespace zorbix

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/state.h"
-#include "decoder/decode_context.h"
+#include "analysis/image_tables.h"
+#include "listing/code_walk.h"
 
 namespace zorbix {
 
@@ -21,15 +21,15 @@ struct ImportSlotIndex {
     std::vector<Entry> Entries;
 };
 
-ImportSlotIndex BuildImportSlotIndex(const DisassemblyState& s);
+ImportSlotIndex BuildImportSlotIndex(const ImageTables& image);
 
 // True, with the reference line in NoteText, when slot is an import slot; else NoteText is "".
-bool ImportSlotReference(DisassemblyState& s, const ImportSlotIndex& index, std::uint32_t slot);
+bool ImportSlotReference(std::string& noteText, const ImportSlotIndex& index, std::uint32_t slot);
 
 // lastIndex is the buffer index of the call's or jump's last byte, displacement its rel32.
 // True when the target is an FF 25 thunk through a known slot. NoteText is left alone when
 // the target is no thunk.
-bool ImportThunkReference(DisassemblyState& s, const DecodeContext& c, const ImportSlotIndex& index,
-                          std::uint32_t displacement, std::uint32_t lastIndex);
+bool ImportThunkReference(WalkRecords& s, const ImportSlotIndex& index, std::uint32_t displacement,
+                          std::uint32_t lastIndex);
 
 } // namespace zorbix

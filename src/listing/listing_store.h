@@ -1,12 +1,18 @@
 #pragma once
-// The listing lives in a working file on disk; three parallel arrays index its lines.
+// The listing lives in a working file on disk; three parallel arrays index its lines. This is
+// the store's record and its write side, which the header writers and the walks use; the view
+// and the searches read through listing_reader.h.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <future>
+#include <string>
 #include <string_view>
+#include <vector>
 
-#include "app/host.h"
-#include "app/state.h"
+#include "base/capacities.h"
+#include "base/host.h"
+#include "base/zeroed_array.h"
 
 namespace zorbix {
 
@@ -15,31 +21,76 @@ inline constexpr std::uint32_t ImportRefMark = 0x20000000;
 inline constexpr std::uint32_t ExportMark = 0x40000000;
 inline constexpr std::uint32_t StringRefMark = 0x80000000;
 
+// The working file that holds the listing text. Lines are appended through a buffer; readers
+// flush it first and read by offset, so no file position is shared between them.
+// Full tails are written behind by a helper thread while the next one fills: Writing holds the
+// bytes in flight and WriteDone gives the write's result. Whatever ends or replaces a handle
+// (destruction, move) waits for that write first, so its buffer is never freed under it. A
+// handle that goes away closes its file and removes it unless a project owns it.
+struct WorkingFileHandle {
+    int Fd = -1;
+    std::string Path;
+    std::uint64_t Size = 0;    // bytes appended so far, including the unflushed tail
+    std::vector<char> Pending; // room for the appended bytes not yet written
+    std::size_t PendingSize = 0;
+    bool OwnedByProject = false; // a project's listing: never deleted by the store
+    bool WriteFailed = false;    // the last flush failed: write through until one succeeds
+    int RegistrySlot = -1;       // where a signal handler finds the path (working_file_registry.h)
+    std::vector<char> Writing;
+    std::future<bool> WriteDone;
+
+    WorkingFileHandle() = default;
+    WorkingFileHandle(WorkingFileHandle&& other) noexcept;
+    WorkingFileHandle& operator=(WorkingFileHandle&& other) noexcept;
+    ~WorkingFileHandle();
+};
+
+struct ListingStore {
+    WorkingFileHandle WorkingFile;
+    WorkingFileHandle ProjectWorkingFile; // prepared by a project load, taken over by the next load
+    bool LoadedFromProject = false;       // the listing is a project's: nothing is written
+    std::uint32_t LineArrayBudget = 0;
+    std::uint32_t MaxLines = 0;
+    ZeroedArray<std::uint32_t> LineIndex;
+    ZeroedArray<std::uint8_t> LineSizes;
+    ZeroedArray<std::uint16_t> LineColours;
+    std::uint32_t LineCount = 0;
+    std::uint32_t LinesStored = 0; // entries filled in the line arrays; the trailer runs past LineCount
+    bool WriteOk = true;
+    std::uint64_t FreeSpaceAtStart = 0;
+    // Marks for the next line written.
+    bool ImportRefPending = false;
+    bool ExportLinePending = false;
+    bool StringRefPending = false;
+    // What the header writers and the walks record of the listing they made.
+    std::uint32_t CodeListingLine = 0;
+    std::uint32_t EntryPointLine = 0;
+    bool EntryPointLineKnown = false;
+    std::uint32_t WalkEndAddress = 0;
+    bool ListingUnsaved = false;
+};
+
+// Clears what describes the previous listing; the working file is the load's to replace.
+void ResetListingForLoad(ListingStore& st);
+
 // Sizes the line arrays for a walk over codeBytes bytes of code. Shows its own message.
-bool AllocateLineArrays(DisassemblyState& s, Host& host, std::uint32_t codeBytes);
+bool AllocateLineArrays(ListingStore& st, Host& host, std::uint32_t codeBytes);
 
 // Creates the working file exclusively under a unique hidden name in the current directory,
 // falling back to the system temporary directory. False when neither works.
-bool CreateWorkingFile(DisassemblyState& s);
-void DeleteWorkingFile(DisassemblyState& s);
+bool CreateWorkingFile(ListingStore& st);
+void DeleteWorkingFile(ListingStore& st);
 // Closes a working file and removes it from disk unless a project owns it.
 void DiscardWorkingFile(WorkingFileHandle& file);
 
-void WriteLine(DisassemblyState& s, std::string_view text);
+void WriteLine(ListingStore& st, std::string_view text);
 // printf-style WriteLine for header and annotation lines.
-void WriteLineF(DisassemblyState& s, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void WriteBlankLine(DisassemblyState& s);
+void WriteLineF(ListingStore& st, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void WriteBlankLine(ListingStore& st);
 // Takes back every line from lineCount on, out of the arrays and out of the working file.
-void TruncateListing(DisassemblyState& s, std::uint32_t lineCount);
+void TruncateListing(ListingStore& st, std::uint32_t lineCount);
 // Writes any buffered lines to disk and waits for them; WriteOk tells whether it worked.
-void FlushWorkingFile(DisassemblyState& s);
-
-// The characters of line n, read into LineReadBuffer; empty for a line that does not exist.
-std::string_view ReadLine(DisassemblyState& s, std::uint32_t n);
-// Up to count leading characters of line n.
-std::string_view ReadLinePrefix(DisassemblyState& s, std::uint32_t n, std::uint32_t count);
-// Reads bytes of the working file at offset into dst; returns how many arrived.
-std::size_t ReadWorkingFile(DisassemblyState& s, std::uint64_t offset, char* dst, std::size_t count);
+void FlushWorkingFile(ListingStore& st);
 
 // Lines composed in place. A walk lays its lines out straight in the working file's buffer:
 // LineSpace gives room for MaxLineLength characters and the line end after the buffered tail,
@@ -59,8 +110,8 @@ inline char* PendingLineSpace(WorkingFileHandle& f) {
     if (f.Pending.size() < f.PendingSize + MaxLineLength + 2) GrowPending(f);
     return f.Pending.data() + f.PendingSize;
 }
-inline char* LineSpace(DisassemblyState& s) {
-    return PendingLineSpace(s.WorkingFile);
+inline char* LineSpace(ListingStore& st) {
+    return PendingLineSpace(st.WorkingFile);
 }
 
 // Ends the count characters at PendingLineSpace, which made the room, with "\r\n" and takes
@@ -73,40 +124,35 @@ inline void AppendLineEnd(WorkingFileHandle& f, std::size_t count) {
     f.Size += count + 2;
 }
 
-[[gnu::always_inline]] inline void CommitLine(DisassemblyState& s, std::size_t length) {
-    if (s.LoadedFromProject) return;
+[[gnu::always_inline]] inline void CommitLine(ListingStore& st, std::size_t length) {
+    if (st.LoadedFromProject) return;
     length = std::min(length, MaxLineLength);
-    s.WriteOk = true;
-    WorkingFileHandle& f = s.WorkingFile;
-    const std::uint32_t n = s.LineCount;
+    st.WriteOk = true;
+    WorkingFileHandle& f = st.WorkingFile;
+    const std::uint32_t n = st.LineCount;
     // Never index past the arrays or past the offsets the index can hold.
-    if (n >= s.MaxLines || f.Size + length + 2 > MaxWorkingFileBytes) {
-        s.StringRefPending = false;
+    if (n >= st.MaxLines || f.Size + length + 2 > MaxWorkingFileBytes) {
+        st.StringRefPending = false;
         return;
     }
     std::uint32_t marks = 0;
-    if (s.ImportRefPending) marks |= ImportRefMark;
-    if (s.ExportLinePending) marks |= ExportMark;
-    if (s.StringRefPending) marks |= StringRefMark;
-    s.LineIndex[n] = static_cast<std::uint32_t>(f.Size) | marks;
-    s.LineSizes[n] = static_cast<std::uint8_t>(length);
-    if (marks != 0) s.LineColours[n] = static_cast<std::uint16_t>((length & 0xFF) << 8);
-    s.LineCount = n + 1;
-    s.LinesStored = std::max(s.LinesStored, n + 1);
+    if (st.ImportRefPending) marks |= ImportRefMark;
+    if (st.ExportLinePending) marks |= ExportMark;
+    if (st.StringRefPending) marks |= StringRefMark;
+    st.LineIndex[n] = static_cast<std::uint32_t>(f.Size) | marks;
+    st.LineSizes[n] = static_cast<std::uint8_t>(length);
+    if (marks != 0) st.LineColours[n] = static_cast<std::uint16_t>((length & 0xFF) << 8);
+    st.LineCount = n + 1;
+    st.LinesStored = std::max(st.LinesStored, n + 1);
     AppendLineEnd(f, length);
-    if (f.PendingSize >= FlushThreshold || f.WriteFailed) s.WriteOk = FlushPending(f);
-    s.StringRefPending = false;
+    if (f.PendingSize >= FlushThreshold || f.WriteFailed) st.WriteOk = FlushPending(f);
+    st.StringRefPending = false;
 }
 
 // True when a walk must stop: 200 lines short of MaxLines, or the text within a megabyte (room
 // for one instruction's lines and the trailer) of the 2^28 bytes that line offsets address.
-inline bool ListingNearCapacity(const DisassemblyState& s) {
-    return s.LineCount + 200 >= s.MaxLines || s.WorkingFile.Size + (1u << 20) >= MaxWorkingFileBytes;
+inline bool ListingNearCapacity(const ListingStore& st) {
+    return st.LineCount + 200 >= st.MaxLines || st.WorkingFile.Size + (1u << 20) >= MaxWorkingFileBytes;
 }
-
-// Address lookups: line number plus one, or 0 when no line carries the key.
-std::uint32_t FindAddressLine32(DisassemblyState& s, std::string_view key);
-std::uint32_t FindAddressLine16(DisassemblyState& s, std::string_view key, std::uint32_t startLine,
-                                bool allowNearest);
 
 } // namespace zorbix

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "listing/listing_store.h"
-
 namespace zorbix {
 
 namespace {
@@ -25,8 +23,8 @@ std::size_t FirstPartLength(std::string_view quoted, bool& wrapped) {
 
 } // namespace
 
-void WriteStringReference(DisassemblyState& s, std::string_view prefix, std::string_view quoted,
-                          std::size_t indent, bool& needBlank) {
+void WriteStringReference(ListingStore& st, StringRefTable& t, std::string& noteText, std::string_view prefix,
+                          std::string_view quoted, std::size_t indent, bool& needBlank) {
     bool wrapped = false;
     const std::size_t firstLength = FirstPartLength(quoted, wrapped);
 
@@ -40,21 +38,21 @@ void WriteStringReference(DisassemblyState& s, std::string_view prefix, std::str
     };
 
     // The pool keeps the quoted first part with its terminating zero.
-    char* pool = s.StringPool.data() + s.StringPoolUsed;
+    char* pool = t.StringPool.data() + t.StringPoolUsed;
     std::memcpy(pool, quoted.data(), firstLength);
     pool[firstLength] = '"';
     pool[firstLength + 1] = 0;
-    s.StringOffsets[s.StringRefCount] = s.StringPoolUsed;
-    s.StringPoolUsed += static_cast<std::uint32_t>(firstLength + 2);
-    s.StringRefCount += 1;
+    t.StringOffsets[t.StringRefCount] = t.StringPoolUsed;
+    t.StringPoolUsed += static_cast<std::uint32_t>(firstLength + 2);
+    t.StringRefCount += 1;
 
     put(prefix);
     put(std::string_view(pool, firstLength + 1));
-    s.NoteText.assign(line, n);
-    s.StringRefPending = true;
-    if (needBlank) WriteBlankLine(s);
+    noteText.assign(line, n);
+    st.StringRefPending = true;
+    if (needBlank) WriteBlankLine(st);
     needBlank = false;
-    WriteLine(s, s.NoteText);
+    WriteLine(st, noteText);
 
     if (!wrapped) return;
     std::size_t at = firstLength;
@@ -70,13 +68,13 @@ void WriteStringReference(DisassemblyState& s, std::string_view prefix, std::str
             if ((taken >= WrapWidth && c == ' ') || taken == LongestPiece) break;
         }
         put("\"");
-        s.StringRefPending = true;
-        WriteLine(s, std::string_view(line, n));
+        st.StringRefPending = true;
+        WriteLine(st, std::string_view(line, n));
     }
 }
 
-void WriteSeparatorLine(DisassemblyState& s) {
-    WriteLine(s, "                                  |");
+void WriteSeparatorLine(ListingStore& st) {
+    WriteLine(st, "                                  |");
 }
 
 } // namespace zorbix

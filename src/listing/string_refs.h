@@ -5,9 +5,20 @@
 #include <string>
 #include <string_view>
 
-#include "app/state.h"
+#include <vector>
+
+#include "base/capacities.h"
+#include "listing/listing_store.h"
 
 namespace zorbix {
+
+// The texts of the possible string data references, for the String Data References list.
+struct StringRefTable {
+    std::vector<char> StringPool; // each text ends with a zero byte
+    std::uint32_t StringPoolUsed = 0;
+    std::vector<std::uint32_t> StringOffsets; // per reference, its text's offset in the pool
+    std::uint32_t StringRefCount = 0;
+};
 
 inline constexpr std::uint32_t StringPoolLimit = 999800;
 inline constexpr std::size_t MaxStringChars = 391;
@@ -15,18 +26,18 @@ inline constexpr std::size_t MaxStringChars = 391;
 inline bool IsTextByte(std::uint8_t b) { return b >= 32 && b <= 125; }
 
 // True while another reference may be collected.
-inline bool StringRefRoom(const DisassemblyState& s) {
-    return s.StringPoolUsed < StringPoolLimit && s.StringRefCount < MaxStringRefs;
+inline bool StringRefRoom(const StringRefTable& t) {
+    return t.StringPoolUsed < StringPoolLimit && t.StringRefCount < MaxStringRefs;
 }
 
 // Stores the first line's text (quoted) in the pool and writes the reference block: a blank
 // line when needBlank, the reference line, the continuation lines. quoted is the text with
 // its opening quote; prefix the reference line's text before it; indent the continuation
 // lines' leading spaces (40 or 44).
-void WriteStringReference(DisassemblyState& s, std::string_view prefix, std::string_view quoted,
-                          std::size_t indent, bool& needBlank);
+void WriteStringReference(ListingStore& st, StringRefTable& t, std::string& noteText, std::string_view prefix,
+                          std::string_view quoted, std::size_t indent, bool& needBlank);
 
 // The separator line under a reference block (34 spaces and a bar), with the marks pending.
-void WriteSeparatorLine(DisassemblyState& s);
+void WriteSeparatorLine(ListingStore& st);
 
 } // namespace zorbix

@@ -5,26 +5,28 @@
 #include <iterator>
 #include <vector>
 
-#include "app/byte_reader.h"
+#include "analysis/ne_name_table.h"
+#include "base/byte_reader.h"
 #include "demangle/demangle.h"
 
 namespace zorbix {
 
 namespace {
 
-// Reads one name table: length byte, name, ordinal; a zero length ends it.
-void ReadNameTable(DisassemblyState& s, const ByteReader& file, std::uint64_t at, std::size_t& entries) {
-    std::string name;
-    while (entries < SystemModuleNameSlots) {
-        std::uint8_t length;
-        if (!file.U8(at, length) || length == 0) return;
-        std::uint16_t ordinal;
-        if (!file.PascalText(at, 45, name) || !file.U16(at + 1 + length, ordinal)) return;
-        at += 1u + length + 2u;
+// A name in a module file is cut to 45 characters before it is kept; it fits its slot then.
+constexpr std::size_t ModuleNameReadLength = 45;
+
+// Reads one name table of the module file into the name slots; entries counts those read from
+// both tables.
+void ReadNameTable(WalkState& walk, bool demangle, const ByteReader& file, std::uint64_t at, std::size_t& entries) {
+    ReadNeNameTable(file, at, [&](std::string_view name, std::uint16_t ordinal) {
+        if (entries >= SystemModuleNameSlots) return false;
         ++entries;
         if (ordinal < SystemModuleNameSlots)
-            s.SystemModuleNames[ordinal] = StoredName(name, s.DemangleNames, SystemModuleNameLength);
-    }
+            walk.SystemModuleNames[ordinal] =
+                StoredName(name.substr(0, ModuleNameReadLength), demangle, SystemModuleNameLength);
+        return true;
+    });
 }
 
 } // namespace
@@ -41,14 +43,16 @@ std::filesystem::path SystemDirectory() {
     return base / "drive_c" / "windows" / "system32";
 }
 
-bool LoadSystemModuleNames(DisassemblyState& s, const std::string& fileName) {
-    s.SystemModuleNamesOwner = -1;
+bool LoadSystemModuleNames(WalkState& walk, bool demangle, const std::string& fileName) {
+    walk.SystemModuleNamesOwner = -1;
     // Module names come in upper case from the file; on a case-sensitive disk try lower case too.
     std::string lower = fileName;
     for (char& c : lower)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     std::ifstream in;
-    for (const std::filesystem::path& dir : {SystemDirectory(), std::filesystem::current_path()}) {
+    std::error_code noCurrent;
+    const std::filesystem::path current = std::filesystem::current_path(noCurrent);
+    for (const std::filesystem::path& dir : {SystemDirectory(), current}) {
         for (const std::string& name : {fileName, lower}) {
             in.open(dir / name, std::ios::binary);
             if (in) break;
@@ -65,10 +69,10 @@ bool LoadSystemModuleNames(DisassemblyState& s, const std::string& fileName) {
     const std::uint16_t header = file.U16Or(0x3C);
     const std::uint64_t resident = header + std::uint64_t{file.U16Or(header + 0x26u)};
     const std::uint64_t nonresident = file.U16Or(header + 0x2Cu);
-    s.SystemModuleNames.assign(SystemModuleNameSlots, std::string());
+    walk.SystemModuleNames.assign(SystemModuleNameSlots, std::string());
     std::size_t entries = 0;
-    ReadNameTable(s, file, resident, entries);
-    if (nonresident != resident) ReadNameTable(s, file, nonresident, entries);
+    ReadNameTable(walk, demangle, file, resident, entries);
+    if (nonresident != resident) ReadNameTable(walk, demangle, file, nonresident, entries);
     return true;
 }
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/state.h"
+#include "listing/walk_state.h"
 
 namespace zorbix {
 
@@ -17,6 +17,6 @@ std::filesystem::path SystemDirectory();
 
 // Fills SystemModuleNames from the module file's resident and nonresident name tables.
 // False when the file cannot be found or read; the owner mark is cleared either way.
-bool LoadSystemModuleNames(DisassemblyState& s, const std::string& fileName);
+bool LoadSystemModuleNames(WalkState& walk, bool demangle, const std::string& fileName);
 
 } // namespace zorbix

@@ -6,44 +6,43 @@
 #include <cstdio>
 #include <cstring>
 
-#include "analysis/input_file.h"
 #include "decoder/code_bytes.h"
 #include "decoder/text.h"
 
 namespace zorbix {
 
-std::uint32_t ReadCodeRegion(DisassemblyState& s) {
-    std::uint32_t got = ReadInput(s, s.CodeFileOffset, s.RawImageSize);
-    std::fill(s.FileBuffer.begin() + got, s.FileBuffer.end(), 0);
+std::uint32_t ReadCodeRegion(InputData& in, const ImageTables& image) {
+    std::uint32_t got = ReadInput(in, image.CodeFileOffset, image.RawImageSize);
+    std::fill(in.FileBuffer.begin() + got, in.FileBuffer.end(), 0);
     return got;
 }
 
-std::uint32_t ZeroRunLine(DisassemblyState& s, const DecodeContext& c, std::uint32_t index) {
+std::uint32_t ZeroRunLine(WalkState& walk, DecodeContext& c, std::uint32_t index) {
     std::uint32_t n = 1;
-    while (n < 10 && index + n < s.WalkLength && CodeByte(c, index + n) == 0) ++n;
+    while (n < 10 && index + n < walk.WalkLength && CodeByte(c, index + n) == 0) ++n;
     static constexpr char Counts[][3] = {" 0", " 1", " 2", " 3", " 4", " 5", " 6", " 7", " 8", " 9", "10"};
-    TextOut out(s.Decode.Decoder);
+    TextOut out(c.Decoder);
     out.Put("db ");
     out.Put(Counts[n]);
     out.Put(" DUP(0)");
     out.Finish();
-    if (index + n >= s.WalkLength || CodeByte(c, index + n) != 0) s.BlankAfter = true;
+    if (index + n >= walk.WalkLength || CodeByte(c, index + n) != 0) walk.BlankAfter = true;
     return index + n - 1;
 }
 
-std::uint32_t ZeroFillerLine(DisassemblyState& s, std::uint32_t index, std::uint32_t bytes) {
-    TextOut out(s.Decode.Decoder);
+std::uint32_t ZeroFillerLine(WalkState& walk, DecodeContext& c, std::uint32_t index, std::uint32_t bytes) {
+    TextOut out(c.Decoder);
     out.Put(bytes == 1 ? "db 0" : "db 2 DUP(0)");
     out.Finish();
-    s.BlankAfter = true;
+    walk.BlankAfter = true;
     return index + bytes - 1;
 }
 
-void ReportListingFull(DisassemblyState& s, Host& host, std::string_view statusText) {
+void ReportListingFull(const ListingStore& st, Host& host, std::string_view statusText) {
     host.Beep();
     host.StatusText(statusText);
     // At the text limit the arrays still have room: say how many lines were made.
-    unsigned long lines = s.LineCount + 200 >= s.MaxLines ? s.MaxLines : s.LineCount;
+    unsigned long lines = st.LineCount + 200 >= st.MaxLines ? st.MaxLines : st.LineCount;
     char text[1024];
     std::snprintf(text, sizeof text,
                   "Orlenix could only allocate enough memory to process %lu lines of Text.\n\nThe "
@@ -56,10 +55,10 @@ void ReportListingFull(DisassemblyState& s, Host& host, std::string_view statusT
     ShowMessage(host, "Orlenix User Message", text);
 }
 
-void ReportWriteFailure(DisassemblyState& s, Host& host, unsigned percent) {
+void ReportWriteFailure(const ListingStore& st, Host& host, unsigned percent) {
     std::uint64_t freeNow = 0;
     struct statvfs vfs {};
-    if (s.WorkingFile.Fd >= 0 && ::fstatvfs(s.WorkingFile.Fd, &vfs) == 0)
+    if (st.WorkingFile.Fd >= 0 && ::fstatvfs(st.WorkingFile.Fd, &vfs) == 0)
         freeNow = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
     char text[1024];
     std::snprintf(text, sizeof text,
@@ -69,7 +68,7 @@ void ReportWriteFailure(DisassemblyState& s, Host& host, unsigned percent) {
                   "the start of this disassembly.\n\nBe sure that you have at least 150MB or more of "
                   "free disk space on your working drive before starting Orlenix.\n\n",
                   static_cast<unsigned long>(percent), static_cast<unsigned long long>(freeNow),
-                  static_cast<unsigned long long>(s.FreeSpaceAtStart / 1024000));
+                  static_cast<unsigned long long>(st.FreeSpaceAtStart / 1024000));
     ShowMessage(host, "Orlenix User Message", text);
 }
 

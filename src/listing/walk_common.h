@@ -7,10 +7,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/host.h"
-#include "app/state.h"
+#include "base/host.h"
 #include "decoder/code_bytes.h"
 #include "decoder/decode_context.h"
+#include "listing/code_walk.h"
+#include "listing/listing_store.h"
+#include "listing/walk_state.h"
 #include "decoder/text.h"
 
 namespace zorbix {
@@ -34,15 +36,15 @@ inline void PutAddressField16(char* out, std::uint32_t segment, std::uint16_t of
 }
 
 // Points the decoder at the file buffer for a walk over code of the given kind.
-inline DecodeContext& WalkDecodeContext(DisassemblyState& s, CodeKind kind) {
-    s.Decode.Code = {s.FileBuffer.data(), s.FileBuffer.size()};
+inline DecodeContext& WalkDecodeContext(WalkRecords& s, CodeKind kind) {
+    s.Decode.Code = {s.Input.FileBuffer.data(), s.Input.FileBuffer.size()};
     s.Decode.Kind = kind;
     return s.Decode;
 }
 
 // Reads RawImageSize bytes from CodeFileOffset into FileBuffer and zeroes the rest of the
 // buffer, so the decoder may read past the last instruction. Returns the bytes read.
-std::uint32_t ReadCodeRegion(DisassemblyState& s);
+std::uint32_t ReadCodeRegion(InputData& in, const ImageTables& image);
 
 // An instruction line after its address field (with its trailing space) of addressLength
 // characters, which out already holds: the bytes of buffer indices first to last as "%02X",
@@ -104,9 +106,9 @@ inline std::size_t ComposeInstructionLine(char* out, std::string_view addressFie
 // Zero filler: a line "db %2u DUP(0)" for the run of zero bytes at index, at most 10 of them and
 // never past WalkLength; BlankAfter is set when a nonzero byte or the end follows. Returns the
 // run's last index.
-std::uint32_t ZeroRunLine(DisassemblyState& s, const DecodeContext& c, std::uint32_t index);
+std::uint32_t ZeroRunLine(WalkState& walk, DecodeContext& c, std::uint32_t index);
 // A "db 0" or "db 2 DUP(0)" filler line of bytes zero bytes, followed by two blank lines.
-std::uint32_t ZeroFillerLine(DisassemblyState& s, std::uint32_t index, std::uint32_t bytes);
+std::uint32_t ZeroFillerLine(WalkState& walk, DecodeContext& c, std::uint32_t index, std::uint32_t bytes);
 
 // The progress bar of a walk over Length bytes moves at most once per 3 percent. The index at
 // which it moves next is kept, so that no division is made per instruction.
@@ -134,8 +136,8 @@ private:
 };
 
 // The line limit (or the 2^28-byte text limit) was reached: beep, status, message.
-void ReportListingFull(DisassemblyState& s, Host& host, std::string_view statusText);
+void ReportListingFull(const ListingStore& st, Host& host, std::string_view statusText);
 // A write to the working file failed: how far the walk got and how much space is left.
-void ReportWriteFailure(DisassemblyState& s, Host& host, unsigned percent);
+void ReportWriteFailure(const ListingStore& st, Host& host, unsigned percent);
 
 } // namespace zorbix

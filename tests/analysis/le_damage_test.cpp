@@ -35,18 +35,18 @@ std::size_t CountTableNameLines(const std::vector<std::string>& lines) {
 void ExpectSoundLoad(LoadedLe& le, const std::string& what) {
     DisassemblyState& s = le.State();
     if (!le.Result.Loaded) return;
-    ASSERT_TRUE(s.IsLE) << what;
-    EXPECT_LE(s.LeObjectCount, MaxLeObjects) << what;
+    ASSERT_TRUE(s.Image.IsLE) << what;
+    EXPECT_LE(s.Image.LeObjectCount, MaxLeObjects) << what;
     const std::uint64_t available =
-        s.CodeFileOffset < s.InputFileSize ? s.InputFileSize - s.CodeFileOffset : 0;
-    EXPECT_LE(s.CodeSize, available) << what;
-    EXPECT_EQ(s.RawImageSize, s.CodeSize) << what;
-    EXPECT_LE(s.FileBufferSize, std::max<std::uint64_t>(DetectionBufferSize, s.CodeSize + 64ull))
+        s.Image.CodeFileOffset < s.Input.InputFileSize ? s.Input.InputFileSize - s.Image.CodeFileOffset : 0;
+    EXPECT_LE(s.Image.CodeSize, available) << what;
+    EXPECT_EQ(s.Image.RawImageSize, s.Image.CodeSize) << what;
+    EXPECT_LE(s.Input.FileBufferSize, std::max<std::uint64_t>(DetectionBufferSize, s.Image.CodeSize + 64ull))
         << what;
     const std::vector<std::string> lines = le.Lines();
     ASSERT_FALSE(lines.empty()) << what;
     EXPECT_EQ(lines[0].rfind("Disassembly of Linear Executable (LE) File: ", 0), 0u) << what;
-    EXPECT_EQ(CountTableNameLines(lines), s.LeObjectCount) << what;
+    EXPECT_EQ(CountTableNameLines(lines), s.Image.LeObjectCount) << what;
 }
 
 TEST(LeDamage, HeaderCutShortCannotBeRead) {
@@ -58,8 +58,8 @@ TEST(LeDamage, HeaderCutShortCannotBeRead) {
         EXPECT_EQ(le.Host.MessageLines(),
                   std::vector<std::string>{"Orlenix Message: LE File Cannot Be Read"})
             << size;
-        EXPECT_FALSE(le.State().IsLE) << size;
-        EXPECT_EQ(le.State().LineCount, 0u) << size;
+        EXPECT_FALSE(le.State().Image.IsLE) << size;
+        EXPECT_EQ(le.State().Listing.LineCount, 0u) << size;
     }
 }
 
@@ -86,7 +86,7 @@ TEST(LeDamage, ObjectTableRunningPastTheFileKeepsTheWholeRecords) {
         ASSERT_TRUE(le.Result.Loaded) << c.Name;
         ExpectSoundLoad(le, c.Name);
         DisassemblyState& s = le.State();
-        EXPECT_EQ(s.LeObjectCount, c.Read) << c.Name;
+        EXPECT_EQ(s.Image.LeObjectCount, c.Read) << c.Name;
         const std::vector<std::string> lines = le.Lines();
         EXPECT_EQ(CountTableNameLines(lines), c.Read) << c.Name;
         char objects[80];
@@ -99,7 +99,7 @@ TEST(LeDamage, ObjectTableRunningPastTheFileKeepsTheWholeRecords) {
         std::uint32_t size = 0;
         for (std::uint32_t i = 0; i < c.Read; ++i)
             size += pages[i] * 0x1000;
-        EXPECT_EQ(s.CodeSize, size) << c.Name;
+        EXPECT_EQ(s.Image.CodeSize, size) << c.Name;
     }
 }
 
@@ -161,10 +161,10 @@ TEST(LeDamage, SizesAreCutToWhatTheFileHolds) {
         ASSERT_TRUE(le.Result.Loaded) << c.Name;
         ExpectSoundLoad(le, c.Name);
         DisassemblyState& s = le.State();
-        EXPECT_EQ(s.CodeFileOffset, c.CodeFileOffset) << c.Name;
-        EXPECT_EQ(s.CodeSize, c.CodeSize) << c.Name;
+        EXPECT_EQ(s.Image.CodeFileOffset, c.CodeFileOffset) << c.Name;
+        EXPECT_EQ(s.Image.CodeSize, c.CodeSize) << c.Name;
         for (std::uint32_t i = 0; i < 3; ++i)
-            EXPECT_EQ(s.LeObjectDataOffset[i], c.Offsets[i]) << c.Name << " " << i;
+            EXPECT_EQ(s.Image.LeObjectDataOffset[i], c.Offsets[i]) << c.Name << " " << i;
     }
 }
 
@@ -189,7 +189,7 @@ TEST(LeDamage, ObjectTableOffsetsThatPointNowhere) {
         LoadedLe le(bytes);
         ASSERT_TRUE(le.Result.Loaded) << c.Line;
         ExpectSoundLoad(le, c.Line);
-        EXPECT_EQ(le.State().LeObjectCount, c.Read) << c.Line;
+        EXPECT_EQ(le.State().Image.LeObjectCount, c.Read) << c.Line;
         const std::vector<std::string> lines = le.Lines();
         EXPECT_LT(IndexOf(lines, c.Line), lines.size()) << c.Line;
     }
@@ -201,8 +201,8 @@ TEST(LeDamage, HeaderThatEndsTheFileLoadsWithoutObjects) {
     LoadedLe le(bytes);
     ASSERT_TRUE(le.Result.Loaded);
     ExpectSoundLoad(le, "header only");
-    EXPECT_EQ(le.State().LeObjectCount, 0u);
-    EXPECT_EQ(le.State().CodeSize, 0u);
+    EXPECT_EQ(le.State().Image.LeObjectCount, 0u);
+    EXPECT_EQ(le.State().Image.CodeSize, 0u);
     EXPECT_TRUE(le.Host.Messages.empty());
 }
 

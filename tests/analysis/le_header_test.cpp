@@ -116,7 +116,7 @@ TEST(LeHeader, DriverListsEveryHeaderLineAndObject) {
     ASSERT_GE(lines.size(), expected.size());
     lines.resize(expected.size());
     EXPECT_EQ(lines, expected);
-    EXPECT_EQ(le.State().CodeListingLine,
+    EXPECT_EQ(le.State().Listing.CodeListingLine,
               IndexOf(expected, "+++++++++++++++++++ ASSEMBLY CODE LISTING ++++++++++++++++++"));
 }
 
@@ -125,28 +125,28 @@ TEST(LeHeader, DriverRegionCoversTheDataPagesOfAllObjects) {
     const std::string path = dir.Write("driver.vxd", BuildLe(DriverWithThreeObjects()));
     test::ScriptedHost host;
     DisassemblyState s;
-    s.LeObjectBannerDone.fill(true); // as a previous walk leaves them
-    ASSERT_TRUE(OpenInputFile(s, path));
+    s.Walk.LeObjectBannerDone.fill(true); // as a previous walk leaves them
+    ASSERT_TRUE(OpenInputFile(s.Input, path));
     ASSERT_TRUE(AnalyseFile(s, host, true)); // no walk, which would set the banner flags again
 
-    EXPECT_TRUE(s.IsLE);
-    EXPECT_TRUE(s.IsSingleObject);
-    EXPECT_EQ(s.LeObjectCount, 3u);
-    EXPECT_EQ(s.CodeFileOffset, 0x200u);
-    EXPECT_EQ(s.CodeSize, 0x8000u);
-    EXPECT_EQ(s.RawImageSize, 0x8000u);
-    EXPECT_EQ(s.CodeRva, 0u);
-    EXPECT_EQ(s.DataRva, 0x200u);
-    EXPECT_EQ(s.CodeObjectName, "Linear Executable");
-    EXPECT_EQ(s.ObjectCount, 1);
-    EXPECT_EQ(s.ObjectTable[0].RawOffset, 0x200u);
-    EXPECT_EQ(s.ObjectTable[0].RawSize, 0x8000u);
+    EXPECT_TRUE(s.Image.IsLE);
+    EXPECT_TRUE(s.Image.IsSingleObject);
+    EXPECT_EQ(s.Image.LeObjectCount, 3u);
+    EXPECT_EQ(s.Image.CodeFileOffset, 0x200u);
+    EXPECT_EQ(s.Image.CodeSize, 0x8000u);
+    EXPECT_EQ(s.Image.RawImageSize, 0x8000u);
+    EXPECT_EQ(s.Image.CodeRva, 0u);
+    EXPECT_EQ(s.Image.DataRva, 0x200u);
+    EXPECT_EQ(s.Image.CodeObjectName, "Linear Executable");
+    EXPECT_EQ(s.Image.ObjectCount, 1);
+    EXPECT_EQ(s.Image.ObjectTable[0].RawOffset, 0x200u);
+    EXPECT_EQ(s.Image.ObjectTable[0].RawSize, 0x8000u);
     for (std::uint32_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(s.LeObjectDataOffset[i], fixtures::DriverObjectStarts[i]) << i;
-        EXPECT_FALSE(s.LeObjectBannerDone[i]) << i;
+        EXPECT_EQ(s.Image.LeObjectDataOffset[i], fixtures::DriverObjectStarts[i]) << i;
+        EXPECT_FALSE(s.Walk.LeObjectBannerDone[i]) << i;
     }
-    EXPECT_EQ(LeObjectName(s, 0), "LCOD");
-    EXPECT_EQ(LeObjectName(s, 2), " n/a");
+    EXPECT_EQ(LeObjectName(s.Image, 0), "LCOD");
+    EXPECT_EQ(LeObjectName(s.Image, 2), " n/a");
     ReleaseAll(s);
 }
 
@@ -284,9 +284,9 @@ TEST(LeHeader, ObjectFlagLinesInOrderAndOnlyTenObjects) {
     EXPECT_EQ(IndexOf(lines, "Object11 Table Name: OB11"), lines.size());
     // The eleventh object's pages are not part of the region.
     DisassemblyState& s = le.State();
-    EXPECT_EQ(s.LeObjectCount, 10u);
-    EXPECT_EQ(s.CodeSize, 10 * 0x10u);
-    EXPECT_EQ(s.LeObjectDataOffset[9], 0x90u);
+    EXPECT_EQ(s.Image.LeObjectCount, 10u);
+    EXPECT_EQ(s.Image.CodeSize, 10 * 0x10u);
+    EXPECT_EQ(s.Image.LeObjectDataOffset[9], 0x90u);
 }
 
 TEST(LeHeader, ShortNamesStopAtTheFirstZero) {
@@ -337,8 +337,8 @@ TEST(LeHeader, NoWorkingFileFailsTheLoadWithItsMessage) {
                   "Orlenix Message: Load File Failed!\n\nCannot open files from Read Only "
                   "Media such as CDROM or Write Protected Network Drives"});
     EXPECT_EQ(host.Beeps, 1);
-    EXPECT_TRUE(r.State->IsLE);
-    EXPECT_EQ(r.State->LineCount, 0u);
+    EXPECT_TRUE(r.State->Image.IsLE);
+    EXPECT_EQ(r.State->Listing.LineCount, 0u);
 }
 
 } // namespace

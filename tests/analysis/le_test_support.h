@@ -19,7 +19,7 @@ struct LoadedLe {
     explicit LoadedLe(const fixtures::LeImage& image) : LoadedLe(fixtures::BuildLe(image)) {}
 
     DisassemblyState& State() { return *Result.State; }
-    std::vector<std::string> Lines() { return ListingLines(*Result.State); }
+    std::vector<std::string> Lines() { return ListingLines(Result.State->Listing); }
 };
 
 // Index of the first line equal to text, or lines.size().

@@ -51,18 +51,18 @@ TEST(RawBinaryLoad, WritesTheHeaderOfOneObjectWithNoImportsOrExports) {
         "",
         "",
     };
-    std::vector<std::string> lines = test::ListingLines(s);
+    std::vector<std::string> lines = test::ListingLines(s.Listing);
     ASSERT_GE(lines.size(), expected.size());
     lines.resize(expected.size());
     EXPECT_EQ(lines, expected);
-    EXPECT_EQ(s.CodeListingLine, 19u);
-    EXPECT_TRUE(s.IsSingleObject);
-    EXPECT_FALSE(s.IsLE);
-    EXPECT_EQ(s.ObjectCount, 1);
-    EXPECT_EQ(s.ObjectTable[0].Name, "");
-    EXPECT_EQ(s.ObjectTable[0].RawOffset, 0x100u);
-    EXPECT_EQ(s.CodeRva, 0u);
-    EXPECT_EQ(s.DataRva, 0x100u);
+    EXPECT_EQ(s.Listing.CodeListingLine, 19u);
+    EXPECT_TRUE(s.Image.IsSingleObject);
+    EXPECT_FALSE(s.Image.IsLE);
+    EXPECT_EQ(s.Image.ObjectCount, 1);
+    EXPECT_EQ(s.Image.ObjectTable[0].Name, "");
+    EXPECT_EQ(s.Image.ObjectTable[0].RawOffset, 0x100u);
+    EXPECT_EQ(s.Image.CodeRva, 0u);
+    EXPECT_EQ(s.Image.DataRva, 0x100u);
     EXPECT_EQ(host.Beeps, 1);
     EXPECT_TRUE(host.Messages.empty());
     EXPECT_EQ(host.DialogsShown.at(0).OffsetText, "00000000");
@@ -82,8 +82,8 @@ TEST(RawBinaryLoad, BadEntriesShowTheirMessageAndTheDialogAgain) {
     ASSERT_EQ(host.DialogsShown.size(), 3u);
     EXPECT_EQ(host.DialogsShown[1].OffsetText, "12G4"); // shown again as last entered
     EXPECT_TRUE(host.DialogsShown[1].Check16Bit);
-    EXPECT_EQ(r.State->CodeFileOffset, 0x3Fu);
-    EXPECT_EQ(r.State->CodeSize, 1u);
+    EXPECT_EQ(r.State->Image.CodeFileOffset, 0x3Fu);
+    EXPECT_EQ(r.State->Image.CodeSize, 1u);
 }
 
 TEST(RawBinaryLoad, EmptyEntryMeansOffsetZero) {
@@ -93,8 +93,8 @@ TEST(RawBinaryLoad, EmptyEntryMeansOffsetZero) {
     host.DialogEntries.push_back(Entry(""));
     test::LoadResult r = test::LoadFile(path, host);
     ASSERT_TRUE(r.Loaded);
-    EXPECT_EQ(r.State->CodeFileOffset, 0u);
-    EXPECT_EQ(r.State->CodeSize, 16u);
+    EXPECT_EQ(r.State->Image.CodeFileOffset, 0u);
+    EXPECT_EQ(r.State->Image.CodeSize, 16u);
 }
 
 TEST(RawBinaryLoad, CancelLeavesNoListing) {
@@ -104,7 +104,7 @@ TEST(RawBinaryLoad, CancelLeavesNoListing) {
     test::LoadResult r = test::LoadFile(path, host);
     EXPECT_FALSE(r.Loaded);
     EXPECT_TRUE(host.Messages.empty());
-    EXPECT_EQ(r.State->LineCount, 0u);
+    EXPECT_EQ(r.State->Listing.LineCount, 0u);
 }
 
 TEST(RawBinaryLoad, ComFilesStartAt100AndTakeAtMostFF9BBytes) {
@@ -135,11 +135,11 @@ TEST(RawBinaryLoad, ComFilesStartAt100AndTakeAtMostFF9BBytes) {
         again.DialogEntries.push_back(Entry(c.Offset, c.Com));
         test::LoadResult r = test::LoadFile(path, again);
         ASSERT_TRUE(r.Loaded) << c.Name;
-        EXPECT_EQ(r.State->IsComFile, c.Com) << c.Name;
-        EXPECT_EQ(r.State->CodeSize, c.CodeSize) << c.Name;
-        EXPECT_EQ(r.State->CodeRva, c.Com ? 0x100u : 0u) << c.Name;
-        EXPECT_EQ(r.State->DataRva, c.Com ? 0x100u : r.State->CodeFileOffset) << c.Name;
-        EXPECT_EQ(r.State->Is16BitBinary, c.Com) << c.Name;
+        EXPECT_EQ(r.State->Image.IsComFile, c.Com) << c.Name;
+        EXPECT_EQ(r.State->Image.CodeSize, c.CodeSize) << c.Name;
+        EXPECT_EQ(r.State->Image.CodeRva, c.Com ? 0x100u : 0u) << c.Name;
+        EXPECT_EQ(r.State->Image.DataRva, c.Com ? 0x100u : r.State->Image.CodeFileOffset) << c.Name;
+        EXPECT_EQ(r.State->Image.Is16BitBinary, c.Com) << c.Name;
     }
 }
 
@@ -149,10 +149,10 @@ TEST(RawBinaryLoad, SixteenBitChoiceIsKeptForTheNextLoad) {
     DisassemblyState s;
     ScriptedHost host;
     host.DialogEntries = {Entry("0", true), std::nullopt};
-    ASSERT_TRUE(OpenInputFile(s, path));
+    ASSERT_TRUE(OpenInputFile(s.Input, path));
     ASSERT_TRUE(AnalyseFile(s, host, false));
-    EXPECT_TRUE(s.Is16BitBinary);
-    ASSERT_TRUE(OpenInputFile(s, path));
+    EXPECT_TRUE(s.Image.Is16BitBinary);
+    ASSERT_TRUE(OpenInputFile(s.Input, path));
     EXPECT_FALSE(AnalyseFile(s, host, false));
     EXPECT_TRUE(host.DialogsShown.at(1).Check16Bit);
     ReleaseAll(s);
@@ -191,7 +191,7 @@ TEST(Detection, FilesThatAreNoWindowsImageGoToTheRawDialog) {
         test::LoadResult r = test::LoadFile(path, host);
         EXPECT_TRUE(r.Loaded) << c.Name;
         EXPECT_EQ(host.DialogsShown.size(), 1u) << c.Name;
-        EXPECT_EQ(r.State->CodeSize, c.Bytes.size()) << c.Name;
+        EXPECT_EQ(r.State->Image.CodeSize, c.Bytes.size()) << c.Name;
     }
 }
 
@@ -233,8 +233,8 @@ TEST(FileBuffer, IsSizedFromTheImageWithAMinimum) {
         host.DialogEntries.push_back(Entry("0"));
         test::LoadResult r = test::LoadFile(path, host);
         ASSERT_TRUE(r.Loaded);
-        EXPECT_EQ(r.State->RawImageSize, c.FileSize);
-        EXPECT_EQ(r.State->FileBufferSize, c.BufferSize) << c.FileSize;
+        EXPECT_EQ(r.State->Image.RawImageSize, c.FileSize);
+        EXPECT_EQ(r.State->Input.FileBufferSize, c.BufferSize) << c.FileSize;
     }
 }
 
@@ -245,18 +245,18 @@ TEST(Reload, LeavesNoTraceOfThePreviousFileAndRemovesItsWorkingFile) {
     DisassemblyState s;
     ScriptedHost host;
     host.DialogEntries = {Entry("0"), Entry("0")};
-    ASSERT_TRUE(OpenInputFile(s, first));
+    ASSERT_TRUE(OpenInputFile(s.Input, first));
     ASSERT_TRUE(AnalyseFile(s, host, false));
-    s.ExportCount = 7;
-    s.ImportModuleCount = 3;
-    s.ImportTable[0].FunctionCount = 4;
-    std::string firstWorkingFile = s.WorkingFile.Path;
-    ASSERT_TRUE(OpenInputFile(s, second));
+    s.Image.ExportCount = 7;
+    s.Image.ImportModuleCount = 3;
+    s.Image.ImportTable[0].FunctionCount = 4;
+    std::string firstWorkingFile = s.Listing.WorkingFile.Path;
+    ASSERT_TRUE(OpenInputFile(s.Input, second));
     ASSERT_TRUE(AnalyseFile(s, host, false));
-    EXPECT_EQ(s.ExportCount, 0u);
-    EXPECT_EQ(s.ImportModuleCount, 0u);
-    EXPECT_EQ(s.ImportTable[0].FunctionCount, 0u);
-    EXPECT_EQ(s.CodeSize, 0x20u);
+    EXPECT_EQ(s.Image.ExportCount, 0u);
+    EXPECT_EQ(s.Image.ImportModuleCount, 0u);
+    EXPECT_EQ(s.Image.ImportTable[0].FunctionCount, 0u);
+    EXPECT_EQ(s.Image.CodeSize, 0x20u);
     EXPECT_FALSE(std::filesystem::exists(firstWorkingFile));
     ReleaseAll(s);
     EXPECT_TRUE(dir.HiddenFiles().empty());
@@ -267,19 +267,19 @@ TEST(ProjectLoad, HeadersOnlyWritesNothingAndAsksNothing) {
     std::string path = dir.Write("data.bin", Bytes(0x40));
     DisassemblyState s;
     ScriptedHost host;
-    ASSERT_TRUE(OpenInputFile(s, path));
-    ASSERT_TRUE(CreateWorkingFile(s));
-    s.ProjectWorkingFile = std::move(s.WorkingFile);
-    s.WorkingFile = WorkingFileHandle{};
-    s.CodeListingLine = 1234;
-    s.LoadedFromProject = true;
+    ASSERT_TRUE(OpenInputFile(s.Input, path));
+    ASSERT_TRUE(CreateWorkingFile(s.Listing));
+    s.Listing.ProjectWorkingFile = std::move(s.Listing.WorkingFile);
+    s.Listing.WorkingFile = WorkingFileHandle{};
+    s.Listing.CodeListingLine = 1234;
+    s.Listing.LoadedFromProject = true;
     ASSERT_TRUE(AnalyseFile(s, host, true));
     EXPECT_TRUE(host.DialogsShown.empty());
-    EXPECT_EQ(s.LineCount, 0u);
-    EXPECT_EQ(s.CodeListingLine, 1234u); // kept from the project
-    EXPECT_EQ(s.CodeSize, 0x40u);
-    EXPECT_GE(s.WorkingFile.Fd, 0);
-    s.LoadedFromProject = false;
+    EXPECT_EQ(s.Listing.LineCount, 0u);
+    EXPECT_EQ(s.Listing.CodeListingLine, 1234u); // kept from the project
+    EXPECT_EQ(s.Image.CodeSize, 0x40u);
+    EXPECT_GE(s.Listing.WorkingFile.Fd, 0);
+    s.Listing.LoadedFromProject = false;
     ReleaseAll(s);
 }
 

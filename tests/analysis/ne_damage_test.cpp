@@ -37,11 +37,11 @@ TEST(NeDamage, MoreThan300SegmentsKeepTheFirst300) {
     test::LoadResult r = test::LoadNe(dir, host, image);
     ASSERT_TRUE(r.Loaded);
     DisassemblyState& s = *r.State;
-    EXPECT_EQ(s.ObjectCount, 300);
-    EXPECT_EQ(NeSegmentCount(s), 300); // the header keeps the cut count for the walk
-    EXPECT_EQ(s.ObjectTable[299].Name, "CSEG300");
-    EXPECT_EQ(s.NeLastCodeSegment, 300u);
-    EXPECT_EQ(s.CodeSize, 600u);
+    EXPECT_EQ(s.Image.ObjectCount, 300);
+    EXPECT_EQ(s.Image.NeSegmentCount, 300); // the header keeps the cut count for the walk
+    EXPECT_EQ(s.Image.ObjectTable[299].Name, "CSEG300");
+    EXPECT_EQ(s.Image.NeLastCodeSegment, 300u);
+    EXPECT_EQ(s.Image.CodeSize, 600u);
     const std::vector<std::string> lines = test::HeaderLines(s);
     EXPECT_EQ(lines.at(4), "Number of Code/Data Segments = 300");
     EXPECT_EQ(CountStartingWith(lines, "    CSEG"), 300u);
@@ -79,7 +79,7 @@ TEST(NeDamage, FilesThatCannotBeLoaded) {
         EXPECT_FALSE(r.Loaded) << c.Name;
         EXPECT_EQ(host.MessageLines(), std::vector<std::string>{c.Message}) << c.Name;
         EXPECT_EQ(host.Beeps, c.Beeps) << c.Name;
-        EXPECT_EQ(r.State->LineCount, 0u) << c.Name;
+        EXPECT_EQ(r.State->Listing.LineCount, 0u) << c.Name;
     }
 }
 
@@ -103,13 +103,13 @@ TEST(NeDamage, OrdinalsBeyond1999AreDropped) {
     test::LoadResult r = test::LoadNe(dir, host, image);
     ASSERT_TRUE(r.Loaded);
     DisassemblyState& s = *r.State;
-    EXPECT_EQ(s.EntryCount, 2000);
-    EXPECT_EQ(s.EntrySegment[1999], 2);
-    EXPECT_EQ(s.EntryOffset[1999], 13 * 2);
-    EXPECT_EQ(s.EntryType[1999], 0xFF);
-    EXPECT_EQ(s.ResidentNameCount, 2u);
-    EXPECT_EQ(s.NonresidentNameCount, 2u);
-    EXPECT_EQ(s.HighestExportOrdinal, 1999);
+    EXPECT_EQ(s.Image.EntryCount, 2000);
+    EXPECT_EQ(s.Image.EntrySegment[1999], 2);
+    EXPECT_EQ(s.Image.EntryOffset[1999], 13 * 2);
+    EXPECT_EQ(s.Image.EntryType[1999], 0xFF);
+    EXPECT_EQ(s.Image.ResidentNameCount, 2u);
+    EXPECT_EQ(s.Image.NonresidentNameCount, 2u);
+    EXPECT_EQ(s.Image.HighestExportOrdinal, 1999);
     const std::vector<std::string> lines = test::HeaderLines(s);
     EXPECT_EQ(std::find(lines.begin(), lines.end(), "++++++ INTERNAL FUNCTIONS ++++++++++++++++++"),
               lines.end());
@@ -127,7 +127,7 @@ TEST(NeDamage, OrdinalsBeyond1999AreDropped) {
                   "",
                   "",
               }));
-    EXPECT_EQ(s.ExportCount, 4u);
+    EXPECT_EQ(s.Image.ExportCount, 4u);
 }
 
 TEST(NeDamage, InternalFunctionsRunUpToTheLastSlot) {
@@ -142,15 +142,15 @@ TEST(NeDamage, InternalFunctionsRunUpToTheLastSlot) {
     test::LoadResult r = test::LoadNe(dir, host, image);
     ASSERT_TRUE(r.Loaded);
     DisassemblyState& s = *r.State;
-    EXPECT_EQ(s.EntryCount, 2000);
+    EXPECT_EQ(s.Image.EntryCount, 2000);
     const std::vector<std::string> internal =
         test::LinesBetween(test::HeaderLines(s), "++++++ INTERNAL FUNCTIONS ++++++++++++++++++",
                            "+++++++++++++++++++ ASSEMBLY CODE LISTING ++++++++++++++++++");
     ASSERT_EQ(internal.size(), 1u + 9u + 2u);
     EXPECT_EQ(internal[1], " Addr:0000.0000 Ord:1991d Type:00h Name: FUNC001 ");
     EXPECT_EQ(internal[9], " Addr:0000.0000 Ord:1999d Type:00h Name: FUNC009 ");
-    EXPECT_EQ(s.ExportCount, 11u);
-    EXPECT_EQ(s.HighestExportOrdinal, 1999);
+    EXPECT_EQ(s.Image.ExportCount, 11u);
+    EXPECT_EQ(s.Image.HighestExportOrdinal, 1999);
 }
 
 // The export table holds 2000 entries: surplus names and internal functions are dropped.
@@ -167,10 +167,10 @@ TEST(NeDamage, ExportTableKeepsItsCapacity) {
     test::LoadResult r = test::LoadNe(dir, host, image);
     ASSERT_TRUE(r.Loaded);
     DisassemblyState& s = *r.State;
-    EXPECT_EQ(s.ExportCount, 2000u);
-    EXPECT_EQ(s.ResidentNameCount, 1500u);
-    EXPECT_EQ(s.NonresidentNameCount, 500u);
-    EXPECT_EQ(s.ExportNames[1999], "N499");
+    EXPECT_EQ(s.Image.ExportCount, 2000u);
+    EXPECT_EQ(s.Image.ResidentNameCount, 1500u);
+    EXPECT_EQ(s.Image.NonresidentNameCount, 500u);
+    EXPECT_EQ(s.Image.ExportNames[1999], "N499");
     const std::vector<std::string> lines = test::HeaderLines(s);
     EXPECT_EQ(CountStartingWith(lines, " Addr:"), 2000u); // the unnamed ordinals 3..6 find no room
     EXPECT_EQ(lines.at(lines.size() - 11), " Addr:0000.0000 Ord:0002d Type:00h Name: N499 ");
@@ -186,19 +186,19 @@ TEST(NeDamage, NamesAreCutToTheirSlots) {
         TempDir dir;
         ScriptedHost host;
         test::LoadResult r;
-        r.Opened = OpenInputFile(*r.State, test::WriteNe(dir, BuildNe(image)));
-        r.State->DemangleNames = demangle;
+        r.Opened = OpenInputFile(r.State->Input, test::WriteNe(dir, BuildNe(image)));
+        r.State->Image.DemangleNames = demangle;
         ASSERT_TRUE(r.Opened && AnalyseFile(*r.State, host, false));
         DisassemblyState& s = *r.State;
-        EXPECT_EQ(s.ImportTable[1].Name, longModule.substr(0, 79));
-        EXPECT_EQ(s.ImportTable[2].Name,
+        EXPECT_EQ(s.Image.ImportTable[1].Name, longModule.substr(0, 79));
+        EXPECT_EQ(s.Image.ImportTable[2].Name,
                   "MYLIB"); // the names after a long one are where they belong
-        ASSERT_EQ(s.ExportCount, 6u);
-        EXPECT_EQ(s.ExportNames[1], longName.substr(0, 79));
-        EXPECT_EQ(s.ExportNames[2], demangle ? "Add(int,int)" : "@Add$qii");
-        EXPECT_EQ(s.ExportNames[3], longest.substr(0, 79));
-        EXPECT_EQ(s.ExportNames[4].size(), 79u);
-        EXPECT_EQ(s.ExportOrdinals[4], 5); // the ordinal after a long name is read in its place
+        ASSERT_EQ(s.Image.ExportCount, 6u);
+        EXPECT_EQ(s.Image.ExportNames[1], longName.substr(0, 79));
+        EXPECT_EQ(s.Image.ExportNames[2], demangle ? "Add(int,int)" : "@Add$qii");
+        EXPECT_EQ(s.Image.ExportNames[3], longest.substr(0, 79));
+        EXPECT_EQ(s.Image.ExportNames[4].size(), 79u);
+        EXPECT_EQ(s.Image.ExportOrdinals[4], 5); // the ordinal after a long name is read in its place
         const std::vector<std::string> lines = test::HeaderLines(s);
         EXPECT_NE(std::find(lines.begin(), lines.end(),
                             "   Import Module 002: " + longModule.substr(0, 79)),
@@ -218,8 +218,8 @@ TEST(NeDamage, NonresidentNamesBeyondTheFirst64KbAreRead) {
     test::LoadResult r = test::LoadNe(dir, host, image);
     ASSERT_TRUE(r.Loaded);
     ASSERT_GT(LayOutNe(image).NonresidentNames, 0x10000u);
-    EXPECT_EQ(r.State->NonresidentNameCount, 2u);
-    EXPECT_EQ(r.State->ExportNames[4], "HELPERPROC");
+    EXPECT_EQ(r.State->Image.NonresidentNameCount, 2u);
+    EXPECT_EQ(r.State->Image.ExportNames[4], "HELPERPROC");
 }
 
 // A table offset of 0 points at the NE header (resident names) or the MZ header (nonresident
@@ -238,8 +238,8 @@ TEST(NeDamage, NameTablesAtOffsetZeroAreAbsent) {
         ScriptedHost host;
         test::LoadResult r = test::LoadFile(test::WriteNe(dir, bytes), host);
         ASSERT_TRUE(r.Loaded) << c.Field;
-        EXPECT_EQ(r.State->ResidentNameCount, c.Resident) << c.Field;
-        EXPECT_EQ(r.State->NonresidentNameCount, c.Nonresident) << c.Field;
+        EXPECT_EQ(r.State->Image.ResidentNameCount, c.Resident) << c.Field;
+        EXPECT_EQ(r.State->Image.NonresidentNameCount, c.Nonresident) << c.Field;
     }
 }
 
@@ -278,19 +278,19 @@ TEST(NeDamage, TablesCutByTheEndOfTheFile) {
         ASSERT_TRUE(r.Loaded) << c.Name;
         DisassemblyState& s = *r.State;
         if (c.Field == 0x04) {
-            EXPECT_EQ(s.EntryCount, 2);
-            EXPECT_EQ(s.EntryType[1], 0xFF);
-            EXPECT_EQ(s.EntryFlags[1], 0x01);
-            EXPECT_EQ(s.EntrySegment[1], 2);
-            EXPECT_EQ(s.EntryOffset[1], 0x1234);
+            EXPECT_EQ(s.Image.EntryCount, 2);
+            EXPECT_EQ(s.Image.EntryType[1], 0xFF);
+            EXPECT_EQ(s.Image.EntryFlags[1], 0x01);
+            EXPECT_EQ(s.Image.EntrySegment[1], 2);
+            EXPECT_EQ(s.Image.EntryOffset[1], 0x1234);
         } else if (c.Field == 0x2C) {
-            EXPECT_EQ(s.NonresidentNameCount, 1u);
-            EXPECT_EQ(s.ExportNames[3], "ABC");
-            EXPECT_EQ(s.ExportOrdinals[3], 1);
+            EXPECT_EQ(s.Image.NonresidentNameCount, 1u);
+            EXPECT_EQ(s.Image.ExportNames[3], "ABC");
+            EXPECT_EQ(s.Image.ExportOrdinals[3], 1);
         } else {
-            ASSERT_EQ(s.ImportModuleCount, 2u);
-            EXPECT_EQ(s.ImportTable[0].Name, "");
-            EXPECT_EQ(s.ImportTable[1].Name, "USER");
+            ASSERT_EQ(s.Image.ImportModuleCount, 2u);
+            EXPECT_EQ(s.Image.ImportTable[0].Name, "");
+            EXPECT_EQ(s.Image.ImportTable[1].Name, "USER");
         }
     }
 }
@@ -306,12 +306,12 @@ TEST(NeDamage, SegmentsAreCutToTheFile) {
     test::LoadResult r = test::LoadNe(dir, host, image);
     ASSERT_TRUE(r.Loaded);
     DisassemblyState& s = *r.State;
-    const std::uint32_t size = static_cast<std::uint32_t>(s.InputFileSize);
-    EXPECT_EQ(s.ObjectTable[1].RawOffset, size);
-    EXPECT_EQ(s.ObjectTable[1].RawSize, 0u);
-    EXPECT_EQ(s.ObjectTable[2].RawSize, size - 0x240);
-    EXPECT_EQ(s.CodeSize, 0x40u);
-    EXPECT_EQ(s.RawImageSize, size - 0x160 + 0xFFFF); // the highest segment has no bytes left
+    const std::uint32_t size = static_cast<std::uint32_t>(s.Input.InputFileSize);
+    EXPECT_EQ(s.Image.ObjectTable[1].RawOffset, size);
+    EXPECT_EQ(s.Image.ObjectTable[1].RawSize, 0u);
+    EXPECT_EQ(s.Image.ObjectTable[2].RawSize, size - 0x240);
+    EXPECT_EQ(s.Image.CodeSize, 0x40u);
+    EXPECT_EQ(s.Image.RawImageSize, size - 0x160 + 0xFFFF); // the highest segment has no bytes left
     const std::vector<std::string> lines = test::HeaderLines(s);
     char line[128];
     std::snprintf(line, sizeof line,
@@ -336,8 +336,8 @@ TEST(NeDamage, AlignmentShiftUsesItsLowFiveBits) {
         ScriptedHost host;
         test::LoadResult r = test::LoadFile(test::WriteNe(dir, bytes), host);
         ASSERT_TRUE(r.Loaded) << c.Shift;
-        const std::uint32_t expected = std::min<std::uint64_t>(c.Offset, r.State->InputFileSize);
-        EXPECT_EQ(r.State->ObjectTable[1].RawOffset, expected) << c.Shift;
+        const std::uint32_t expected = std::min<std::uint64_t>(c.Offset, r.State->Input.InputFileSize);
+        EXPECT_EQ(r.State->Image.ObjectTable[1].RawOffset, expected) << c.Shift;
     }
 }
 
@@ -363,8 +363,8 @@ TEST(NeDamage, RawImageSizeTakesTheFirstHighestSegment) {
         ScriptedHost host;
         test::LoadResult r = test::LoadNe(dir, host, image);
         ASSERT_TRUE(r.Loaded);
-        EXPECT_EQ(r.State->CodeFileOffset, c.CodeFileOffset) << c.Sectors[0];
-        EXPECT_EQ(r.State->RawImageSize, c.RawImageSize) << c.Sectors[0];
+        EXPECT_EQ(r.State->Image.CodeFileOffset, c.CodeFileOffset) << c.Sectors[0];
+        EXPECT_EQ(r.State->Image.RawImageSize, c.RawImageSize) << c.Sectors[0];
     }
 }
 

@@ -13,25 +13,25 @@ namespace zorbix {
 namespace {
 
 void ExpectWithinCapacities(const DisassemblyState& s, bool loaded, const std::string& what) {
-    EXPECT_LE(s.ObjectCount, MaxObjects) << what;
-    EXPECT_LE(s.EntryCount, MaxNeEntries) << what;
-    EXPECT_LE(s.ExportCount, MaxExports) << what;
-    EXPECT_LT(s.HighestExportOrdinal, MaxNeEntries) << what;
-    EXPECT_LE(s.ImportModuleCount, MaxImportModules) << what;
-    EXPECT_LE(s.DataSegmentCount, s.ObjectCount) << what;
-    for (std::uint32_t m = 0; m < s.ImportModuleCount; ++m)
-        EXPECT_LE(s.ImportTable[m].Name.size(), MaxModuleNameLength) << what;
-    for (std::uint32_t k = 0; k < s.ExportCount; ++k) {
-        EXPECT_LE(s.ExportNames[k].size(), MaxNameLength) << what;
-        EXPECT_LT(s.ExportOrdinals[k], MaxNeEntries) << what;
+    EXPECT_LE(s.Image.ObjectCount, MaxObjects) << what;
+    EXPECT_LE(s.Image.EntryCount, MaxNeEntries) << what;
+    EXPECT_LE(s.Image.ExportCount, MaxExports) << what;
+    EXPECT_LT(s.Image.HighestExportOrdinal, MaxNeEntries) << what;
+    EXPECT_LE(s.Image.ImportModuleCount, MaxImportModules) << what;
+    EXPECT_LE(s.Image.DataSegmentCount, s.Image.ObjectCount) << what;
+    for (std::uint32_t m = 0; m < s.Image.ImportModuleCount; ++m)
+        EXPECT_LE(s.Image.ImportTable[m].Name.size(), MaxModuleNameLength) << what;
+    for (std::uint32_t k = 0; k < s.Image.ExportCount; ++k) {
+        EXPECT_LE(s.Image.ExportNames[k].size(), MaxNameLength) << what;
+        EXPECT_LT(s.Image.ExportOrdinals[k], MaxNeEntries) << what;
     }
     if (!loaded) return;
-    EXPECT_EQ(NeSegmentCount(s), s.ObjectCount) << what;
-    EXPECT_LE(s.CodeSize, s.ObjectCount * s.InputFileSize) << what; // segments may overlap
-    EXPECT_LE(s.RawImageSize, s.InputFileSize + 0xFFFF) << what;
-    for (std::size_t i = 0; i < s.ObjectCount; ++i)
-        EXPECT_LE(std::uint64_t{s.ObjectTable[i].RawOffset} + s.ObjectTable[i].RawSize,
-                  s.InputFileSize)
+    EXPECT_EQ(s.Image.NeSegmentCount, s.Image.ObjectCount) << what;
+    EXPECT_LE(s.Image.CodeSize, s.Image.ObjectCount * s.Input.InputFileSize) << what; // segments may overlap
+    EXPECT_LE(s.Image.RawImageSize, s.Input.InputFileSize + 0xFFFF) << what;
+    for (std::size_t i = 0; i < s.Image.ObjectCount; ++i)
+        EXPECT_LE(std::uint64_t{s.Image.ObjectTable[i].RawOffset} + s.Image.ObjectTable[i].RawSize,
+                  s.Input.InputFileSize)
             << what;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "analysis/detect.h"
 #include "analysis/ne_reader.h"
 #include "analysis/ne_test_support.h"
 
@@ -62,7 +63,7 @@ TEST(NeLoad, WritesTheHeaderOfTheSampleLineForLine) {
         "",
     };
     EXPECT_EQ(test::HeaderLines(s), expected);
-    EXPECT_EQ(s.CodeListingLine, 34u);
+    EXPECT_EQ(s.Listing.CodeListingLine, 34u);
     EXPECT_TRUE(host.Messages.empty());
 }
 
@@ -73,13 +74,13 @@ TEST(NeLoad, FillsTheTablesTheWalkWorksFrom) {
     test::LoadResult r = test::LoadNe(dir, host, SampleNe(), true);
     ASSERT_TRUE(r.Loaded);
     DisassemblyState& s = *r.State;
-    EXPECT_TRUE(s.IsNE);
-    EXPECT_FALSE(s.IsSingleObject);
-    EXPECT_FALSE(s.Is16BitBinary);
+    EXPECT_TRUE(s.Image.IsNE);
+    EXPECT_FALSE(s.Image.IsSingleObject);
+    EXPECT_FALSE(s.Image.Is16BitBinary);
 
-    ASSERT_EQ(s.ObjectCount, 3);
-    EXPECT_EQ(NeSegmentCount(s), 3);
-    EXPECT_EQ(NeAlignmentShift(s), 4u);
+    ASSERT_EQ(s.Image.ObjectCount, 3);
+    EXPECT_EQ(s.Image.NeSegmentCount, 3);
+    EXPECT_EQ(NeAlignmentShift(s.Image), 4u);
     const struct {
         const char* Name;
         std::uint32_t Offset, Size, Flags;
@@ -87,57 +88,57 @@ TEST(NeLoad, FillsTheTablesTheWalkWorksFrom) {
                    {"CSEG002", 0x210, 0x1C, 0x110},
                    {"DSEG003", 0x240, 0x40, 0x11}};
     for (int i = 0; i < 3; ++i) {
-        const ObjectEntry& o = s.ObjectTable[i];
+        const ObjectEntry& o = s.Image.ObjectTable[i];
         EXPECT_EQ(o.Name, objects[i].Name);
         EXPECT_EQ(o.RawOffset, objects[i].Offset) << i;
         EXPECT_EQ(o.RawSize, objects[i].Size) << i;
         EXPECT_EQ(o.Flags, objects[i].Flags) << i;
-        EXPECT_EQ(s.SegmentTable[i].SectorOffset, objects[i].Offset >> 4) << i;
-        EXPECT_EQ(s.SegmentTable[i].Length, objects[i].Size) << i;
-        EXPECT_EQ(s.SegmentTable[i].MinimumAllocation, objects[i].Size) << i;
+        EXPECT_EQ(s.Image.SegmentTable[i].SectorOffset, objects[i].Offset >> 4) << i;
+        EXPECT_EQ(s.Image.SegmentTable[i].Length, objects[i].Size) << i;
+        EXPECT_EQ(s.Image.SegmentTable[i].MinimumAllocation, objects[i].Size) << i;
     }
-    EXPECT_EQ(s.CodeObjectName, "Segment 1");
-    EXPECT_EQ(s.CodeSize, 0x5Cu);
-    EXPECT_EQ(s.CodeFileOffset, 0x160u);
-    EXPECT_EQ(s.RawImageSize, 0x240u - 0x160u + 0x40u + 0xFFFFu);
-    EXPECT_EQ(s.CodeRva, 0u);
-    EXPECT_EQ(s.EntryPointAddress, 0x00010000u);
-    EXPECT_EQ(s.NeCodeSegmentCount, 2u);
-    EXPECT_EQ(s.NeDataSegmentCount, 1u);
-    EXPECT_EQ(s.NeLastCodeSegment, 2u);
+    EXPECT_EQ(s.Image.CodeObjectName, "Segment 1");
+    EXPECT_EQ(s.Image.CodeSize, 0x5Cu);
+    EXPECT_EQ(s.Image.CodeFileOffset, 0x160u);
+    EXPECT_EQ(s.Image.RawImageSize, 0x240u - 0x160u + 0x40u + 0xFFFFu);
+    EXPECT_EQ(s.Image.CodeRva, 0u);
+    EXPECT_EQ(s.Image.EntryPointAddress, 0x00010000u);
+    EXPECT_EQ(s.Image.NeCodeSegmentCount, 2u);
+    EXPECT_EQ(s.Image.NeDataSegmentCount, 1u);
+    EXPECT_EQ(s.Image.NeLastCodeSegment, 2u);
 
-    EXPECT_EQ(s.DataSegmentCount, 1u);
-    EXPECT_EQ(s.DataSegmentNumbers[0], 3u);
-    EXPECT_EQ(s.DataSegmentIndex, 1u);
-    EXPECT_EQ(s.DataSegmentIndexMax, 1u);
-    EXPECT_EQ(s.DataSize, 0x40u);
-    EXPECT_EQ(s.DataFileOffset, 0x240u);
-    EXPECT_EQ(s.DataRva, 0u);
+    EXPECT_EQ(s.Image.DataSegmentCount, 1u);
+    EXPECT_EQ(s.Image.DataSegmentNumbers[0], 3u);
+    EXPECT_EQ(s.Image.DataSegmentIndex, 1u);
+    EXPECT_EQ(s.Image.DataSegmentIndexMax, 1u);
+    EXPECT_EQ(s.Image.DataSize, 0x40u);
+    EXPECT_EQ(s.Image.DataFileOffset, 0x240u);
+    EXPECT_EQ(s.Image.DataRva, 0u);
 
-    ASSERT_EQ(s.ImportModuleCount, 3u);
-    EXPECT_EQ(s.ImportTable[0].Name, "KERNEL");
-    EXPECT_EQ(s.ImportTable[2].Name, "MYLIB");
+    ASSERT_EQ(s.Image.ImportModuleCount, 3u);
+    EXPECT_EQ(s.Image.ImportTable[0].Name, "KERNEL");
+    EXPECT_EQ(s.Image.ImportTable[2].Name, "MYLIB");
     for (int m = 0; m < 3; ++m)
-        EXPECT_EQ(s.ImportTable[m].FunctionCount, 0) << m;
+        EXPECT_EQ(s.Image.ImportTable[m].FunctionCount, 0) << m;
 
     // ordinal: segment, offset, flags, type
-    EXPECT_EQ(s.EntryCount, 7);
+    EXPECT_EQ(s.Image.EntryCount, 7);
     const struct {
         std::uint16_t Segment, Offset;
         std::uint8_t Flags, Type;
     } entries[] = {{1, 0, 0, 0},    {1, 0, 1, 1},       {0, 0, 0, 0},      {0, 0, 0, 0},
                    {2, 0, 1, 0xFF}, {2, 0x10, 0, 0xFF}, {2, 0x18, 0, 0xFF}};
     for (int o = 0; o < 7; ++o) {
-        EXPECT_EQ(s.EntrySegment[o], entries[o].Segment) << o;
-        EXPECT_EQ(s.EntryOffset[o], entries[o].Offset) << o;
-        EXPECT_EQ(s.EntryFlags[o], entries[o].Flags) << o;
-        EXPECT_EQ(s.EntryType[o], entries[o].Type) << o;
+        EXPECT_EQ(s.Image.EntrySegment[o], entries[o].Segment) << o;
+        EXPECT_EQ(s.Image.EntryOffset[o], entries[o].Offset) << o;
+        EXPECT_EQ(s.Image.EntryFlags[o], entries[o].Flags) << o;
+        EXPECT_EQ(s.Image.EntryType[o], entries[o].Type) << o;
     }
 
-    EXPECT_TRUE(s.HasExports);
-    EXPECT_EQ(s.ResidentNameCount, 3u);
-    EXPECT_EQ(s.NonresidentNameCount, 2u);
-    EXPECT_EQ(s.HighestExportOrdinal, 6);
+    EXPECT_TRUE(s.Image.HasExports);
+    EXPECT_EQ(s.Image.ResidentNameCount, 3u);
+    EXPECT_EQ(s.Image.NonresidentNameCount, 2u);
+    EXPECT_EQ(s.Image.HighestExportOrdinal, 6);
     const struct {
         const char* Name;
         std::uint16_t Ordinal;
@@ -145,11 +146,11 @@ TEST(NeLoad, FillsTheTablesTheWalkWorksFrom) {
     } exports[] = {{"SAMPLE", 0, 0x10000},     {"STARTPROC", 1, 0x10000},
                    {"ADDPROC", 4, 0x20000},    {"Sample NE image", 0, 0x10000},
                    {"HELPERPROC", 5, 0x20010}, {"FUNC001", 6, 0x20018}};
-    ASSERT_EQ(s.ExportCount, 6u);
+    ASSERT_EQ(s.Image.ExportCount, 6u);
     for (int k = 0; k < 6; ++k) {
-        EXPECT_EQ(s.ExportNames[k], exports[k].Name);
-        EXPECT_EQ(s.ExportOrdinals[k], exports[k].Ordinal) << k;
-        EXPECT_EQ(s.ExportAddresses[k], exports[k].Address) << k;
+        EXPECT_EQ(s.Image.ExportNames[k], exports[k].Name);
+        EXPECT_EQ(s.Image.ExportOrdinals[k], exports[k].Ordinal) << k;
+        EXPECT_EQ(s.Image.ExportAddresses[k], exports[k].Address) << k;
     }
 }
 
@@ -198,13 +199,13 @@ TEST(NeLoad, UnnamedEntriesBecomeInternalFunctions) {
                   "",
               }));
     EXPECT_EQ(lines.at(lines.size() - 3), "Program Entry Point = 0002:0010");
-    EXPECT_EQ(s.ExportCount, 10u);
-    EXPECT_EQ(s.HighestExportOrdinal, 8);
-    EXPECT_EQ(s.ExportNames[9], "FUNC008");
-    EXPECT_EQ(s.ExportOrdinals[9], 8);
-    EXPECT_EQ(s.ExportAddresses[7], 0x20018u);
-    EXPECT_EQ(s.ExportAddresses[6], 0u);
-    EXPECT_EQ(s.ExportAddresses[0], 0x20010u);
+    EXPECT_EQ(s.Image.ExportCount, 10u);
+    EXPECT_EQ(s.Image.HighestExportOrdinal, 8);
+    EXPECT_EQ(s.Image.ExportNames[9], "FUNC008");
+    EXPECT_EQ(s.Image.ExportOrdinals[9], 8);
+    EXPECT_EQ(s.Image.ExportAddresses[7], 0x20018u);
+    EXPECT_EQ(s.Image.ExportAddresses[6], 0u);
+    EXPECT_EQ(s.Image.ExportAddresses[0], 0x20010u);
 }
 
 // Unnamed entries at or below the highest named ordinal are neither listed nor exported.
@@ -223,8 +224,8 @@ TEST(NeLoad, UnnamedEntriesBelowTheHighestNameAreLeftOut) {
                             [](const std::string& l) { return l.starts_with(" Addr:"); }),
               6);
     EXPECT_EQ(lines.at(lines.size() - 9), " Addr:0002.0018 Ord:0006d Type:FFh Name: LASTNAMED ");
-    EXPECT_EQ(s.ExportCount, 6u);
-    EXPECT_EQ(s.HighestExportOrdinal, 6);
+    EXPECT_EQ(s.Image.ExportCount, 6u);
+    EXPECT_EQ(s.Image.HighestExportOrdinal, 6);
 }
 
 TEST(NeLoad, EntryPointLine) {
@@ -246,10 +247,10 @@ TEST(NeLoad, EntryPointLine) {
         test::LoadResult r = test::LoadNe(dir, host, image);
         ASSERT_TRUE(r.Loaded) << c.Line;
         DisassemblyState& s = *r.State;
-        EXPECT_EQ(test::ListingLines(s).at(s.CodeListingLine + 1), c.Line);
-        EXPECT_EQ(s.EntrySegment[0], c.Cs) << c.Line;
-        EXPECT_EQ(s.EntryOffset[0], c.Ip) << c.Line;
-        EXPECT_EQ(s.ExportAddresses[0], (std::uint32_t{c.Cs} << 16) | c.Ip)
+        EXPECT_EQ(test::ListingLines(s.Listing).at(s.Listing.CodeListingLine + 1), c.Line);
+        EXPECT_EQ(s.Image.EntrySegment[0], c.Cs) << c.Line;
+        EXPECT_EQ(s.Image.EntryOffset[0], c.Ip) << c.Line;
+        EXPECT_EQ(s.Image.ExportAddresses[0], (std::uint32_t{c.Cs} << 16) | c.Ip)
             << c.Line; // SAMPLE has ordinal 0
     }
 }
@@ -283,7 +284,7 @@ TEST(NeLoad, ImportedModuleLines) {
                                "+++++++++++++++++++ IMPORTED FUNCTIONS ++++++++++++++++++",
                                "+++++++++++++++++++ ENTRY TABLE FUNCTIONS ++++++++++++++++++"),
             c.Lines);
-        EXPECT_EQ(r.State->ImportModuleCount, std::min<std::size_t>(c.Modules, 25));
+        EXPECT_EQ(r.State->Image.ImportModuleCount, std::min<std::size_t>(c.Modules, 25));
     }
 }
 
@@ -296,18 +297,18 @@ TEST(NeLoad, SegmentNamesFollowTheirKind) {
     test::LoadResult r = test::LoadNe(dir, host, image);
     ASSERT_TRUE(r.Loaded);
     DisassemblyState& s = *r.State;
-    ASSERT_EQ(s.ObjectCount, 4);
-    EXPECT_EQ(s.ObjectTable[0].Name, "DSEG001");
-    EXPECT_EQ(s.ObjectTable[1].Name, "CSEG002");
-    EXPECT_EQ(s.ObjectTable[2].Name, "CSEG003");
-    EXPECT_EQ(s.ObjectTable[3].Name, "DSEG004");
-    EXPECT_EQ(s.NeLastCodeSegment, 3u);
-    EXPECT_EQ(s.DataSegmentCount, 2u);
-    EXPECT_EQ(s.DataSegmentNumbers[0], 1u);
-    EXPECT_EQ(s.DataSegmentNumbers[1], 4u);
-    EXPECT_EQ(s.DataSegmentIndex, 2u); // the hex data display starts at the last data segment
-    EXPECT_EQ(s.DataFileOffset, s.ObjectTable[3].RawOffset);
-    EXPECT_EQ(s.CodeFileOffset, s.ObjectTable[0].RawOffset); // the lowest segment, data or not
+    ASSERT_EQ(s.Image.ObjectCount, 4);
+    EXPECT_EQ(s.Image.ObjectTable[0].Name, "DSEG001");
+    EXPECT_EQ(s.Image.ObjectTable[1].Name, "CSEG002");
+    EXPECT_EQ(s.Image.ObjectTable[2].Name, "CSEG003");
+    EXPECT_EQ(s.Image.ObjectTable[3].Name, "DSEG004");
+    EXPECT_EQ(s.Image.NeLastCodeSegment, 3u);
+    EXPECT_EQ(s.Image.DataSegmentCount, 2u);
+    EXPECT_EQ(s.Image.DataSegmentNumbers[0], 1u);
+    EXPECT_EQ(s.Image.DataSegmentNumbers[1], 4u);
+    EXPECT_EQ(s.Image.DataSegmentIndex, 2u); // the hex data display starts at the last data segment
+    EXPECT_EQ(s.Image.DataFileOffset, s.Image.ObjectTable[3].RawOffset);
+    EXPECT_EQ(s.Image.CodeFileOffset, s.Image.ObjectTable[0].RawOffset); // the lowest segment, data or not
 }
 
 TEST(NeLoad, WithoutDataSegmentsTheDataObjectIsEmpty) {
@@ -317,31 +318,37 @@ TEST(NeLoad, WithoutDataSegmentsTheDataObjectIsEmpty) {
     ScriptedHost host;
     test::LoadResult r = test::LoadNe(dir, host, image);
     ASSERT_TRUE(r.Loaded);
-    EXPECT_EQ(r.State->DataSegmentCount, 0u);
-    EXPECT_EQ(r.State->DataSize, 0u);
-    EXPECT_EQ(r.State->DataFileOffset, 0u);
+    EXPECT_EQ(r.State->Image.DataSegmentCount, 0u);
+    EXPECT_EQ(r.State->Image.DataSize, 0u);
+    EXPECT_EQ(r.State->Image.DataFileOffset, 0u);
 }
 
-// A project load writes no header lines, but the export table is completed all the same.
-TEST(NeLoad, HeaderCompletesTheExportTableWithoutWritingLines) {
+// The readers complete the export table themselves: a project load, which writes no lines,
+// finds it as complete as a full load does.
+TEST(NeLoad, ReadersCompleteTheExportTableWithoutTheHeader) {
     TempDir dir;
-    ScriptedHost host;
-    test::LoadResult r = test::LoadNe(dir, host, SampleNe(), true);
-    ASSERT_TRUE(r.Loaded);
-    DisassemblyState& s = *r.State;
-    s.ExportCount = s.ResidentNameCount + s.NonresidentNameCount;
-    s.HighestExportOrdinal = 0;
-    std::fill(s.ExportAddresses.begin(), s.ExportAddresses.end(), 0);
-    s.LoadedFromProject = true;
-    const std::uint32_t lines = s.LineCount;
-    WriteNeHeader(s);
-    EXPECT_EQ(s.LineCount, lines);
-    ASSERT_EQ(s.ExportCount, 6u);
-    EXPECT_EQ(s.ExportNames[5], "FUNC001");
-    EXPECT_EQ(s.ExportAddresses[5], 0x20018u);
-    EXPECT_EQ(s.ExportAddresses[4], 0x20010u);
-    EXPECT_EQ(s.HighestExportOrdinal, 6);
-    EXPECT_EQ(s.NeLastCodeSegment, 2u);
+    InputData in;
+    ImageTables image;
+    image.ExportNames.assign(MaxExports, std::string());
+    image.ExportAddresses.assign(MaxExports, 0);
+    image.ExportOrdinals.assign(MaxExports, 0);
+    ASSERT_TRUE(OpenInputFile(in, test::WriteNe(dir, BuildNe(SampleNe()))));
+    in.FileBuffer.assign(DetectionBufferSize, 0);
+    in.FileBufferSize = DetectionBufferSize;
+    FileFormat format;
+    ASSERT_EQ(DetectFormat(in, image, format), ReadFailure::None);
+    ASSERT_EQ(format, FileFormat::Ne);
+    ASSERT_EQ(ReadNeTables(in, image), ReadFailure::None);
+    BuildNeObjects(in, image);
+    ReadNeNames(in, image);
+    ASSERT_EQ(image.ExportCount, 6u);
+    EXPECT_EQ(image.ExportNames[5], "FUNC001");
+    EXPECT_EQ(image.ExportAddresses[5], 0x20018u);
+    EXPECT_EQ(image.ExportAddresses[4], 0x20010u);
+    EXPECT_EQ(image.HighestExportOrdinal, 6);
+    EXPECT_EQ(image.NeLastCodeSegment, 2u);
+    EXPECT_EQ(image.NeCodeSegmentCount, 2u);
+    EXPECT_EQ(image.NeDataSegmentCount, 1u);
 }
 
 } // namespace

@@ -21,8 +21,8 @@ inline LoadResult LoadNe(const TempDir& dir, Host& host, const fixtures::NeImage
 
 // The header lines, through the closing lines after the code listing banner.
 inline std::vector<std::string> HeaderLines(DisassemblyState& s) {
-    std::vector<std::string> lines = ListingLines(s);
-    if (lines.size() > s.CodeListingLine + 4) lines.resize(s.CodeListingLine + 4);
+    std::vector<std::string> lines = ListingLines(s.Listing);
+    if (lines.size() > s.Listing.CodeListingLine + 4) lines.resize(s.Listing.CodeListingLine + 4);
     return lines;
 }
 

@@ -44,8 +44,8 @@ TEST_P(PeExportListing, ListsExportsByOrdinal) {
     std::snprintf(count, sizeof count, "Number of Exported Functions = %04zu (decimal)",
                   c.Lines.size());
     EXPECT_EQ(test::LinesBetween(lines, test::ExportsBanner, "").at(0), count) << c.What;
-    EXPECT_TRUE(pe->S().HasExports);
-    EXPECT_EQ(pe->S().ExportModuleName, "lib.dll");
+    EXPECT_TRUE(pe->S().Image.HasExports);
+    EXPECT_EQ(pe->S().Image.ExportModuleName, "lib.dll");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,13 +92,13 @@ TEST(PeExports, DirectoryAtTheStartOfAnObjectNotNamedEdata) {
     auto pe = test::LoadPe(DllExporting({"rdata.dll", 1, {0x1000}, {{"Only", 0}}}, ".rdata"));
     ASSERT_TRUE(pe->Result.Loaded);
     const DisassemblyState& s = pe->S();
-    EXPECT_EQ(s.ExportRegionRva, 0x3000u);
-    EXPECT_EQ(s.ExportRegionOffset, s.ObjectTable[2].RawOffset);
-    EXPECT_EQ(s.ExportRegionSize, s.ObjectTable[2].RawSize);
-    EXPECT_EQ(s.ExportModuleName, "rdata.dll");
-    ASSERT_EQ(s.ExportCount, 1u);
-    EXPECT_EQ(s.ExportNames[0], "Only");
-    EXPECT_EQ(s.ExportAddresses[0], 0x10001000u);
+    EXPECT_EQ(s.Image.ExportRegionRva, 0x3000u);
+    EXPECT_EQ(s.Image.ExportRegionOffset, s.Image.ObjectTable[2].RawOffset);
+    EXPECT_EQ(s.Image.ExportRegionSize, s.Image.ObjectTable[2].RawSize);
+    EXPECT_EQ(s.Image.ExportModuleName, "rdata.dll");
+    ASSERT_EQ(s.Image.ExportCount, 1u);
+    EXPECT_EQ(s.Image.ExportNames[0], "Only");
+    EXPECT_EQ(s.Image.ExportAddresses[0], 0x10001000u);
 }
 
 TEST(PeExports, DirectoryInsideAnObjectIsReadFromItsPosition) {
@@ -106,13 +106,13 @@ TEST(PeExports, DirectoryInsideAnObjectIsReadFromItsPosition) {
         test::LoadPe(DllExporting({"mid.dll", 1, {0x1000, 0x1004}, {{"Two", 1}}}, ".rdata", 0x48));
     ASSERT_TRUE(pe->Result.Loaded);
     const DisassemblyState& s = pe->S();
-    EXPECT_EQ(s.ExportRegionRva, 0x3048u);
-    EXPECT_EQ(s.ExportRegionOffset, s.ObjectTable[2].RawOffset + 0x48);
-    EXPECT_EQ(s.ExportRegionSize, s.ObjectTable[2].RawSize - 0x48);
-    EXPECT_EQ(s.ExportModuleName, "mid.dll");
-    ASSERT_EQ(s.ExportCount, 2u);
-    EXPECT_EQ(s.ExportNames[1], "Two");
-    EXPECT_EQ(s.ExportOrdinals[1], 2);
+    EXPECT_EQ(s.Image.ExportRegionRva, 0x3048u);
+    EXPECT_EQ(s.Image.ExportRegionOffset, s.Image.ObjectTable[2].RawOffset + 0x48);
+    EXPECT_EQ(s.Image.ExportRegionSize, s.Image.ObjectTable[2].RawSize - 0x48);
+    EXPECT_EQ(s.Image.ExportModuleName, "mid.dll");
+    ASSERT_EQ(s.Image.ExportCount, 2u);
+    EXPECT_EQ(s.Image.ExportNames[1], "Two");
+    EXPECT_EQ(s.Image.ExportOrdinals[1], 2);
 }
 
 TEST(PeExports, NamesOfTheCorrectLengthAndDemangled) {
@@ -121,9 +121,9 @@ TEST(PeExports, NamesOfTheCorrectLengthAndDemangled) {
         DllExporting({longDll, 1, {0x1000, 0x1004}, {{longName, 0}, {"@Shape@Area$qv", 1}}}));
     ASSERT_TRUE(pe->Result.Loaded);
     const DisassemblyState& s = pe->S();
-    EXPECT_EQ(s.ExportModuleName, longDll.substr(0, 99));
-    EXPECT_EQ(s.ExportNames[0], longName.substr(0, 79));
-    EXPECT_EQ(s.ExportNames[1], StoredName("@Shape@Area$qv", true, 79));
+    EXPECT_EQ(s.Image.ExportModuleName, longDll.substr(0, 99));
+    EXPECT_EQ(s.Image.ExportNames[0], longName.substr(0, 79));
+    EXPECT_EQ(s.Image.ExportNames[1], StoredName("@Shape@Area$qv", true, 79));
 }
 
 TEST(PeExports, MoreThanTheCapacityAreDropped) {
@@ -136,12 +136,12 @@ TEST(PeExports, MoreThanTheCapacityAreDropped) {
     auto pe = test::LoadPe(DllExporting(exports));
     ASSERT_TRUE(pe->Result.Loaded);
     const DisassemblyState& s = pe->S();
-    ASSERT_EQ(s.ExportCount, 2000u);
-    EXPECT_EQ(s.ExportNames[99], "No Name Assigned");
-    EXPECT_EQ(s.ExportNames[100], "f100");
-    EXPECT_EQ(s.ExportNames[1999], "f1999");
-    EXPECT_EQ(s.ExportOrdinals[1999], 2000);
-    EXPECT_EQ(s.HighestExportOrdinal, 2000);
+    ASSERT_EQ(s.Image.ExportCount, 2000u);
+    EXPECT_EQ(s.Image.ExportNames[99], "No Name Assigned");
+    EXPECT_EQ(s.Image.ExportNames[100], "f100");
+    EXPECT_EQ(s.Image.ExportNames[1999], "f1999");
+    EXPECT_EQ(s.Image.ExportOrdinals[1999], 2000);
+    EXPECT_EQ(s.Image.HighestExportOrdinal, 2000);
     EXPECT_EQ(test::ExportLines(pe->Lines()).size(), 2000u);
 }
 
@@ -178,16 +178,16 @@ TEST(PeExports, DamagedDirectoriesReadWhatLiesInTheData) {
         ASSERT_TRUE(pe->Result.Loaded) << c.What;
         EXPECT_TRUE(pe->Host.Messages.empty()) << c.What;
         const DisassemblyState& s = pe->S();
-        EXPECT_GE(s.ExportCount, c.MinExports) << c.What;
-        EXPECT_LE(s.ExportCount, c.MaxExports) << c.What;
-        std::vector<std::string> names(s.ExportNames.begin(),
-                                       s.ExportNames.begin() + s.ExportCount);
+        EXPECT_GE(s.Image.ExportCount, c.MinExports) << c.What;
+        EXPECT_LE(s.Image.ExportCount, c.MaxExports) << c.What;
+        std::vector<std::string> names(s.Image.ExportNames.begin(),
+                                       s.Image.ExportNames.begin() + s.Image.ExportCount);
         for (const auto& [name, address] :
              {std::pair{"a", 0x10001000u}, std::pair{"b", 0x10001008u}}) {
             auto at = std::find(names.begin(), names.end(), name);
             EXPECT_EQ(at != names.end(), c.NamesKept) << c.What << " " << name;
             if (at != names.end()) {
-                EXPECT_EQ(s.ExportAddresses[at - names.begin()], address) << c.What;
+                EXPECT_EQ(s.Image.ExportAddresses[at - names.begin()], address) << c.What;
             }
         }
     }
@@ -210,7 +210,7 @@ TEST(PeExports, DirectoryPastTheObjectsRawDataFailsSilently) {
     auto pe = test::LoadPe(image);
     EXPECT_FALSE(pe->Result.Loaded);
     EXPECT_TRUE(pe->Host.Messages.empty());
-    EXPECT_EQ(pe->S().ExportRegionSize, 0u);
+    EXPECT_EQ(pe->S().Image.ExportRegionSize, 0u);
 }
 
 TEST(PeExports, DirectoryBelowEveryObjectFailsSilently) {

@@ -26,14 +26,14 @@ fixtures::Bytes ReadBytes(const std::string& path) {
 // object's data, the import object and the export region.
 std::vector<Range> ParsedRanges(DisassemblyState& s, std::uint32_t fileSize) {
     std::uint32_t headersEnd = fileSize;
-    for (std::uint32_t i = 0; i < s.ObjectCount; ++i)
-        if (s.ObjectTable[i].RawOffset != 0)
-            headersEnd = std::min(headersEnd, s.ObjectTable[i].RawOffset);
+    for (std::uint32_t i = 0; i < s.Image.ObjectCount; ++i)
+        if (s.Image.ObjectTable[i].RawOffset != 0)
+            headersEnd = std::min(headersEnd, s.Image.ObjectTable[i].RawOffset);
     std::vector<Range> ranges = {{0, headersEnd}};
-    if (s.ImportSectionSize)
-        ranges.push_back({s.ImportSectionOffset, s.ImportSectionOffset + s.ImportSectionSize});
-    if (s.ExportRegionSize)
-        ranges.push_back({s.ExportRegionOffset, s.ExportRegionOffset + s.ExportRegionSize});
+    if (s.Image.ImportSectionSize)
+        ranges.push_back({s.Image.ImportSectionOffset, s.Image.ImportSectionOffset + s.Image.ImportSectionSize});
+    if (s.Image.ExportRegionSize)
+        ranges.push_back({s.Image.ExportRegionOffset, s.Image.ExportRegionOffset + s.Image.ExportRegionSize});
     return ranges;
 }
 
@@ -63,26 +63,26 @@ void Damage(fixtures::Bytes& b, const std::vector<Range>& ranges, std::mt19937& 
 
 void ExpectWithinCapacities(DisassemblyState& s, std::uint64_t fileSize, const std::string& what) {
     SCOPED_TRACE(what);
-    ASSERT_LE(s.ObjectCount, MaxObjects);
-    for (std::uint32_t i = 0; i < s.ObjectCount; ++i) {
-        EXPECT_LE(s.ObjectTable[i].Name.size(), MaxObjectNameLength);
-        EXPECT_LE(s.ObjectTable[i].RawSize, fileSize);
+    ASSERT_LE(s.Image.ObjectCount, MaxObjects);
+    for (std::uint32_t i = 0; i < s.Image.ObjectCount; ++i) {
+        EXPECT_LE(s.Image.ObjectTable[i].Name.size(), MaxObjectNameLength);
+        EXPECT_LE(s.Image.ObjectTable[i].RawSize, fileSize);
     }
-    EXPECT_LE(s.RawImageSize, fileSize + 0xFFFF);
-    EXPECT_LE(s.CodeSize, fileSize);
-    ASSERT_LE(s.ImportModuleCount, MaxImportModules);
-    for (std::uint32_t m = 0; m < s.ImportModuleCount; ++m) {
-        const ImportModule& module = s.ImportTable[m];
+    EXPECT_LE(s.Image.RawImageSize, fileSize + 0xFFFF);
+    EXPECT_LE(s.Image.CodeSize, fileSize);
+    ASSERT_LE(s.Image.ImportModuleCount, MaxImportModules);
+    for (std::uint32_t m = 0; m < s.Image.ImportModuleCount; ++m) {
+        const ImportModule& module = s.Image.ImportTable[m];
         EXPECT_LE(module.Name.size(), MaxModuleNameLength);
         ASSERT_EQ(module.FunctionCount, module.Functions.size());
         EXPECT_LE(module.FunctionCount, MaxModuleFunctions);
         for (const ImportedFunction& f : module.Functions)
             EXPECT_LE(f.Name.size(), MaxNameLength);
     }
-    ASSERT_LE(s.ExportCount, MaxExports);
-    for (std::uint32_t i = 0; i < s.ExportCount; ++i)
-        EXPECT_LE(s.ExportNames[i].size(), MaxNameLength);
-    EXPECT_LE(s.ExportModuleName.size(), MaxExportModuleNameLength);
+    ASSERT_LE(s.Image.ExportCount, MaxExports);
+    for (std::uint32_t i = 0; i < s.Image.ExportCount; ++i)
+        EXPECT_LE(s.Image.ExportNames[i].size(), MaxNameLength);
+    EXPECT_LE(s.Image.ExportModuleName.size(), MaxExportModuleNameLength);
 }
 
 class PeDamagedProgram : public ::testing::TestWithParam<const char*> {};
@@ -97,7 +97,7 @@ TEST_P(PeDamagedProgram, LoadsCleanlyOrFails) {
     test::ScriptedHost host;
     auto state = std::make_unique<DisassemblyState>();
     DisassemblyState& s = *state;
-    ASSERT_TRUE(OpenInputFile(s, dir.Write("damaged.exe", original)));
+    ASSERT_TRUE(OpenInputFile(s.Input, dir.Write("damaged.exe", original)));
     ASSERT_TRUE(AnalyseFile(s, host, true));
     const std::vector<Range> ranges = ParsedRanges(s, static_cast<std::uint32_t>(original.size()));
 
@@ -107,14 +107,14 @@ TEST_P(PeDamagedProgram, LoadsCleanlyOrFails) {
     for (int round = 0; round < Rounds; ++round) {
         fixtures::Bytes bytes = original;
         Damage(bytes, ranges, rng);
-        ASSERT_TRUE(OpenInputFile(s, dir.Write("damaged.exe", bytes)));
+        ASSERT_TRUE(OpenInputFile(s.Input, dir.Write("damaged.exe", bytes)));
         // Now and then the whole load with the code walk, which sizes its buffer from the headers.
         const bool walk = round % 50 == 0;
         const bool loaded = AnalyseFile(s, host, !walk);
         ExpectWithinCapacities(s, bytes.size(), "round " + std::to_string(round));
-        if (loaded && !s.IsSingleObject) {
+        if (loaded && !s.Image.IsSingleObject) {
             ++peLoads;
-            EXPECT_GT(s.LineCount, 0u);
+            EXPECT_GT(s.Listing.LineCount, 0u);
         }
         if (HasFatalFailure()) return;
     }

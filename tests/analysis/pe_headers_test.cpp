@@ -69,11 +69,11 @@ TEST(PeHeaderListing, HandBuiltDllLineForLine) {
     };
     EXPECT_EQ(pe->Lines(), expected);
     const DisassemblyState& s = pe->S();
-    EXPECT_EQ(s.CodeListingLine, 32u);
-    EXPECT_EQ(s.ExportModuleName, "image.dll");
-    EXPECT_TRUE(s.HasImportSection);
-    EXPECT_TRUE(s.HasExports);
-    EXPECT_EQ(s.ImportTable[0].Functions[1].SlotAddress, 0x400000u + i.AddressTableRvas[0] + 4);
+    EXPECT_EQ(s.Listing.CodeListingLine, 32u);
+    EXPECT_EQ(s.Image.ExportModuleName, "image.dll");
+    EXPECT_TRUE(s.Image.HasImportSection);
+    EXPECT_TRUE(s.Image.HasExports);
+    EXPECT_EQ(s.Image.ImportTable[0].Functions[1].SlotAddress, 0x400000u + i.AddressTableRvas[0] + 4);
     EXPECT_TRUE(pe->Host.Messages.empty());
 }
 
@@ -88,7 +88,7 @@ TEST(PeHeaderListing, NoEntryPointAndNoImports) {
               (std::vector<std::string>{"", "", test::ImportDetailsBanner, ""}));
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Program Entry Point Not Available"),
               lines.end());
-    EXPECT_FALSE(pe->S().HasImportSection);
+    EXPECT_FALSE(pe->S().Image.HasImportSection);
 }
 
 TEST(PeHeaders, ObjectEntriesAndHeaderValues) {
@@ -99,20 +99,20 @@ TEST(PeHeaders, ObjectEntriesAndHeaderValues) {
     auto pe = test::LoadPe(image);
     ASSERT_TRUE(pe->Result.Loaded);
     const DisassemblyState& s = pe->S();
-    ASSERT_EQ(s.ObjectCount, 4);
-    const ObjectEntry& o = s.ObjectTable[2];
+    ASSERT_EQ(s.Image.ObjectCount, 4);
+    const ObjectEntry& o = s.Image.ObjectTable[2];
     EXPECT_EQ(o.Name, "verylong");
     EXPECT_EQ(o.VirtualSize, 0x1234u);
     EXPECT_EQ(o.Rva, 0x3000u);
     EXPECT_EQ(o.RawSize, 0x400u);
     EXPECT_EQ(o.RawOffset, 0x800u);
     EXPECT_EQ(o.Flags, 0x40000040u);
-    EXPECT_EQ(s.ImageBase, 0x10000000u);
-    EXPECT_EQ(s.BaseOfCode, 0x1000u);
-    EXPECT_EQ(s.EntryPointAddress, 0x10001010u);
-    EXPECT_EQ(s.EntryPointFileOffset, 0x410u);
-    EXPECT_EQ(s.RawImageSize, 0x200u + 0x200 + 0x400 + 0x200);
-    EXPECT_EQ(s.SizeOfImage, 0x5000u);
+    EXPECT_EQ(s.Image.ImageBase, 0x10000000u);
+    EXPECT_EQ(s.Image.BaseOfCode, 0x1000u);
+    EXPECT_EQ(s.Image.EntryPointAddress, 0x10001010u);
+    EXPECT_EQ(s.Image.EntryPointFileOffset, 0x410u);
+    EXPECT_EQ(s.Image.RawImageSize, 0x200u + 0x200 + 0x400 + 0x200);
+    EXPECT_EQ(s.Image.SizeOfImage, 0x5000u);
 }
 
 struct CodeObjectCase {
@@ -135,21 +135,21 @@ TEST_P(PeCodeObjects, FirstExecutableObjectAndTheOneRightAfterIt) {
     ASSERT_TRUE(pe->Result.Loaded) << c.What;
     const DisassemblyState& s = pe->S();
     const int code = c.Code.back() - '0';
-    EXPECT_EQ(s.CodeObjectName, c.Code) << c.What;
-    EXPECT_EQ(s.CodeSize, s.ObjectTable[code].RawSize) << c.What;
-    EXPECT_EQ(s.CodeRva, s.ObjectTable[code].Rva) << c.What;
-    EXPECT_EQ(s.CodeFileOffset, s.ObjectTable[code].RawOffset) << c.What;
+    EXPECT_EQ(s.Image.CodeObjectName, c.Code) << c.What;
+    EXPECT_EQ(s.Image.CodeSize, s.Image.ObjectTable[code].RawSize) << c.What;
+    EXPECT_EQ(s.Image.CodeRva, s.Image.ObjectTable[code].Rva) << c.What;
+    EXPECT_EQ(s.Image.CodeFileOffset, s.Image.ObjectTable[code].RawOffset) << c.What;
     // The entry point's file offset is computed in the code object wherever the entry lies.
-    EXPECT_EQ(s.EntryPointFileOffset, s.CodeFileOffset + 0x2004 - s.CodeRva) << c.What;
-    EXPECT_EQ(s.HasSecondCodeObject, !c.Second.empty()) << c.What;
-    EXPECT_EQ(s.SecondCodeObjectName, c.Second) << c.What;
+    EXPECT_EQ(s.Image.EntryPointFileOffset, s.Image.CodeFileOffset + 0x2004 - s.Image.CodeRva) << c.What;
+    EXPECT_EQ(s.Image.HasSecondCodeObject, !c.Second.empty()) << c.What;
+    EXPECT_EQ(s.Image.SecondCodeObjectName, c.Second) << c.What;
     if (c.Second.empty()) {
-        EXPECT_EQ(s.SecondCodeSize, 0u);
-        EXPECT_EQ(s.SecondCodeRva, 0u);
+        EXPECT_EQ(s.Image.SecondCodeSize, 0u);
+        EXPECT_EQ(s.Image.SecondCodeRva, 0u);
     } else {
-        const ObjectEntry& second = s.ObjectTable[c.Second.back() - '0'];
-        EXPECT_EQ(s.SecondCodeSize, second.RawSize);
-        EXPECT_EQ(s.SecondCodeRva, second.Rva);
+        const ObjectEntry& second = s.Image.ObjectTable[c.Second.back() - '0'];
+        EXPECT_EQ(s.Image.SecondCodeSize, second.RawSize);
+        EXPECT_EQ(s.Image.SecondCodeRva, second.Rva);
     }
 }
 
@@ -174,7 +174,7 @@ TEST(PeHeaders, SixtyFourBitImageIsRefused) {
         pe->Host.MessageLines(),
         (std::vector<std::string>{
             "Orlenix Message: This File Is a 64 Bit PE32+ File, Which Cannot Be Disassembled"}));
-    EXPECT_EQ(pe->S().LineCount, 0u);
+    EXPECT_EQ(pe->S().Listing.LineCount, 0u);
 }
 
 TEST(PeHeaders, SectionTableFollowsTheOptionalHeaderSize) {
@@ -183,9 +183,9 @@ TEST(PeHeaders, SectionTableFollowsTheOptionalHeaderSize) {
         image.SizeOfOptionalHeader = size;
         auto pe = test::LoadPe(image);
         ASSERT_TRUE(pe->Result.Loaded) << size;
-        ASSERT_EQ(pe->S().ObjectCount, 3) << size;
-        EXPECT_EQ(pe->S().ObjectTable[1].Name, ".data") << size;
-        EXPECT_EQ(pe->S().CodeObjectName, ".text") << size;
+        ASSERT_EQ(pe->S().Image.ObjectCount, 3) << size;
+        EXPECT_EQ(pe->S().Image.ObjectTable[1].Name, ".data") << size;
+        EXPECT_EQ(pe->S().Image.CodeObjectName, ".text") << size;
     }
 }
 
@@ -197,9 +197,9 @@ TEST(PeHeaders, DataDirectoriesPastTheirCountAreNotRead) {
     image.SizeOfOptionalHeader = 0x68;
     auto pe = test::LoadPe(image);
     ASSERT_TRUE(pe->Result.Loaded);
-    EXPECT_EQ(pe->S().ObjectTable[0].Name, ".text");
-    EXPECT_EQ(pe->S().ImportDirectoryRva, 0u);
-    EXPECT_EQ(pe->S().ImportModuleCount, 0u);
+    EXPECT_EQ(pe->S().Image.ObjectTable[0].Name, ".text");
+    EXPECT_EQ(pe->S().Image.ImportDirectoryRva, 0u);
+    EXPECT_EQ(pe->S().Image.ImportModuleCount, 0u);
 }
 
 TEST(PeHeaders, NoObjectsIsRefusedWithAMessage) {
@@ -242,8 +242,8 @@ TEST(PeHeaders, SectionCountIsCutToTheHeadersRead) {
         if (c.FileCut) bytes.resize(c.FileCut);
         auto pe = test::LoadPeBytes(bytes);
         ASSERT_TRUE(pe->Result.Loaded) << c.Claimed;
-        EXPECT_EQ(pe->S().ObjectCount, c.Expected) << c.Claimed;
-        EXPECT_EQ(pe->S().ObjectTable[c.Expected - 1].Name, "s" + std::to_string(c.Expected - 1))
+        EXPECT_EQ(pe->S().Image.ObjectCount, c.Expected) << c.Claimed;
+        EXPECT_EQ(pe->S().Image.ObjectTable[c.Expected - 1].Name, "s" + std::to_string(c.Expected - 1))
             << c.Claimed;
     }
 }
@@ -258,12 +258,12 @@ TEST(PeHeaders, RawSizesAreCutToTheFile) {
     ASSERT_TRUE(pe->Result.Loaded);
     const DisassemblyState& s = pe->S();
     const std::uint32_t size = static_cast<std::uint32_t>(bytes.size());
-    EXPECT_EQ(s.ObjectTable[0].RawSize, size - s.ObjectTable[0].RawOffset);
-    EXPECT_EQ(s.ObjectTable[1].RawSize, 0u);
-    EXPECT_EQ(s.ObjectTable[2].RawSize, size - s.ObjectTable[2].RawOffset);
-    EXPECT_EQ(s.CodeSize, size - s.ObjectTable[0].RawOffset);
-    EXPECT_LE(s.RawImageSize, size);
-    EXPECT_LE(s.FileBufferSize, std::max<std::uint32_t>(size + 64, 65535));
+    EXPECT_EQ(s.Image.ObjectTable[0].RawSize, size - s.Image.ObjectTable[0].RawOffset);
+    EXPECT_EQ(s.Image.ObjectTable[1].RawSize, 0u);
+    EXPECT_EQ(s.Image.ObjectTable[2].RawSize, size - s.Image.ObjectTable[2].RawOffset);
+    EXPECT_EQ(s.Image.CodeSize, size - s.Image.ObjectTable[0].RawOffset);
+    EXPECT_LE(s.Image.RawImageSize, size);
+    EXPECT_LE(s.Input.FileBufferSize, std::max<std::uint32_t>(size + 64, 65535));
 }
 
 TEST(PeHeaders, ASecondLoadLeavesNoTraceOfTheFirst) {
@@ -271,15 +271,15 @@ TEST(PeHeaders, ASecondLoadLeavesNoTraceOfTheFirst) {
         test::ProgramImporting({{"A.dll", {{"f", 1}, {"g", 2}}}, {"B.dll", {{"h", 3}}}}));
     ASSERT_TRUE(first->Result.Loaded);
     DisassemblyState& s = first->S();
-    ASSERT_EQ(s.ImportModuleCount, 2u);
+    ASSERT_EQ(s.Image.ImportModuleCount, 2u);
     const std::string second =
         first->Dir.Write("plain.exe", fixtures::BuildPe(test::SmallProgram()));
-    ASSERT_TRUE(OpenInputFile(s, second));
+    ASSERT_TRUE(OpenInputFile(s.Input, second));
     ASSERT_TRUE(AnalyseFile(s, first->Host, true));
-    EXPECT_EQ(s.ImportModuleCount, 0u);
-    EXPECT_FALSE(s.HasImportSection);
-    EXPECT_EQ(s.ObjectCount, 3);
-    EXPECT_EQ(s.ImportTable[0].FunctionCount, 0);
+    EXPECT_EQ(s.Image.ImportModuleCount, 0u);
+    EXPECT_FALSE(s.Image.HasImportSection);
+    EXPECT_EQ(s.Image.ObjectCount, 3);
+    EXPECT_EQ(s.Image.ImportTable[0].FunctionCount, 0);
 }
 
 } // namespace

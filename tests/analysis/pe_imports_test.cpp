@@ -29,14 +29,14 @@ TEST(PeImports, ReadFromTheObjectThatHoldsTheDirectory) {
         auto pe = test::LoadPe(test::ProgramImporting(modules, object, last));
         ASSERT_TRUE(pe->Result.Loaded) << object;
         const DisassemblyState& s = pe->S();
-        EXPECT_TRUE(s.HasImportSection) << object;
-        EXPECT_EQ(s.ImportSectionRva, 0x3000u) << object;
-        ASSERT_EQ(s.ImportModuleCount, 2u) << object;
-        EXPECT_EQ(s.ImportTable[0].Name, "USER32.dll");
-        EXPECT_EQ(s.ImportTable[1].Name, "KERNEL32.dll");
-        ASSERT_EQ(s.ImportTable[1].FunctionCount, 2);
-        EXPECT_EQ(s.ImportTable[1].Functions[1].Name, "Sleep");
-        EXPECT_EQ(s.ImportTable[1].Functions[1].Hint, 0x56A);
+        EXPECT_TRUE(s.Image.HasImportSection) << object;
+        EXPECT_EQ(s.Image.ImportSectionRva, 0x3000u) << object;
+        ASSERT_EQ(s.Image.ImportModuleCount, 2u) << object;
+        EXPECT_EQ(s.Image.ImportTable[0].Name, "USER32.dll");
+        EXPECT_EQ(s.Image.ImportTable[1].Name, "KERNEL32.dll");
+        ASSERT_EQ(s.Image.ImportTable[1].FunctionCount, 2);
+        EXPECT_EQ(s.Image.ImportTable[1].Functions[1].Name, "Sleep");
+        EXPECT_EQ(s.Image.ImportTable[1].Functions[1].Hint, 0x56A);
         const std::vector<std::string> lines = pe->Lines();
         EXPECT_EQ(test::LinesBetween(lines, "Number of Imported Modules =    2 (decimal)",
                                      test::ImportDetailsBanner),
@@ -58,14 +58,14 @@ class PeImportObject : public ::testing::TestWithParam<ObjectChoice> {};
 TEST_P(PeImportObject, IdataFirstElseTheObjectHoldingTheDirectory) {
     const ObjectChoice& c = GetParam();
     DisassemblyState s;
-    s.ObjectCount = static_cast<std::uint16_t>(c.Objects.size());
+    s.Image.ObjectCount = static_cast<std::uint16_t>(c.Objects.size());
     for (std::size_t i = 0; i < c.Objects.size(); ++i) {
         const fixtures::PeSection& o = c.Objects[i];
-        s.ObjectTable[i] =
+        s.Image.ObjectTable[i] =
             ObjectEntry{o.Name, o.Rva, o.VirtualSize, o.RawSize.value_or(0x200), 0x400, 0};
     }
-    s.ImportDirectoryRva = c.DirectoryRva;
-    EXPECT_EQ(FindPeImportObject(s), c.Expected) << c.What;
+    s.Image.ImportDirectoryRva = c.DirectoryRva;
+    EXPECT_EQ(FindPeImportObject(s.Image), c.Expected) << c.What;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,7 +108,7 @@ TEST(PeImports, ModuleWithoutLookupTableListsAddressAndHintZero) {
     fixtures::PeImportData data = fixtures::BuildImports(0x3000, modules);
     auto pe = test::LoadPe(test::ProgramImporting(modules));
     ASSERT_TRUE(pe->Result.Loaded);
-    const ImportModule& old = pe->S().ImportTable[0];
+    const ImportModule& old = pe->S().Image.ImportTable[0];
     ASSERT_EQ(old.FunctionCount, 2);
     for (std::uint32_t i = 0; i < 2; ++i) {
         EXPECT_EQ(old.Functions[i].Hint, 0);
@@ -130,8 +130,8 @@ TEST(PeImports, ImportsByOrdinalShowNaAndTheOrdinal) {
     auto pe = test::LoadPe(test::ProgramImporting(modules));
     ASSERT_TRUE(pe->Result.Loaded);
     const DisassemblyState& s = pe->S();
-    EXPECT_EQ(s.ImportTable[0].Functions[0].BoundValue, 0x80000017u);
-    EXPECT_EQ(s.ImportTable[0].Functions[2].SlotAddress, 0x400000 + data.AddressTableRvas[0] + 8);
+    EXPECT_EQ(s.Image.ImportTable[0].Functions[0].BoundValue, 0x80000017u);
+    EXPECT_EQ(s.Image.ImportTable[0].Functions[2].SlotAddress, 0x400000 + data.AddressTableRvas[0] + 8);
     EXPECT_EQ(test::ImportFunctionLines(pe->Lines()),
               (std::vector<std::string>{
                   " Addr:80000017 hint(0017) Name: n/a",
@@ -151,9 +151,9 @@ TEST(PeImports, ModulesAndFunctionsPastTheCapacitiesAreDropped) {
     auto pe = test::LoadPe(test::ProgramImporting(modules));
     ASSERT_TRUE(pe->Result.Loaded);
     const DisassemblyState& s = pe->S();
-    ASSERT_EQ(s.ImportModuleCount, 25u);
-    EXPECT_EQ(s.ImportTable[24].Name, "M24.dll");
-    const ImportModule& big = s.ImportTable[3];
+    ASSERT_EQ(s.Image.ImportModuleCount, 25u);
+    EXPECT_EQ(s.Image.ImportTable[24].Name, "M24.dll");
+    const ImportModule& big = s.Image.ImportTable[3];
     ASSERT_EQ(big.FunctionCount, 1500);
     EXPECT_EQ(big.Functions[1499].Name, "fn1499");
     EXPECT_EQ(big.Functions[1499].Hint, 1499);
@@ -174,7 +174,7 @@ TEST(PeImports, NamesAreCutToTheirFields) {
     auto pe = test::LoadPe(test::ProgramImporting(
         {{longModule, {{longName, 1}, {eighty, 2}, {std::string(79, 'z'), 3}}}}));
     ASSERT_TRUE(pe->Result.Loaded);
-    const ImportModule& m = pe->S().ImportTable[0];
+    const ImportModule& m = pe->S().Image.ImportTable[0];
     EXPECT_EQ(m.Name, longModule.substr(0, 79));
     EXPECT_EQ(m.Functions[0].Name, longName.substr(0, 79));
     // An 80-character name would not leave room for its end in an 80-byte slot.
@@ -190,12 +190,12 @@ TEST(PeImports, NamesBeginningWithAtAreDemangled) {
         test::ScriptedHost host;
         DisassemblyState s;
         ASSERT_TRUE(OpenInputFile(
-            s, dir.Write("owl.exe", fixtures::BuildPe(test::ProgramImporting(modules)))));
-        s.DemangleNames = demangle;
+            s.Input, dir.Write("owl.exe", fixtures::BuildPe(test::ProgramImporting(modules)))));
+        s.Image.DemangleNames = demangle;
         ASSERT_TRUE(AnalyseFile(s, host, true));
-        EXPECT_EQ(s.ImportTable[0].Functions[0].Name, demangle ? DemangleName(mangled) : mangled);
-        EXPECT_EQ(s.ImportTable[0].Functions[1].Name, plain);
-        EXPECT_EQ(s.ImportTable[0].Name, "@OWL.dll"); // module names are not function names
+        EXPECT_EQ(s.Image.ImportTable[0].Functions[0].Name, demangle ? DemangleName(mangled) : mangled);
+        EXPECT_EQ(s.Image.ImportTable[0].Functions[1].Name, plain);
+        EXPECT_EQ(s.Image.ImportTable[0].Name, "@OWL.dll"); // module names are not function names
         ReleaseAll(s);
     }
 }
@@ -215,7 +215,7 @@ TEST(PeImports, ModuleNameOutsideTheImageDropsAllImports) {
         {{"A.dll", {{"a", 1}}}, {"B.dll", {{"b", 2}}}},
         [](fixtures::PeImportData& d) { fixtures::PutU32(d.Data, 20 + 12, 0x7FFF0000); });
     ASSERT_TRUE(pe->Result.Loaded);
-    EXPECT_EQ(pe->S().ImportModuleCount, 0u);
+    EXPECT_EQ(pe->S().Image.ImportModuleCount, 0u);
     EXPECT_TRUE(pe->Host.Messages.empty());
 }
 
@@ -224,7 +224,7 @@ TEST(PeImports, ModuleNameBelowTheObjectDropsAllImports) {
         fixtures::PutU32(d.Data, 12, 0x2FFF);
     });
     ASSERT_TRUE(pe->Result.Loaded);
-    EXPECT_EQ(pe->S().ImportModuleCount, 0u);
+    EXPECT_EQ(pe->S().Image.ImportModuleCount, 0u);
 }
 
 TEST(PeImports, TablesRunningPastTheDataEndThere) {
@@ -256,9 +256,9 @@ TEST(PeImports, TablesRunningPastTheDataEndThere) {
         auto pe = LoadDamagedImports(modules, c.Change);
         ASSERT_TRUE(pe->Result.Loaded) << c.What;
         const DisassemblyState& s = pe->S();
-        EXPECT_EQ(s.ImportModuleCount, c.Modules) << c.What;
+        EXPECT_EQ(s.Image.ImportModuleCount, c.Modules) << c.What;
         std::vector<std::string> names;
-        for (const ImportedFunction& f : s.ImportTable[0].Functions)
+        for (const ImportedFunction& f : s.Image.ImportTable[0].Functions)
             names.push_back(f.Name);
         EXPECT_EQ(names, c.FirstModuleFunctions) << c.What;
     }
@@ -287,10 +287,10 @@ TEST(PeImports, LookupTableWithoutZeroEntryEndsWithTheData) {
     });
     ASSERT_TRUE(pe->Result.Loaded);
     const DisassemblyState& s = pe->S();
-    ASSERT_EQ(s.ImportModuleCount, 1u);
-    EXPECT_EQ(s.ImportTable[0].Name, "E");
-    EXPECT_EQ(s.ImportTable[0].FunctionCount, 0x100 / 4);
-    EXPECT_EQ(s.ImportTable[0].Functions.back().Name, "n/a");
+    ASSERT_EQ(s.Image.ImportModuleCount, 1u);
+    EXPECT_EQ(s.Image.ImportTable[0].Name, "E");
+    EXPECT_EQ(s.Image.ImportTable[0].FunctionCount, 0x100 / 4);
+    EXPECT_EQ(s.Image.ImportTable[0].Functions.back().Name, "n/a");
 }
 
 TEST(PeImports, DescriptorsWithoutZeroDescriptorEndWithTheData) {
@@ -301,9 +301,9 @@ TEST(PeImports, DescriptorsWithoutZeroDescriptorEndWithTheData) {
     });
     ASSERT_TRUE(pe->Result.Loaded);
     // Descriptor 12 at 0x1F0 still has its name field in the data; descriptor 13 does not.
-    EXPECT_EQ(pe->S().ImportModuleCount, 13u);
-    EXPECT_EQ(pe->S().ImportTable[12].Name, "D");
-    EXPECT_EQ(pe->S().ImportTable[12].FunctionCount, 0);
+    EXPECT_EQ(pe->S().Image.ImportModuleCount, 13u);
+    EXPECT_EQ(pe->S().Image.ImportTable[12].Name, "D");
+    EXPECT_EQ(pe->S().Image.ImportTable[12].FunctionCount, 0);
 }
 
 TEST(PeImports, ImportObjectRunningPastTheFileIsCutToIt) {
@@ -314,8 +314,8 @@ TEST(PeImports, ImportObjectRunningPastTheFileIsCutToIt) {
     fixtures::PutU32(bytes, fixtures::SectionTableOffset(image) + 2 * 40 + 16, 0x00100000);
     auto pe = test::LoadPeBytes(bytes);
     ASSERT_TRUE(pe->Result.Loaded);
-    EXPECT_EQ(pe->S().ImportModuleCount, 1u);
-    EXPECT_EQ(pe->S().ImportSectionSize, bytes.size() - pe->S().ImportSectionOffset);
+    EXPECT_EQ(pe->S().Image.ImportModuleCount, 1u);
+    EXPECT_EQ(pe->S().Image.ImportSectionSize, bytes.size() - pe->S().Image.ImportSectionOffset);
 }
 
 } // namespace

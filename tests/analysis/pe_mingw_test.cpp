@@ -188,9 +188,9 @@ void PrintTo(const Program& p, std::ostream* os) {
 void CheckObjectLines(std::vector<std::string>& lines, const std::vector<std::string>& objectLines,
                       const Dump& d, const DisassemblyState& s) {
     for (std::size_t i = 0; i < d.Sections.size(); ++i) {
-        ExpectFlagsMatchKeywords(s.ObjectTable[i].Flags, d.Sections[i]);
+        ExpectFlagsMatchKeywords(s.Image.ObjectTable[i].Flags, d.Sections[i]);
         for (std::string& l : lines)
-            if (l == objectLines[i] + Format("%08X", s.ObjectTable[i].Flags)) l = objectLines[i];
+            if (l == objectLines[i] + Format("%08X", s.Image.ObjectTable[i].Flags)) l = objectLines[i];
     }
 }
 
@@ -212,12 +212,12 @@ TEST_P(PeMingwProgram, HeaderListingMatchesObjdump) {
     std::vector<std::string> objectLines;
     const std::vector<std::string> expected = ExpectedHeader(d, p.File, objectLines);
 
-    std::vector<std::string> lines = test::ListingLines(s);
+    std::vector<std::string> lines = test::ListingLines(s.Listing);
     ASSERT_GE(lines.size(), expected.size());
     lines.resize(expected.size());
     CheckObjectLines(lines, objectLines, d, s);
     EXPECT_EQ(lines, expected);
-    EXPECT_EQ(s.ExportModuleName, d.ExportDll);
+    EXPECT_EQ(s.Image.ExportModuleName, d.ExportDll);
     EXPECT_TRUE(host.Messages.empty());
 
     auto listed = [&](const std::string& text) {
@@ -279,7 +279,7 @@ TEST(PeMingwLibrary, ExportsFollowTheDefinitionFile) {
     test::ScriptedHost host;
     test::LoadResult r = test::LoadFile(path, host, true);
     ASSERT_TRUE(r.Loaded);
-    const std::vector<std::string> lines = test::ExportLines(test::ListingLines(*r.State));
+    const std::vector<std::string> lines = test::ExportLines(test::ListingLines(r.State->Listing));
     std::vector<std::string> tails;
     for (const std::string& l : lines)
         tails.push_back(l.substr(l.find(" Ord:")));
@@ -287,7 +287,7 @@ TEST(PeMingwLibrary, ExportsFollowTheDefinitionFile) {
                          " Ord:   3 (0003h) Name: Zeta", " Ord:   4 (0004h) Name: Beta",
                          " Ord:   5 (0005h) Name: No Name Assigned",
                          " Ord:   7 (0007h) Name: Alpha", " Ord:   9 (0009h) Name: Counter"}));
-    EXPECT_EQ(r.State->ExportModuleName, "pelib.dll");
+    EXPECT_EQ(r.State->Image.ExportModuleName, "pelib.dll");
     ReleaseAll(*r.State);
 }
 

@@ -21,7 +21,7 @@ struct LoadedPe {
 
     ~LoadedPe() { ReleaseAll(*Result.State); }
     DisassemblyState& S() { return *Result.State; }
-    std::vector<std::string> Lines() { return ListingLines(*Result.State); }
+    std::vector<std::string> Lines() { return ListingLines(Result.State->Listing); }
 };
 
 inline std::unique_ptr<LoadedPe> LoadPeBytes(const fixtures::Bytes& bytes,

@@ -21,7 +21,7 @@ TEST(Settings, MissingOrDamagedFilesReadAsDefaults) {
             dir.Write("orlenix5.ini", std::vector<unsigned char>(content, content + std::strlen(content)));
             ini.Load(dir.Path() / "orlenix5.ini");
         }
-        DisassemblyState s;
+        SettingsRecord s;
         s.FilterIndex = 9;
         ReadStartupSettings(s, ini);
         EXPECT_EQ(s.FilterIndex, 1u);
@@ -40,7 +40,7 @@ TEST(Settings, MissingOrDamagedFilesReadAsDefaults) {
 
 TEST(Settings, DefaultFontRoundTripsThroughTheFile) {
     TempDir dir;
-    DisassemblyState s;
+    SettingsRecord s;
     s.ViewLogFont.Height = -16;
     s.ViewLogFont.Weight = 700;
     s.ViewLogFont.Italic = 1;
@@ -60,7 +60,7 @@ TEST(Settings, DefaultFontRoundTripsThroughTheFile) {
 
     IniFile back;
     ASSERT_TRUE(back.Load(path));
-    DisassemblyState t;
+    SettingsRecord t;
     ReadStartupSettings(t, back);
     EXPECT_EQ(t.FilterIndex, 3u);
     EXPECT_EQ(t.ViewLogFont.Height, -16);
@@ -79,7 +79,7 @@ TEST(Settings, KeysAreFoundWithoutRegardToCaseAndTextsAreCut) {
     IniFile ini;
     ASSERT_TRUE(ini.Load(dir.Path() / "orlenix5.ini"));
     EXPECT_EQ(ini.GetString("Directory", "LastDir", "", 31), "/home/user/a/very/long/director");
-    DisassemblyState s;
+    SettingsRecord s;
     ReadStartupSettings(s, ini);
     EXPECT_EQ(s.ViewLogFont.Height, 11);
 }

@@ -56,9 +56,9 @@ std::unique_ptr<Walked16> Walk(const std::vector<std::pair<std::string, NeBytes>
     ::setenv("WINEPREFIX", (w->Dir.Path() / "no-wine").c_str(), 1); // only the current directory counts
     for (const auto& [name, bytes] : files) w->Dir.Write(name, std::vector<unsigned char>(bytes.begin(), bytes.end()));
     w->Host.DialogEntries = std::move(dialog);
-    if (OpenInputFile(*w->State, (w->Dir.Path() / files.front().first).string()))
+    if (OpenInputFile(w->State->Input, (w->Dir.Path() / files.front().first).string()))
         w->Loaded = AnalyseFile(*w->State, w->Host, false);
-    w->Lines = test::ListingLines(*w->State);
+    w->Lines = test::ListingLines(w->State->Listing);
     return w;
 }
 
@@ -106,15 +106,15 @@ TEST(CodeWalk16, NeSegmentsShowRelocatedOperandsAndFixupData) {
 
     DisassemblyState& s = *w->State;
     // Imported lines carry the import mark.
-    EXPECT_EQ(s.LineIndex[w->Find(expected[1])] & ImportRefMark, ImportRefMark);
-    EXPECT_EQ(s.LineIndex[w->Find(expected[3])] & ImportRefMark, 0u);
+    EXPECT_EQ(s.Listing.LineIndex[w->Find(expected[1])] & ImportRefMark, ImportRefMark);
+    EXPECT_EQ(s.Listing.LineIndex[w->Find(expected[3])] & ImportRefMark, 0u);
     // The imports the relocations reveal, each name once.
-    ASSERT_EQ(s.ImportModuleCount, 3u);
-    ASSERT_EQ(s.ImportTable[0].FunctionCount, 3u);
-    EXPECT_EQ(s.ImportTable[0].Functions[0].Name, "KERNEL.Ord{0005h}");
-    EXPECT_EQ(s.ImportTable[0].Functions[0].Hint, 5u);
-    EXPECT_EQ(s.ImportTable[1].FunctionCount, 2u);
-    EXPECT_EQ(s.ImportTable[2].FunctionCount, 1u);
+    ASSERT_EQ(s.Image.ImportModuleCount, 3u);
+    ASSERT_EQ(s.Image.ImportTable[0].FunctionCount, 3u);
+    EXPECT_EQ(s.Image.ImportTable[0].Functions[0].Name, "KERNEL.Ord{0005h}");
+    EXPECT_EQ(s.Image.ImportTable[0].Functions[0].Hint, 5u);
+    EXPECT_EQ(s.Image.ImportTable[1].FunctionCount, 2u);
+    EXPECT_EQ(s.Image.ImportTable[2].FunctionCount, 1u);
 
     // Segment 2 with its exports; the data segment gets no banner.
     EXPECT_NE(w->Find("Exported fn(): ADDPROC - Ord:0004h"), -1);
@@ -122,14 +122,14 @@ TEST(CodeWalk16, NeSegmentsShowRelocatedOperandsAndFixupData) {
     EXPECT_EQ(w->Find("//********************** Start of Code in Segment: 3 **************"), -1);
     const long second = w->Find("//********************** Start of Code in Segment: 2 **************");
     ASSERT_NE(second, -1);
-    EXPECT_EQ(s.SegmentFirstLine[2], static_cast<std::uint32_t>(second + 2));
-    EXPECT_EQ(s.SegmentLastLine[1], static_cast<std::uint32_t>(second - 1));
+    EXPECT_EQ(s.Walk.SegmentFirstLine[2], static_cast<std::uint32_t>(second + 2));
+    EXPECT_EQ(s.Walk.SegmentLastLine[1], static_cast<std::uint32_t>(second - 1));
 
     // The trailer: 200 space lines, 100 of them within LineCount.
     EXPECT_EQ(std::count(w->Lines.end() - 100, w->Lines.end(), " "), 100);
-    EXPECT_EQ(s.LinesStored, s.LineCount + 100);
-    EXPECT_NE(w->Lines[s.LineCount - 101], " ");
-    EXPECT_TRUE(s.ListingUnsaved);
+    EXPECT_EQ(s.Listing.LinesStored, s.Listing.LineCount + 100);
+    EXPECT_NE(w->Lines[s.Listing.LineCount - 101], " ");
+    EXPECT_TRUE(s.Listing.ListingUnsaved);
 }
 
 TEST(CodeWalk16, ImportedOrdinalsTakeTheirNamesFromTheSystemModuleFile) {
@@ -138,7 +138,7 @@ TEST(CodeWalk16, ImportedOrdinalsTakeTheirNamesFromTheSystemModuleFile) {
     EXPECT_NE(w->Find(Line16(1, 0x0C, "9A21000000", "call KERNEL.GETVERSION")), -1);
     // An ordinal the module file does not name keeps its number.
     EXPECT_NE(w->Find(Line16(1, 0x3C, "FFFF", "dw OFFSET ADDR of KERNEL.Ord{0006h}")), -1);
-    EXPECT_EQ(w->State->ImportTable[0].Functions[0].Name, "KERNEL.GETVERSION");
+    EXPECT_EQ(w->State->Image.ImportTable[0].Functions[0].Name, "KERNEL.GETVERSION");
 }
 
 TEST(CodeWalk16, AnInstructionRunningIntoTheEntryPointIsCutBack) {
@@ -185,7 +185,7 @@ TEST(CodeWalk16, ComFilesStartAt0100AndEndTextsAtADollar) {
     EXPECT_EQ(w->After("//********************** Start of Code in Segment: 1 **************", 9),
               (std::vector<std::string>{Blank, Blank, ref + "Hi\"", Separator, Line16(1, 0x100, "BA2301", "mov dx, 0123"),
                                         Blank, ref + "there\"", Separator, Line16(1, 0x103, "B82601", "mov ax, 0126")}));
-    EXPECT_EQ(w->State->StringRefCount, 2u);
+    EXPECT_EQ(w->State->Strings.StringRefCount, 2u);
 }
 
 TEST(CodeWalk16, RawCodeIsWalkedIn64KSegments) {
@@ -198,7 +198,7 @@ TEST(CodeWalk16, RawCodeIsWalkedIn64KSegments) {
     EXPECT_EQ(w->Lines[second + 2], Line16(2, 0, "90", "nop"));
     EXPECT_NE(w->Find(Line16(2, 4463, "90", "nop")), -1);
     EXPECT_EQ(w->Find(Line16(2, 4464, "90", "nop")), -1);
-    EXPECT_EQ(w->State->ObjectCount, 2);
+    EXPECT_EQ(w->State->Image.ObjectCount, 2);
 }
 
 // Raw code taken as 16-bit code has the operand widths of an NE code segment.

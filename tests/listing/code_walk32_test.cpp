@@ -31,8 +31,8 @@ TEST(CodeWalk32, LaysOutInstructionLinesAndEndsWithTheTrailer) {
                                                   CodeLine(0x401003, "90", "nop"), CodeLine(0x401004, "C3", "ret"),
                                                   Blank, Blank}));
     EXPECT_EQ(w->Lines[w->Find(EntryBanner) + 1].find("nop"), 34u);
-    EXPECT_TRUE(w->S().EntryPointLineKnown);
-    EXPECT_EQ(w->S().EntryPointLine, static_cast<std::uint32_t>(w->Find(EntryBanner)));
+    EXPECT_TRUE(w->S().Listing.EntryPointLineKnown);
+    EXPECT_EQ(w->S().Listing.EntryPointLine, static_cast<std::uint32_t>(w->Find(EntryBanner)));
 
     // Within LineCount: 100 space lines, the end line, one space line; 98 more beyond it.
     const std::vector<std::string>& lines = w->Lines;
@@ -41,11 +41,11 @@ TEST(CodeWalk32, LaysOutInstructionLinesAndEndsWithTheTrailer) {
     EXPECT_EQ(lines.back(), " ");
     EXPECT_EQ(std::count(lines.end() - 102, lines.end(), " "), 101);
     DisassemblyState& s = w->S();
-    EXPECT_EQ(s.LinesStored, s.LineCount + 98);
-    EXPECT_EQ(ReadLine(s, s.LineCount + 97), " ");
-    EXPECT_TRUE(s.ListingUnsaved);
-    EXPECT_EQ(s.WalkEndAddress, 0x401004u);
-    EXPECT_EQ(s.CodeStartAddress, 0x401000u);
+    EXPECT_EQ(s.Listing.LinesStored, s.Listing.LineCount + 98);
+    EXPECT_EQ(test::LineText(s.Listing, s.Listing.LineCount + 97), " ");
+    EXPECT_TRUE(s.Listing.ListingUnsaved);
+    EXPECT_EQ(s.Listing.WalkEndAddress, 0x401004u);
+    EXPECT_EQ(s.Walk.CodeStartAddress, 0x401000u);
 }
 
 TEST(CodeWalk32, LongInstructionsPushTheirTextRight) {
@@ -174,15 +174,15 @@ TEST(CodeWalk32, PushesOfTextAddressesGetStringReferences) {
     EXPECT_EQ(body, expected);
 
     DisassemblyState& s = w->S();
-    ASSERT_EQ(s.StringRefCount, 4u);
-    EXPECT_STREQ(s.StringPool.data() + s.StringOffsets[0], "\"Hello, world\"");
-    EXPECT_STREQ(s.StringPool.data() + s.StringOffsets[1], ("\"" + std::string(46, 'a') + "\"").c_str());
+    ASSERT_EQ(s.Strings.StringRefCount, 4u);
+    EXPECT_STREQ(s.Strings.StringPool.data() + s.Strings.StringOffsets[0], "\"Hello, world\"");
+    EXPECT_STREQ(s.Strings.StringPool.data() + s.Strings.StringOffsets[1], ("\"" + std::string(46, 'a') + "\"").c_str());
     // Every line of a reference block carries the string mark; the code line does not.
     const std::uint32_t first = static_cast<std::uint32_t>(w->Find(ref + "Hello, world\""));
-    EXPECT_EQ(s.LineIndex[first] & StringRefMark, StringRefMark);
-    EXPECT_EQ(s.LineIndex[first + 1] & StringRefMark, StringRefMark);
-    EXPECT_EQ(s.LineIndex[first + 2] & StringRefMark, 0u);
-    EXPECT_EQ(s.LineIndex[first - 1] & StringRefMark, 0u);
+    EXPECT_EQ(s.Listing.LineIndex[first] & StringRefMark, StringRefMark);
+    EXPECT_EQ(s.Listing.LineIndex[first + 1] & StringRefMark, StringRefMark);
+    EXPECT_EQ(s.Listing.LineIndex[first + 2] & StringRefMark, 0u);
+    EXPECT_EQ(s.Listing.LineIndex[first - 1] & StringRefMark, 0u);
 }
 
 TEST(CodeWalk32, ATextAtTheFirstByteOfTheBufferIsTestedWithoutTheByteBefore) {
@@ -247,10 +247,10 @@ TEST(CodeWalk32, CallsAndJumpsThroughImportSlotsAndThunksAreAnnotated) {
 
     DisassemblyState& s = w->S();
     const std::uint32_t ref = static_cast<std::uint32_t>(w->Find(exitRef));
-    EXPECT_EQ(s.LineIndex[ref] & ImportRefMark, ImportRefMark);
-    EXPECT_EQ(s.LineIndex[ref + 1] & ImportRefMark, ImportRefMark);
-    EXPECT_EQ(s.LineIndex[ref + 2] & ImportRefMark, 0u);
-    EXPECT_EQ(s.LineIndex[ref - 1] & ImportRefMark, 0u);
+    EXPECT_EQ(s.Listing.LineIndex[ref] & ImportRefMark, ImportRefMark);
+    EXPECT_EQ(s.Listing.LineIndex[ref + 1] & ImportRefMark, ImportRefMark);
+    EXPECT_EQ(s.Listing.LineIndex[ref + 2] & ImportRefMark, 0u);
+    EXPECT_EQ(s.Listing.LineIndex[ref - 1] & ImportRefMark, 0u);
 }
 
 TEST(CodeWalk32, WithoutAnImportSectionNothingIsAnnotated) {
@@ -293,8 +293,8 @@ TEST(CodeWalk32, TheSecondCodeObjectGetsItsBannerAndThunksAcrossBothObjects) {
     EXPECT_EQ(lines[banner + 5].substr(0, 14), ":00403000 FF25");
     EXPECT_EQ(lines[banner + 7], box);
     EXPECT_EQ(lines[banner + 9], CodeLine(0x403006, "E8F5DFFFFF", "call 00401000"));
-    EXPECT_EQ(w->S().SecondObjectStartAddress, 0x403000u);
-    EXPECT_EQ(w->S().FirstObjectLastAddress, 0x4011FFu);
+    EXPECT_EQ(w->S().Walk.SecondObjectStartAddress, 0x403000u);
+    EXPECT_EQ(w->S().Walk.FirstObjectLastAddress, 0x4011FFu);
 }
 
 TEST(CodeWalk32, AnExportAtTheEntryPointComesBeforeTheEntryBanner) {
@@ -312,21 +312,21 @@ TEST(CodeWalk32, AnExportAtTheEntryPointComesBeforeTheEntryBanner) {
                                                   Blank}));
     DisassemblyState& s = w->S();
     const long line = w->Find("Exported fn(): First - Ord:0001h");
-    EXPECT_EQ(s.LineIndex[line] & ExportMark, ExportMark);
-    EXPECT_EQ(s.LineIndex[line + 1] & ExportMark, 0u);
+    EXPECT_EQ(s.Listing.LineIndex[line] & ExportMark, ExportMark);
+    EXPECT_EQ(s.Listing.LineIndex[line + 1] & ExportMark, 0u);
 }
 
 TEST(CodeWalk32, StopsAtTheLineLimitWithItsMessageAndTrailer) {
     auto w = test::WalkPe(ExactCode(Bytes(130000, 0x90)));
     ASSERT_TRUE(w->Result.Loaded);
     DisassemblyState& s = w->S();
-    EXPECT_EQ(s.MaxLines, 125000u);
-    EXPECT_EQ(s.LineCount, 124800u + 200 - 98);
+    EXPECT_EQ(s.Listing.MaxLines, 125000u);
+    EXPECT_EQ(s.Listing.LineCount, 124800u + 200 - 98);
     ASSERT_EQ(w->Host.Messages.size(), 1u);
     EXPECT_EQ(w->Host.Messages[0].Title, "Orlenix User Message");
     EXPECT_EQ(w->Host.Messages[0].Text.rfind("Orlenix could only allocate enough memory to process 125000 lines of Text.\n\n", 0), 0u);
     EXPECT_EQ(w->Host.Beeps, 1);
-    EXPECT_EQ(w->Lines[s.LineCount - 2], ":FFFFFFFF    End Of Listing");
+    EXPECT_EQ(w->Lines[s.Listing.LineCount - 2], ":FFFFFFFF    End Of Listing");
     EXPECT_EQ(w->Host.StatusTexts.back(), "Disassembling File: image.exe - Processing Line: 124800");
     // Status at most every 200 lines, progress at most every 3 percent.
     EXPECT_NE(std::find(w->Host.StatusTexts.begin(), w->Host.StatusTexts.end(),
@@ -347,7 +347,7 @@ TEST(CodeWalk32, StopsWhenTheDiskIsFullAndKeepsTheListingUsable) {
     EXPECT_NE(w->Host.Messages[0].Text.find(" percent complete. The disassembly listing will not be complete"),
               std::string::npos);
     EXPECT_EQ(w->Lines.at(0), "Disassembly of File: image.exe");
-    EXPECT_LT(w->S().LineCount, 60000u);
+    EXPECT_LT(w->S().Listing.LineCount, 60000u);
 }
 
 } // namespace

@@ -42,20 +42,20 @@ TEST(CodeWalkLe, ObjectsGetTheirBannersAndACrossingInstructionBecomesData) {
     EXPECT_EQ(lines[banners[1] - 3].substr(12, 25), "                      db ");
     EXPECT_EQ(lines[banners[1] - 2], "");
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(first, 0) == 0; }), 1);
-    EXPECT_EQ(le.State().StringRefCount, 0u);
+    EXPECT_EQ(le.State().Strings.StringRefCount, 0u);
 }
 
 TEST(CodeWalkLe, TheWithdrawnLineLeavesTheWorkingFileToo) {
     test::LoadedLe le(fixtures::DriverWithThreeObjects());
     ASSERT_TRUE(le.Result.Loaded);
     DisassemblyState& s = le.State();
-    FlushWorkingFile(s);
-    std::string text = test::ReadFileText(s.WorkingFile.Path);
+    FlushWorkingFile(s.Listing);
+    std::string text = test::ReadFileText(s.Listing.WorkingFile.Path);
     // The file holds exactly the indexed lines, each with its line end, in order.
     std::string expected;
-    for (std::uint32_t n = 0; n < s.LinesStored; ++n) {
-        EXPECT_EQ(s.LineIndex[n] & LineOffsetMask, expected.size()) << n;
-        expected += std::string(ReadLine(s, n)) + "\r\n";
+    for (std::uint32_t n = 0; n < s.Listing.LinesStored; ++n) {
+        EXPECT_EQ(s.Listing.LineIndex[n] & LineOffsetMask, expected.size()) << n;
+        expected += test::LineText(s.Listing, n) + "\r\n";
     }
     EXPECT_EQ(text, expected);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fixtures/pe_builder.h"
+#include "listing/write_fault.h"
 #include "support/load_helper.h"
 #include "support/temp_dir.h"
 
@@ -43,10 +44,11 @@ inline std::unique_ptr<WalkedFile> WalkBytes(const fixtures::Bytes& bytes, const
                                              std::uint64_t failWritesAfter = UINT64_MAX) {
     auto w = std::make_unique<WalkedFile>();
     std::string path = w->Dir.Write(name, bytes);
-    w->Result.State->WorkingFile.FailWritesAfter = failWritesAfter;
-    w->Result.Opened = OpenInputFile(*w->Result.State, path);
+    FailWorkingFileWritesAfter(failWritesAfter);
+    w->Result.Opened = OpenInputFile(w->Result.State->Input, path);
     if (w->Result.Opened) w->Result.Loaded = AnalyseFile(*w->Result.State, w->Host, false);
-    w->Lines = ListingLines(*w->Result.State);
+    StopFailingWorkingFileWrites();
+    w->Lines = ListingLines(w->Result.State->Listing);
     return w;
 }
 

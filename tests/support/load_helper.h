@@ -4,10 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analyse_file.h"
-#include "analysis/input_file.h"
+#include "app/analyse_file.h"
 #include "app/state.h"
-#include "listing/listing_store.h"
+#include "listing/listing_reader.h"
 #include "support/scripted_host.h"
 
 namespace zorbix::test {
@@ -20,15 +19,22 @@ struct LoadResult {
 
 inline LoadResult LoadFile(const std::string& path, Host& host, bool headersOnly = false) {
     LoadResult r;
-    r.Opened = OpenInputFile(*r.State, path);
+    r.Opened = OpenInputFile(r.State->Input, path);
     if (r.Opened) r.Loaded = AnalyseFile(*r.State, host, headersOnly);
     return r;
 }
 
+// The text of line n.
+inline std::string LineText(ListingStore& st, std::uint32_t n) {
+    LineBuffer buffer;
+    return std::string(ReadLine(st, n, buffer));
+}
+
 // Lines 0 to LineCount - 1 of the listing.
-inline std::vector<std::string> ListingLines(DisassemblyState& s) {
+inline std::vector<std::string> ListingLines(ListingStore& st) {
     std::vector<std::string> lines;
-    for (std::uint32_t n = 0; n < s.LineCount; ++n) lines.emplace_back(ReadLine(s, n));
+    LineBuffer buffer;
+    for (std::uint32_t n = 0; n < st.LineCount; ++n) lines.emplace_back(ReadLine(st, n, buffer));
     return lines;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "app/host.h"
 #include "app/state.h"
+#include "base/host.h"
 
 namespace zorbix {
 
@@ -8,8 +8,5 @@ namespace zorbix {
 // runs the code walk. With headersOnly (a project load) it rebuilds the tables, writes
 // nothing and walks nothing.
 bool AnalyseFile(DisassemblyState& s, Host& host, bool headersOnly);
-
-// A COM file: ".com" or ".COM" anywhere in the path.
-bool IsComFileName(std::string_view path);
 
 } // namespace zorbix

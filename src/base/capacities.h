@@ -20,7 +20,6 @@ inline constexpr std::size_t MaxModuleNameLength = 79; // import module names
 inline constexpr std::size_t MaxExportModuleNameLength = 99;
 inline constexpr std::size_t MaxCodeObjectNameLength = 17;
 inline constexpr std::size_t MaxLineLength = 255;      // a listing line's length lives in one byte
-inline constexpr std::size_t LineReadBufferSize = 500;
 inline constexpr std::size_t DetectionBufferSize = 65535;
 inline constexpr std::size_t SystemModuleBufferSize = 196607;
 inline constexpr std::size_t RelocationBufferSize = 0x3FFFC;

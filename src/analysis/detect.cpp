@@ -1,0 +1,100 @@
+#include "analysis/detect.h"
+
+#include <algorithm>
+
+#include "analysis/ne_reader.h"
+#include "analysis/pe_reader.h"
+
+namespace zorbix {
+
+ReadFailure DetectFormat(InputData& in, ImageTables& image, FileFormat& format) {
+    format = FileFormat::Raw;
+    std::uint32_t got = ReadInput(in, 0, DetectionBufferSize);
+    if (got == 0) return ReadFailure::Silent;
+    ByteReader head = BufferReader(in, got);
+    std::uint32_t newHeader;
+    if (head.U16Or(0) != 0x5A4D || !head.U32(0x3C, newHeader)) return ReadFailure::None;
+    image.NewHeaderOffset = static_cast<std::uint16_t>(newHeader);
+    got = ReadInput(in, image.NewHeaderOffset, DetectionBufferSize);
+    if (got == 0) return ReadFailure::FileCannotBeRead;
+    std::uint16_t signature;
+    if (!BufferReader(in, got).U16(0, signature)) return ReadFailure::None;
+    switch (signature) {
+    case 0x454C: format = FileFormat::Le; break;
+    case 0x454E: format = FileFormat::Ne; break;
+    case 0x4550: format = FileFormat::Pe; break;
+    default: break;
+    }
+    return ReadFailure::None;
+}
+
+bool IsComFileName(std::string_view path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return name.find(".com") != std::string_view::npos || name.find(".COM") != std::string_view::npos;
+}
+
+void BuildSingleObject(ImageTables& image, std::uint32_t start, std::uint32_t size) {
+    image.IsSingleObject = true;
+    image.ImageBase = image.BaseOfCode = image.BaseOfData = image.SizeOfImage = image.SizeOfInitializedData = 0;
+    image.EntryPointRva = image.ExportDirectoryRva = image.ExportDirectorySize = image.ImportDirectoryRva = 0;
+    image.ObjectCount = 1;
+    image.EntryPointAddress = 0;
+    image.ObjectTable[0] = ObjectEntry{.Name = "", .RawSize = size, .RawOffset = start};
+    image.CodeSize = size;
+    image.CodeFileOffset = start;
+    image.CodeObjectName = image.IsLE ? "Linear Executable" : "BinaryCode";
+    image.HasSecondCodeObject = false;
+    image.SecondCodeSize = image.SecondCodeRva = 0;
+    image.SecondCodeObjectName.clear();
+    image.CodeRva = image.IsComFile ? ComLoadAddress : 0;
+    image.EntryPointFileOffset = 0;
+    image.RawImageSize = size;
+}
+
+std::uint32_t RawCodeSize(const InputData& in, const ImageTables& image, std::uint32_t start) {
+    std::uint64_t fileSize = in.InputFileSize;
+    if (image.IsComFile && fileSize > ComCodeLimit) fileSize = ComCodeLimit;
+    // A start offset past the COM limit leaves no code rather than a wrapped size.
+    return start < fileSize ? static_cast<std::uint32_t>(std::min<std::uint64_t>(fileSize - start, UINT32_MAX)) : 0;
+}
+
+void CutSizesToFile(const InputData& in, ImageTables& image) {
+    auto available = [&](std::uint32_t offset) -> std::uint32_t {
+        return offset >= in.InputFileSize
+                   ? 0
+                   : static_cast<std::uint32_t>(std::min<std::uint64_t>(in.InputFileSize - offset, UINT32_MAX));
+    };
+    if (!image.IsNE) image.CodeSize = std::min(image.CodeSize, available(image.CodeFileOffset));
+    const std::uint64_t limit = in.InputFileSize + 0xFFFF;
+    if (image.RawImageSize > limit) image.RawImageSize = static_cast<std::uint32_t>(limit);
+}
+
+ReadFailure CheckTableReadable(InputData& in, const ImageTables& image, FileFormat format) {
+    if (format != FileFormat::Pe && format != FileFormat::Ne) return ReadFailure::None;
+    // PE: the section table, found through SizeOfOptionalHeader as the reader found it.
+    std::uint64_t at = 0xF8;
+    if (format == FileFormat::Pe && ReadInput(in, image.NewHeaderOffset + 0x14u, 2) == 2)
+        at = image.NewHeaderOffset + 0x18u + BufferReader(in, 2).U16Or(0);
+    return ReadInput(in, at, 512) == 0 ? ReadFailure::CannotReadInputFile : ReadFailure::None;
+}
+
+void FindDataObject(ImageTables& image, FileFormat format) {
+    if (format == FileFormat::Ne) {
+        FindNeDataSegments(image);
+        image.DataRva = 0;
+        return;
+    }
+    if (image.ObjectCount == 0) return;
+    int data = FindPeObjectBeforeLast(image, {"DATA", ".data"});
+    if (data < 0) data = image.ObjectCount - 1;
+    const ObjectEntry& o = image.ObjectTable[data];
+    image.DataSize = o.RawSize;
+    image.DataFileOffset = o.RawOffset;
+    if (format == FileFormat::Pe)
+        image.DataRva = o.Rva;
+    else
+        image.DataRva = image.IsComFile ? ComLoadAddress : image.CodeFileOffset;
+}
+
+} // namespace zorbix

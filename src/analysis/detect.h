@@ -1,0 +1,40 @@
+#pragma once
+// Recognising a file's format, and the parts of the image summary that every format shares:
+// the single object of LE and raw files, the data object, the sizes cut to the file.
+#include <cstdint>
+#include <string_view>
+
+#include "analysis/image_tables.h"
+#include "analysis/input_file.h"
+#include "analysis/read_failure.h"
+
+namespace zorbix {
+
+enum class FileFormat : std::uint8_t { Raw, Pe, Ne, Le };
+
+inline constexpr std::uint32_t ComCodeLimit = 0xFF9B;
+inline constexpr std::uint32_t ComLoadAddress = 0x100;
+
+// Reads the file head and the new header, if any, and tells the format; an empty file fails
+// silently.
+ReadFailure DetectFormat(InputData& in, ImageTables& image, FileFormat& format);
+
+// A COM file: ".com" or ".COM" in the file's own name (its folders do not count).
+bool IsComFileName(std::string_view path);
+
+// The one object of an LE region or a raw binary: size bytes from start.
+void BuildSingleObject(ImageTables& image, std::uint32_t start, std::uint32_t size);
+// The code of a raw binary from start on: a COM file ends at ComCodeLimit, and a start past
+// the end leaves no code.
+std::uint32_t RawCodeSize(const InputData& in, const ImageTables& image, std::uint32_t start);
+
+// The sizes a header gives, cut to what the file can supply before anything is sized from them.
+void CutSizesToFile(const InputData& in, ImageTables& image);
+
+// PE and NE: the first 512 bytes at the section (segment) table must be readable.
+ReadFailure CheckTableReadable(InputData& in, const ImageTables& image, FileFormat format);
+
+// The data object: PE "DATA" or ".data" (else the last object), NE the last data segment.
+void FindDataObject(ImageTables& image, FileFormat format);
+
+} // namespace zorbix

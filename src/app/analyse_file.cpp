@@ -1,0 +1,217 @@
+// The load step: detect, read, write the header, walk; the one place where the readers'
+// failures become what the user is told.
+#include "app/analyse_file.h"
+
+#include <cstdio>
+#include <new>
+#include <optional>
+
+#include "analysis/detect.h"
+#include "analysis/le_reader.h"
+#include "analysis/ne_reader.h"
+#include "analysis/pe_reader.h"
+#include "base/hex_text.h"
+#include "listing/code_walk.h"
+#include "listing/listing_header.h"
+
+namespace zorbix {
+
+namespace {
+
+struct FailureMessage {
+    ReadFailure Reason;
+    const char* Title;
+    const char* Text;
+    bool Beep;
+};
+
+constexpr FailureMessage FailureMessages[] = {
+    {ReadFailure::FileCannotBeRead, "Orlenix Message", "File Cannot Be Read", false},
+    {ReadFailure::Pe32Plus, "Orlenix Message", "This File Is a 64 Bit PE32+ File, Which Cannot Be Disassembled", false},
+    {ReadFailure::PeNoObjects, "Orlenix Message", "This PE File Has No Objects, Which Cannot Be Disassembled", false},
+    {ReadFailure::NeCannotBeRead, "Orlenix Message", "NE File Cannot Be Read", false},
+    {ReadFailure::NeZeroSegments, "Orlenix Message", "This 16 Bit Windows NE File has zero Segments", true},
+    {ReadFailure::LeCannotBeRead, "Orlenix Message", "LE File Cannot Be Read", false},
+    {ReadFailure::NoExportDllName, "Error", "Could Not Find Export DLL Name", false},
+    {ReadFailure::CannotReadInputFile, "Orlenix Message", "Can't Read Input File", false},
+};
+
+// True when the reader read the file; otherwise tells the user why not, where there is
+// something to tell.
+bool Read(Host& host, ReadFailure failure) {
+    if (failure == ReadFailure::None) return true;
+    for (const FailureMessage& m : FailureMessages) {
+        if (m.Reason != failure) continue;
+        if (m.Beep) host.Beep();
+        ShowMessage(host, m.Title, m.Text);
+    }
+    return false;
+}
+
+void StatusF(Host& host, const char* format, const std::string& arg) {
+    char text[512];
+    std::snprintf(text, sizeof text, format, arg.c_str());
+    host.StatusText(text);
+}
+
+// The raw-binary dialog: asks until the offset is a valid hex number below the file size.
+std::optional<std::uint32_t> AskRawStartOffset(DisassemblyState& s, Host& host) {
+    host.Beep();
+    RawBinaryDialogData data{"00000000", false};
+    if (IsComFileName(s.Input.InputPath)) {
+        s.Image.IsComFile = true;
+        s.Image.Binary16BitChoice = true;
+    }
+    data.Check16Bit = s.Image.Binary16BitChoice;
+    for (;;) {
+        if (host.RawBinaryDialog(data) != Answer::Ok) return std::nullopt;
+        bool error = false;
+        std::uint32_t offset = HexTextToNumber(data.OffsetText, error);
+        s.View.HexParseError = error;
+        s.Image.Binary16BitChoice = data.Check16Bit;
+        s.Image.Is16BitBinary = data.Check16Bit;
+        char text[256];
+        if (error) {
+            std::snprintf(text, sizeof text, "File Offset Entry %s Is An Invalid Hex Number",
+                          data.OffsetText.c_str());
+            ShowMessage(host, "Error", text);
+            continue;
+        }
+        if (offset >= s.Input.InputFileSize) {
+            std::snprintf(text, sizeof text, "File Offset %X Is Greater or Equal to File Size %X", offset,
+                          static_cast<unsigned>(s.Input.InputFileSize));
+            ShowMessage(host, "Error", text);
+            continue;
+        }
+        return offset;
+    }
+}
+
+// The objects of formats without a section table: NE segments, the LE region, raw code.
+bool BuildObjects(DisassemblyState& s, Host& host, FileFormat format, bool headersOnly) {
+    if (format == FileFormat::Pe) return true;
+    if (format == FileFormat::Ne) {
+        host.Repaint();
+        BuildNeObjects(s.Input, s.Image);
+    } else if (format == FileFormat::Le) {
+        std::uint32_t start = 0, size = 0;
+        ComputeLeRegion(s.Input, s.Image, start, size);
+        host.Repaint();
+        BuildSingleObject(s.Image, start, size);
+    } else {
+        std::uint32_t start = 0;
+        if (!headersOnly) {
+            std::optional<std::uint32_t> offset = AskRawStartOffset(s, host);
+            if (!offset) return false;
+            start = *offset;
+        } else if (IsComFileName(s.Input.InputPath)) {
+            s.Image.IsComFile = true;
+        }
+        host.Repaint();
+        BuildSingleObject(s.Image, start, RawCodeSize(s.Input, s.Image, start));
+    }
+    return true;
+}
+
+bool SizeFileBuffer(DisassemblyState& s, Host& host) {
+    std::uint64_t size = static_cast<std::uint64_t>(s.Image.RawImageSize) + 64;
+    if (size < 32768) size = DetectionBufferSize;
+    s.Input.FileBuffer = {};
+    s.Input.FileBufferSize = 0;
+    try {
+        s.Input.FileBuffer.assign(size, 0);
+    } catch (const std::bad_alloc&) {
+        ShowMessage(host, "Error", "Cannot Allocate File Buffer Memory");
+        return false;
+    }
+    s.Input.FileBufferSize = static_cast<std::uint32_t>(size);
+    return true;
+}
+
+bool OpenWorkingFile(DisassemblyState& s, Host& host) {
+    host.Repaint();
+    ListingStore& st = s.Listing;
+    if (st.WorkingFile.Fd >= 0) DeleteWorkingFile(st);
+    if (!st.LoadedFromProject) {
+        CreateWorkingFile(st);
+    } else {
+        st.WorkingFile = std::move(st.ProjectWorkingFile);
+        st.ProjectWorkingFile = WorkingFileHandle{};
+    }
+    st.LineCount = 0;
+    s.Walk.LastProgressLine = 0;
+    if (st.WorkingFile.Fd >= 0) return true;
+    host.Beep();
+    ShowMessage(host, "Orlenix Message",
+                "Load File Failed!\n\nCannot open files from Read Only Media such as CDROM or Write "
+                "Protected Network Drives");
+    s.Input.FileBuffer = {};
+    s.Input.FileBufferSize = 0;
+    return false;
+}
+
+void WriteHeader(DisassemblyState& s, FileFormat format) {
+    switch (format) {
+    case FileFormat::Ne: WriteNeHeader(s.Image, s.Input.InputTitle, s.Listing); break;
+    case FileFormat::Le: WriteLeHeader(s.Image, s.Input.InputTitle, s.Listing); break;
+    default: WritePeHeader(s.Image, s.Input.InputTitle, s.Listing); break;
+    }
+    WriteHeaderClosingLines(s.Image, s.Input.InputTitle, s.Listing);
+}
+
+bool Walk(DisassemblyState& s, Host& host) {
+    WalkRecords records{s.Input, s.Image, s.Decode, s.Listing, s.Walk, s.Strings};
+    bool walked;
+    if (s.Image.IsNE || s.Image.Is16BitBinary) {
+        if (s.Image.IsNE) s.Image.Is16BitBinary = false;
+        walked = CodeWalk16(records, host);
+    } else {
+        walked = CodeWalk32(records, host);
+    }
+    s.Listing.WalkEndAddress = s.Decode.Decoder.CurrentAddress;
+    return walked;
+}
+
+} // namespace
+
+bool AnalyseFile(DisassemblyState& s, Host& host, bool headersOnly) {
+    host.StatusText("Allocating Memory");
+    if (!ResetForLoad(s)) {
+        ShowMessage(host, "Notice", "Could Not Allocate Memory");
+        return false;
+    }
+    FileFormat format = FileFormat::Raw;
+    if (!Read(host, DetectFormat(s.Input, s.Image, format))) return false;
+    switch (format) {
+    case FileFormat::Pe:
+        if (!Read(host, ReadPeHeaders(s.Input, s.Image))) return false;
+        break;
+    case FileFormat::Ne:
+        if (!Read(host, ReadNeTables(s.Input, s.Image))) return false;
+        break;
+    case FileFormat::Le:
+        if (!Read(host, ReadLeTables(s.Input, s.Image))) return false;
+        break;
+    case FileFormat::Raw: break;
+    }
+    if (!s.Input.InputFile) return false;
+    if (!BuildObjects(s, host, format, headersOnly)) return false;
+    CutSizesToFile(s.Input, s.Image);
+
+    if (!SizeFileBuffer(s, host)) return false;
+    if (!AllocateLineArrays(s.Listing, host, s.Image.CodeSize + s.Image.SecondCodeSize)) return false;
+    StatusF(host, "Loading File %s", s.Input.InputTitle);
+
+    if (!Read(host, CheckTableReadable(s.Input, s.Image, format))) return false;
+    FindDataObject(s.Image, format);
+    if (format == FileFormat::Pe && !Read(host, ReadPeImportsAndExports(s.Input, s.Image))) return false;
+    if (format == FileFormat::Ne) ReadNeNames(s.Input, s.Image);
+
+    if (!OpenWorkingFile(s, host)) return false;
+    WriteHeader(s, format);
+    const bool walked = headersOnly || Walk(s, host);
+    FlushWorkingFile(s.Listing);
+    return walked;
+}
+
+} // namespace zorbix

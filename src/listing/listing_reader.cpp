@@ -1,0 +1,136 @@
+#include "listing/listing_reader.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "base/hex_text.h"
+
+namespace zorbix {
+
+namespace {
+
+bool IsAddressLine(ListingStore& st, std::uint32_t n, std::uint32_t width, LineBuffer& buffer,
+                   std::string_view& field) {
+    if (n >= st.LinesStored || st.LineSizes[n] < width) return false;
+    field = ReadLinePrefix(st, n, width, buffer);
+    return field.size() == width && field[0] == ':';
+}
+
+} // namespace
+
+void MarkFound(ListingStore& st, std::uint32_t n, std::uint16_t span) {
+    if (n >= st.LinesStored) return;
+    st.LineColours[n] = span;
+    st.LineIndex[n] |= FoundMark;
+}
+
+std::size_t ReadWorkingFile(ListingStore& st, std::uint64_t offset, char* dst, std::size_t count) {
+    WorkingFileHandle& f = st.WorkingFile;
+    if (f.Fd < 0) return 0;
+    if (f.WriteDone.valid() || offset + count > f.Size - f.PendingSize) FlushWorkingFile(st);
+    std::size_t got = 0;
+    while (got < count) {
+        ssize_t n = ::pread(f.Fd, dst + got, count - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+std::string_view ReadLinePrefix(ListingStore& st, std::uint32_t n, std::uint32_t count, LineBuffer& buffer) {
+    buffer[0] = 0;
+    if (n >= st.LinesStored) return {};
+    count = std::min<std::uint32_t>(count, st.LineSizes[n]);
+    const std::size_t got = ReadWorkingFile(st, st.LineIndex[n] & LineOffsetMask, buffer.data(), count);
+    buffer[got] = 0;
+    return std::string_view(buffer.data(), got);
+}
+
+std::string_view ReadLine(ListingStore& st, std::uint32_t n, LineBuffer& buffer) {
+    return ReadLinePrefix(st, n, MaxLineLength, buffer);
+}
+
+std::uint32_t FindAddressLine32(ListingStore& st, std::string_view key) {
+    const std::int64_t first = st.CodeListingLine;
+    const std::int64_t count = st.LineCount;
+    if (count < first) return 0;
+    std::int64_t half = (count - first) / 2;
+    std::int64_t probe = first + half;
+    LineBuffer buffer;
+    std::string_view field;
+    while (half > 2) {
+        if (probe > count) probe = count;
+        if (!IsAddressLine(st, static_cast<std::uint32_t>(probe), 9, buffer, field)) {
+            if (probe < count) {
+                ++probe;
+                continue;
+            }
+            // No address line up to the end: take it as lying above the key, or the
+            // search would stay on the last line for ever.
+            half /= 2;
+            probe -= half;
+            continue;
+        }
+        if (field == key) break;
+        half /= 2;
+        if (field > key) probe -= half;
+        else probe += half;
+        if (probe < first) probe = first;
+    }
+    std::int64_t low = probe > first + 300 ? probe - 300 : first;
+    std::int64_t high = std::min(probe + 200, count);
+    for (std::int64_t n = low; n < high; ++n) {
+        if (IsAddressLine(st, static_cast<std::uint32_t>(n), 9, buffer, field) && field == key) {
+            MarkFound(st, static_cast<std::uint32_t>(n), 0x0900);
+            return static_cast<std::uint32_t>(n + 1);
+        }
+    }
+    return 0;
+}
+
+AddressFound FindAddressLine16(ListingStore& st, std::string_view key, std::uint32_t startLine,
+                               bool allowNearest) {
+    const std::int64_t last = static_cast<std::int64_t>(st.LineCount) - 1;
+    std::int64_t n = startLine;
+    int step = 1;
+    bool belowSeen = false, aboveSeen = false, ranOff = false;
+    LineBuffer buffer;
+    std::string_view field;
+    while (!(belowSeen && aboveSeen)) {
+        n += step;
+        // Past either end of the listing: no line carries the key.
+        if (n > last || n < 0) {
+            ranOff = true;
+            break;
+        }
+        if (!IsAddressLine(st, static_cast<std::uint32_t>(n), 10, buffer, field)) continue;
+        if (field == key) {
+            MarkFound(st, static_cast<std::uint32_t>(n), 0x0A00);
+            return {static_cast<std::uint32_t>(n + 1)};
+        }
+        if (field > key) {
+            step = -1;
+            aboveSeen = true;
+        } else {
+            step = 1;
+            belowSeen = true;
+        }
+    }
+    if (!allowNearest && !ranOff) return {};
+    if (n > last) n = last;
+    for (; n >= 0; --n) {
+        if (!IsAddressLine(st, static_cast<std::uint32_t>(n), 10, buffer, field)) continue;
+        std::uint32_t segment = 0;
+        for (char c : field.substr(1, 4)) segment = segment * 10 + static_cast<std::uint32_t>(c >= '0' && c <= '9' ? c - '0' : 0);
+        bool error = false;
+        std::uint32_t offset = HexTextToNumber(field.substr(6, 4), error);
+        MarkFound(st, static_cast<std::uint32_t>(n), 0x0A00);
+        return {static_cast<std::uint32_t>(n + 1), segment, offset};
+    }
+    return {};
+}
+
+} // namespace zorbix

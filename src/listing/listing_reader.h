@@ -1,0 +1,46 @@
+#pragma once
+// The read side of the listing store, for the view, the searches and the lists: lines by
+// number into the caller's buffer, their marks and coloured spans, and the address lookups.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "base/capacities.h"
+#include "listing/listing_store.h"
+
+namespace zorbix {
+
+// Room for one listing line and its terminating zero.
+using LineBuffer = std::array<char, MaxLineLength + 1>;
+
+// The characters of line n, read into buffer; empty for a line that does not exist.
+std::string_view ReadLine(ListingStore& st, std::uint32_t n, LineBuffer& buffer);
+// Up to count leading characters of line n.
+std::string_view ReadLinePrefix(ListingStore& st, std::uint32_t n, std::uint32_t count, LineBuffer& buffer);
+// Reads bytes of the working file at offset into dst; returns how many arrived.
+std::size_t ReadWorkingFile(ListingStore& st, std::uint64_t offset, char* dst, std::size_t count);
+
+// The four marks of line n (FoundMark, ImportRefMark, ExportMark, StringRefMark as bits).
+inline std::uint32_t LineMarks(const ListingStore& st, std::uint32_t n) {
+    return n < st.LinesStored ? st.LineIndex[n] & ~LineOffsetMask : 0;
+}
+// The coloured span of line n: its start column in the low byte, its end in the high byte.
+inline std::uint16_t LineSpan(const ListingStore& st, std::uint32_t n) {
+    return n < st.LinesStored ? st.LineColours[n] : 0;
+}
+// Gives line n the found mark and the coloured span.
+void MarkFound(ListingStore& st, std::uint32_t n, std::uint16_t span);
+
+// Address lookups. Line is the line number plus one, or 0 when no line carries the key. In
+// nearest mode a 16-bit lookup that finds no exact line takes the nearest address line below
+// the key, whose segment and offset it gives too.
+struct AddressFound {
+    std::uint32_t Line = 0;
+    std::uint32_t Segment = 0;
+    std::uint32_t Offset = 0;
+};
+std::uint32_t FindAddressLine32(ListingStore& st, std::string_view key);
+AddressFound FindAddressLine16(ListingStore& st, std::string_view key, std::uint32_t startLine, bool allowNearest);
+
+} // namespace zorbix
