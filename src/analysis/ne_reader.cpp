@@ -49,7 +49,10 @@ std::uint16_t ReadSegmentRecords(InputData& in, ImageTables& image) {
     for (std::uint16_t i = 0; i < count; ++i) {
         const std::uint64_t at = std::uint64_t{i} * SegmentRecordSize;
         image.SegmentTable[i] =
-            NeSegmentRecord{r.U16Or(at), r.U16Or(at + 2), r.U16Or(at + 4), r.U16Or(at + 6)};
+            NeSegmentRecord{.SectorOffset = r.U16Or(at),
+                            .Length = r.U16Or(at + 2),
+                            .Flags = r.U16Or(at + 4),
+                            .MinimumAllocation = r.U16Or(at + 6)};
     }
     image.NeSegmentCount = count;
     return count;

@@ -64,9 +64,9 @@ std::vector<Segment16> BuildSegments(WalkRecords& s) {
     std::vector<Segment16> segments;
     if (s.Image.Is16BitBinary) {
         const std::uint32_t whole = std::min<std::uint32_t>(s.Image.RawImageSize / RawSegmentSpan, MaxObjects);
-        for (std::uint32_t i = 0; i < whole; ++i) segments.push_back({0xFFFF, 0, i * RawSegmentSpan});
+        for (std::uint32_t i = 0; i < whole; ++i) segments.push_back({.Length = 0xFFFF, .BufferBase = i * RawSegmentSpan});
         if (s.Image.RawImageSize % RawSegmentSpan != 0 && whole < MaxObjects)
-            segments.push_back({s.Image.RawImageSize % RawSegmentSpan, 0, whole * RawSegmentSpan});
+            segments.push_back({.Length = s.Image.RawImageSize % RawSegmentSpan, .BufferBase = whole * RawSegmentSpan});
         s.Image.ObjectCount = static_cast<std::uint16_t>(segments.size());
         s.Image.NeLastCodeSegment = static_cast<std::uint32_t>(segments.size());
         return segments;
@@ -75,7 +75,9 @@ std::vector<Segment16> BuildSegments(WalkRecords& s) {
     const std::uint32_t count = std::min<std::uint32_t>(s.Image.NeSegmentCount, MaxObjects);
     for (std::uint32_t i = 0; i < count; ++i) {
         const ObjectEntry& o = s.Image.ObjectTable[i];
-        segments.push_back({o.RawSize, s.Image.SegmentTable[i].Flags, o.RawOffset - s.Image.CodeFileOffset});
+        segments.push_back({.Length = o.RawSize,
+                            .Flags = s.Image.SegmentTable[i].Flags,
+                            .BufferBase = o.RawOffset - s.Image.CodeFileOffset});
     }
     return segments;
 }
@@ -89,8 +91,11 @@ void BuildFixupMap(Walk16& w, std::uint32_t count) {
     const std::uint32_t base = s.Walk.WalkLength + 2;
     for (std::uint32_t r = 0; r < count; ++r) {
         const std::uint32_t at = base + 8 * r;
-        w.Relocations.push_back({CodeByte(w.c, at), CodeByte(w.c, at + 1), CodeWord(w.c, at + 2), CodeWord(w.c, at + 4),
-                                 CodeWord(w.c, at + 6)});
+        w.Relocations.push_back({.Source = CodeByte(w.c, at),
+                                 .Type = CodeByte(w.c, at + 1),
+                                 .Offset = CodeWord(w.c, at + 2),
+                                 .Target = CodeWord(w.c, at + 4),
+                                 .Value = CodeWord(w.c, at + 6)});
     }
     for (std::uint32_t r = 0; r < count; ++r) {
         const Relocation& rel = w.Relocations[r];
@@ -169,7 +174,7 @@ void CollectImports(Walk16& w) {
         if (std::any_of(module->Functions.begin(), end, [&](const ImportedFunction& f) { return f.Name == name; })) continue;
         if (module->FunctionCount >= MaxCollectedFunctions) continue;
         module->Functions.resize(module->FunctionCount);
-        module->Functions.push_back({0, rel.Value, name, 0});
+        module->Functions.push_back({.Hint = rel.Value, .Name = name});
         module->FunctionCount += 1;
     }
 }
@@ -190,7 +195,9 @@ const Relocation* FixupAt(const Walk16& w, std::uint32_t offset) {
 }
 
 void SetText(DecoderState& d, const std::string& text) {
-    std::snprintf(d.InstructionText, sizeof d.InstructionText, "%s", text.c_str());
+    TextOut out(d);
+    out.Put(text);
+    out.Finish();
 }
 
 // A fixup data word: two bytes that the loader fills with an imported address.
@@ -240,7 +247,7 @@ void CutBackAtEntry(Walk16& w, std::uint32_t first, std::uint32_t& index) {
     const std::uint32_t start = first + s.Image.CodeRva;
     for (std::uint32_t k = 1; k <= index - first; ++k) {
         if (((start + k) & 0xFFFF) != s.Image.EntryOffset[0]) continue;
-        TextOut out(s.Decode.Decoder.InstructionText);
+        TextOut out(s.Decode.Decoder);
         out.Put("db ");
         for (std::uint32_t i = 0; i < k; ++i) {
             out.Hex2(CodeByte(w.c, first + i));
@@ -466,7 +473,8 @@ void WalkSegment(Walk16& w) {
         }
         char address[11];
         PutAddressField16(address, w.Segment, static_cast<std::uint16_t>(offset));
-        w.LineLength = ComposeInstructionLine(w.Line, std::string_view(address, 11), w.c, first, index, d.InstructionText);
+        w.LineLength = ComposeInstructionLine(w.Line, std::string_view(address, 11), w.c, first, index,
+                                              std::string_view(d.InstructionText, d.InstructionTextLength));
         if (d.WordOperandFixupCandidate && !w.Relocations.empty())
             RelocatedOperand(w, opcodeOffset, index + s.Image.CodeRva);
         if (index != 0 && !s.Listing.ImportRefPending && d.StringRefCandidate16 && StringRefRoom(s.Strings))
