@@ -211,6 +211,8 @@ bool AnalyseFile(DisassemblyState& s, Host& host, bool headersOnly) {
     WriteHeader(s, format);
     const bool walked = headersOnly || Walk(s, host);
     FlushWorkingFile(s.Listing);
+    // The index never names lines that a failed write left out of the file.
+    DropLostLines(s.Listing);
     return walked;
 }
 

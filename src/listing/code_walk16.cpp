@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/ne_reader.h"
+#include "base/hex_text.h"
 #include "decoder/code_bytes.h"
 #include "decoder/decoder.h"
 #include "decoder/text.h"
@@ -418,6 +419,19 @@ std::string StatusText(const Walk16& w) {
     return text;
 }
 
+// After a failed write: the lines the file does not hold leave the listing, and the segment
+// counts as far as its last instruction line that is there.
+std::uint32_t IndexWritten(Walk16& w) {
+    WalkRecords& s = w.s;
+    const std::string field = LastAddressField(s.Listing, DropLostLines(s.Listing), 10);
+    if (field.empty()) return 0;
+    std::uint32_t segment = 0;
+    for (char c : field.substr(1, 4)) segment = segment * 10 + static_cast<std::uint32_t>(c - '0');
+    if (segment != w.Segment) return 0;
+    bool error = false;
+    return (HexTextToNumber(field.substr(6, 4), error) - s.Image.CodeRva) & 0xFFFF;
+}
+
 void WalkSegment(Walk16& w) {
     WalkRecords& s = w.s;
     DecoderState& d = s.Decode.Decoder;
@@ -429,7 +443,7 @@ void WalkSegment(Walk16& w) {
         }
         s.Walk.BlankAfter = false;
         if (!s.Listing.WriteOk) {
-            ReportWriteFailure(s.Listing, w.host, w.Progress.Percent(index));
+            ReportWriteFailure(s.Listing, w.host, w.Progress.Percent(IndexWritten(w)));
             return;
         }
         w.Progress.Update(w.host, index);
@@ -497,6 +511,7 @@ bool CodeWalk16(WalkRecords& s, Host& host) {
     Walk16 w(s, host);
     DecoderState& d = s.Decode.Decoder;
     w.BytesRead = ReadCodeRegion(s.Input, s.Image);
+    s.Listing.ReservedLines = TrailerLines;
     s.Walk.WalkLength = w.BytesRead;
     host.WaitCursor(true);
     s.Listing.EntryPointLineKnown = false;
@@ -550,6 +565,7 @@ bool CodeWalk16(WalkRecords& s, Host& host) {
         if (ListingNearCapacity(s.Listing)) break;
     }
     d.CodeBufferBase = 0;
+    s.Listing.ReservedLines = 0;
     if (ok) {
         for (int i = 0; i < 200; ++i) WriteLine(s.Listing, " ");
         s.Listing.LineCount -= 100;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/le_reader.h"
+#include "base/hex_text.h"
 #include "decoder/code_bytes.h"
 #include "decoder/decoder.h"
 #include "decoder/text.h"
@@ -82,11 +83,13 @@ bool LeObjectStarts(Walk32& w, std::uint32_t previousAddress, std::uint32_t& ind
             TruncateListing(s.Listing, w.LastInstructionLine != UINT32_MAX ? w.LastInstructionLine : s.Listing.LineCount - 1);
             w.LastInstructionLine = UINT32_MAX;
             d.CurrentAddress = previousAddress;
+            // Addresses are buffer indices plus the listing address of the first code byte.
+            const std::uint32_t base = w.CodeBase + s.Walk.SecondObjectShift;
             for (std::uint32_t a = previousAddress; a < start; ++a) {
-                const std::uint8_t b = CodeByte(w.c, a);
+                const std::uint8_t b = CodeByte(w.c, a - base);
                 WriteLineF(s.Listing, ":%08X %02X                      db %01X", a, b, b);
             }
-            index = start - 1;
+            index = start - base - 1;
             WriteBlankLine(s.Listing);
             return true;
         }
@@ -149,6 +152,7 @@ void StartWalk(Walk32& w) {
     WalkRecords& s = w.s;
     DecoderState& d = s.Decode.Decoder;
     w.BytesRead = ReadCodeRegion(s.Input, s.Image);
+    s.Listing.ReservedLines = TrailerLines;
     s.Walk.WalkLength = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(std::uint64_t{s.Image.CodeSize} + s.Image.SecondCodeSize, w.BytesRead));
     w.host.WaitCursor(true);
@@ -170,7 +174,20 @@ void StartWalk(Walk32& w) {
     w.Progress.Start(s.Walk.WalkLength);
 }
 
+// After a failed write: the lines the file does not hold leave the listing, and the walk counts
+// as far as the last instruction line that is there.
+std::uint32_t IndexWritten(Walk32& w) {
+    WalkRecords& s = w.s;
+    const std::string field = LastAddressField(s.Listing, DropLostLines(s.Listing), 9);
+    if (field.empty()) return 0;
+    bool error = false;
+    const std::uint32_t address = HexTextToNumber(field.substr(1), error);
+    const bool second = s.Walk.SecondObjectStartAddress != 0 && address >= s.Walk.SecondObjectStartAddress;
+    return address - w.CodeBase - (second ? s.Walk.SecondObjectShift : 0);
+}
+
 void WriteTrailer(WalkRecords& s) {
+    s.Listing.ReservedLines = 0;
     for (int i = 0; i < 100; ++i) WriteLine(s.Listing, " ");
     WriteLine(s.Listing, ":FFFFFFFF    End Of Listing");
     for (int i = 0; i < 99; ++i) WriteLine(s.Listing, " ");
@@ -204,7 +221,7 @@ bool CodeWalk32(WalkRecords& s, Host& host) {
         }
         s.Walk.BlankAfter = false;
         if (!s.Listing.WriteOk) {
-            ReportWriteFailure(s.Listing, host, w.Progress.Percent(index));
+            ReportWriteFailure(s.Listing, host, w.Progress.Percent(IndexWritten(w)));
             break;
         }
         w.Progress.Update(host, index);

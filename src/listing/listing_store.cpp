@@ -29,16 +29,20 @@ std::atomic<std::uint64_t> FailWritesAfter{UINT64_MAX};
 
 std::uint64_t FlushedBytes(const WorkingFileHandle& f) { return f.Size - f.PendingSize; }
 
-bool WriteAllAt(int fd, const char* data, std::size_t count, std::uint64_t offset) {
-    while (count > 0) {
-        ssize_t n = ::pwrite(fd, data, count, static_cast<off_t>(offset));
+// The bytes written; fewer than count when a write failed.
+std::size_t WriteAllAt(int fd, const char* data, std::size_t count, std::uint64_t offset) {
+    std::size_t written = 0;
+    while (written < count) {
+        ssize_t n = ::pwrite(fd, data + written, count - written, static_cast<off_t>(offset + written));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        count -= static_cast<std::size_t>(n);
-        offset += static_cast<std::uint64_t>(n);
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
     }
-    return true;
+    return written;
+}
+
+void NoteLoss(WorkingFileHandle& f, std::uint64_t from) {
+    f.LostFrom = std::min(f.LostFrom, from);
 }
 
 // Tries the three arrays at budget S; returns 0 on success, else the number of the array
@@ -64,9 +68,11 @@ int TryAllocateLineArrays(ListingStore& st, std::uint32_t budget) {
 // missing from the file as those of a failed flush are: readers get short reads for them.
 bool FinishWrites(WorkingFileHandle& f) {
     if (!f.WriteDone.valid()) return true;
-    const bool ok = f.WriteDone.get();
-    if (!ok) f.WriteFailed = true;
-    return ok;
+    const std::size_t written = f.WriteDone.get();
+    if (written == f.WritingCount) return true;
+    f.WriteFailed = true;
+    NoteLoss(f, f.WritingAt + written);
+    return false;
 }
 
 // Writes the tail: a full one behind, by a helper thread, while the next one fills; any other
@@ -88,13 +94,19 @@ bool WriteTail(WorkingFileHandle& f, bool behind) {
         std::swap(f.Pending, f.Writing);
         if (f.Pending.size() < f.Writing.size()) f.Pending.resize(f.Writing.size());
         // Where no thread can be had, the write is deferred and runs when it is waited for.
+        f.WritingAt = at;
+        f.WritingCount = count;
         f.WriteDone = std::async(std::launch::async | std::launch::deferred, WriteAllAt, f.Fd,
                                  f.Writing.data(), count, at);
         f.PendingSize = 0;
         return true;
     }
-    bool ok = f.Fd >= 0 && WriteAllAt(f.Fd, f.Pending.data(), count, at) && !limited;
-    if (!ok) f.Size = at + (f.Fd >= 0 ? count : 0);
+    const std::size_t written = f.Fd >= 0 ? WriteAllAt(f.Fd, f.Pending.data(), count, at) : 0;
+    const bool ok = f.Fd >= 0 && written == count && !limited;
+    if (!ok) {
+        NoteLoss(f, at + written);
+        f.Size = at + (f.Fd >= 0 ? count : 0);
+    }
     f.PendingSize = 0;
     f.WriteFailed = !ok;
     return ok && previousOk;
@@ -115,6 +127,7 @@ void CloseAndRemove(WorkingFileHandle& f) {
     f.Writing = {};
     f.OwnedByProject = false;
     f.WriteFailed = false;
+    f.LostFrom = UINT64_MAX;
 }
 
 } // namespace
@@ -141,6 +154,7 @@ WorkingFileHandle& WorkingFileHandle::operator=(WorkingFileHandle&& other) noexc
     OwnedByProject = std::exchange(other.OwnedByProject, false);
     WriteFailed = std::exchange(other.WriteFailed, false);
     RegistrySlot = std::exchange(other.RegistrySlot, -1);
+    LostFrom = std::exchange(other.LostFrom, UINT64_MAX);
     Writing = std::move(other.Writing);
     return *this;
 }
@@ -246,7 +260,7 @@ void WriteBlankLine(ListingStore& st) {
     if (st.LoadedFromProject) return;
     st.WriteOk = true;
     WorkingFileHandle& f = st.WorkingFile;
-    if (st.LineCount >= st.MaxLines || f.Size + 2 > MaxWorkingFileBytes) return;
+    if (st.LineCount + st.ReservedLines >= st.MaxLines || f.Size + 2 > MaxWorkingFileBytes) return;
     const std::uint32_t n = st.LineCount;
     st.LineIndex[n] = static_cast<std::uint32_t>(f.Size);
     st.LineSizes[n] = 0;
@@ -282,6 +296,25 @@ void TruncateListing(ListingStore& st, std::uint32_t lineCount) {
 void FlushWorkingFile(ListingStore& st) {
     WorkingFileHandle& f = st.WorkingFile;
     if (f.PendingSize != 0 || f.WriteDone.valid()) st.WriteOk = WriteTail(f, false);
+}
+
+std::uint32_t DropLostLines(ListingStore& st) {
+    WorkingFileHandle& f = st.WorkingFile;
+    FinishWrites(f);
+    if (f.LostFrom == UINT64_MAX) return st.LineCount;
+    // Offsets grow with the line number: the first line not wholly in the file is found by halves.
+    std::uint32_t low = 0, high = st.LinesStored;
+    while (low < high) {
+        const std::uint32_t n = low + (high - low) / 2;
+        const std::uint64_t end = std::uint64_t{st.LineIndex[n] & LineOffsetMask} + st.LineSizes[n] + 2;
+        if (end <= f.LostFrom)
+            low = n + 1;
+        else
+            high = n;
+    }
+    f.LostFrom = UINT64_MAX;
+    TruncateListing(st, low);
+    return st.LineCount;
 }
 
 } // namespace zorbix

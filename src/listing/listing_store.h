@@ -36,8 +36,11 @@ struct WorkingFileHandle {
     bool OwnedByProject = false; // a project's listing: never deleted by the store
     bool WriteFailed = false;    // the last flush failed: write through until one succeeds
     int RegistrySlot = -1;       // where a signal handler finds the path (working_file_registry.h)
+    std::uint64_t LostFrom = UINT64_MAX; // the first byte that a failed write did not put in the file
     std::vector<char> Writing;
-    std::future<bool> WriteDone;
+    std::uint64_t WritingAt = 0; // where the bytes in flight go
+    std::size_t WritingCount = 0;
+    std::future<std::size_t> WriteDone; // the bytes the write in flight put in the file
 
     WorkingFileHandle() = default;
     WorkingFileHandle(WorkingFileHandle&& other) noexcept;
@@ -56,6 +59,7 @@ struct ListingStore {
     ZeroedArray<std::uint16_t> LineColours;
     std::uint32_t LineCount = 0;
     std::uint32_t LinesStored = 0; // entries filled in the line arrays; the trailer runs past LineCount
+    std::uint32_t ReservedLines = 0; // the last lines of the arrays, kept for a walk's trailer
     bool WriteOk = true;
     std::uint64_t FreeSpaceAtStart = 0;
     // Marks for the next line written.
@@ -91,6 +95,9 @@ void WriteBlankLine(ListingStore& st);
 void TruncateListing(ListingStore& st, std::uint32_t lineCount);
 // Writes any buffered lines to disk and waits for them; WriteOk tells whether it worked.
 void FlushWorkingFile(ListingStore& st);
+// After a failed write: takes back every line that the file does not hold in full, so that the
+// index names only bytes that are there. Gives the lines kept.
+std::uint32_t DropLostLines(ListingStore& st);
 
 // Lines composed in place. A walk lays its lines out straight in the working file's buffer:
 // LineSpace gives room for MaxLineLength characters and the line end after the buffered tail,
@@ -130,8 +137,9 @@ inline void AppendLineEnd(WorkingFileHandle& f, std::size_t count) {
     st.WriteOk = true;
     WorkingFileHandle& f = st.WorkingFile;
     const std::uint32_t n = st.LineCount;
-    // Never index past the arrays or past the offsets the index can hold.
-    if (n >= st.MaxLines || f.Size + length + 2 > MaxWorkingFileBytes) {
+    // Never index past the arrays (nor into the room kept for the trailer) or past the offsets
+    // the index can hold.
+    if (n + st.ReservedLines >= st.MaxLines || f.Size + length + 2 > MaxWorkingFileBytes) {
         st.StringRefPending = false;
         return;
     }
@@ -149,10 +157,14 @@ inline void AppendLineEnd(WorkingFileHandle& f, std::size_t count) {
     st.StringRefPending = false;
 }
 
-// True when a walk must stop: 200 lines short of MaxLines, or the text within a megabyte (room
-// for one instruction's lines and the trailer) of the 2^28 bytes that line offsets address.
+// The lines of a walk's trailer. While a walk runs they are kept free at the end of the arrays,
+// so however many lines its last instruction writes, the trailer fits.
+inline constexpr std::uint32_t TrailerLines = 200;
+
+// True when a walk must stop: TrailerLines short of MaxLines, or the text within a megabyte
+// (room for one instruction's lines and the trailer) of the 2^28 bytes that line offsets address.
 inline bool ListingNearCapacity(const ListingStore& st) {
-    return st.LineCount + 200 >= st.MaxLines || st.WorkingFile.Size + (1u << 20) >= MaxWorkingFileBytes;
+    return st.LineCount + TrailerLines >= st.MaxLines || st.WorkingFile.Size + (1u << 20) >= MaxWorkingFileBytes;
 }
 
 } // namespace zorbix

@@ -8,6 +8,7 @@
 
 #include "decoder/code_bytes.h"
 #include "decoder/text.h"
+#include "listing/listing_reader.h"
 
 namespace zorbix {
 
@@ -53,6 +54,17 @@ void ReportListingFull(const ListingStore& st, Host& host, std::string_view stat
                   "that Orlenix works better in Windows 95 when disassembling large files",
                   lines);
     ShowMessage(host, "Orlenix User Message", text);
+}
+
+std::string LastAddressField(ListingStore& st, std::uint32_t end, std::uint32_t width) {
+    // An instruction writes its annotations before it: at most one line per export and a few more.
+    constexpr std::uint32_t LinesBack = MaxExports + 100;
+    LineBuffer buffer;
+    for (std::uint32_t n = end; n > 0 && end - n < LinesBack; --n) {
+        const std::string_view field = ReadLinePrefix(st, n - 1, width, buffer);
+        if (field.size() == width && field[0] == ':') return std::string(field);
+    }
+    return {};
 }
 
 void ReportWriteFailure(const ListingStore& st, Host& host, unsigned percent) {

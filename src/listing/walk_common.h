@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "base/host.h"
@@ -139,5 +140,8 @@ private:
 void ReportListingFull(const ListingStore& st, Host& host, std::string_view statusText);
 // A write to the working file failed: how far the walk got and how much space is left.
 void ReportWriteFailure(const ListingStore& st, Host& host, unsigned percent);
+// The address field (its first width characters) of the last code line before line end, or an
+// empty text when none lies within the lines one instruction can write.
+std::string LastAddressField(ListingStore& st, std::uint32_t end, std::uint32_t width);
 
 } // namespace zorbix

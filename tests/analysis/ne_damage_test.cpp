@@ -38,7 +38,8 @@ TEST(NeDamage, MoreThan300SegmentsKeepTheFirst300) {
     ASSERT_TRUE(r.Loaded);
     DisassemblyState& s = *r.State;
     EXPECT_EQ(s.Image.ObjectCount, 300);
-    EXPECT_EQ(s.Image.NeSegmentCount, 300); // the header keeps the cut count for the walk
+    EXPECT_EQ(s.Image.NeSegmentCount, 300);
+    EXPECT_EQ(NeHeaderReader(s.Image).U16Or(NeSegmentCountField), 301); // the header as the file has it
     EXPECT_EQ(s.Image.ObjectTable[299].Name, "CSEG300");
     EXPECT_EQ(s.Image.NeLastCodeSegment, 300u);
     EXPECT_EQ(s.Image.CodeSize, 600u);

@@ -338,16 +338,59 @@ TEST(CodeWalk32, StopsAtTheLineLimitWithItsMessageAndTrailer) {
         EXPECT_GE(w->Host.ProgressValues[i], w->Host.ProgressValues[i - 1] + 3);
 }
 
+// However many lines the last instruction before the limit writes, the whole trailer fits.
+TEST(CodeWalk32, TheTrailerAlwaysFitsAtTheLineLimit) {
+    PeImage returns = ExactCode(Bytes(0x30000, 0xC3)); // three lines for every byte
+    PeImage exported = ExactCode(Bytes(130000, 0x90));
+    fixtures::PeExports manyAtOneAddress{"many.dll", 1, std::vector<std::uint32_t>(2000, 0x1000 + 121500), {}};
+    for (std::uint16_t i = 0; i < 2000; ++i)
+        manyAtOneAddress.Names.push_back({"Export" + std::to_string(i), i});
+    const fixtures::PeExportData data = fixtures::BuildExports(0x40000, manyAtOneAddress);
+    exported.ExportDirectoryRva = data.DirectoryRva;
+    exported.ExportDirectorySize = data.DirectorySize;
+    exported.Sections.push_back({".edata", 0x40000, fixtures::PeReadOnlyData, data.Data});
+    for (const PeImage& image : {returns, exported}) {
+        auto w = test::WalkPe(image);
+        ASSERT_TRUE(w->Result.Loaded);
+        DisassemblyState& s = w->S();
+        ASSERT_EQ(s.Listing.MaxLines, 125000u);
+        EXPECT_EQ(s.Listing.LinesStored, s.Listing.LineCount + 98);
+        ASSERT_GE(s.Listing.LineCount, 102u);
+        EXPECT_EQ(w->Lines[s.Listing.LineCount - 2], ":FFFFFFFF    End Of Listing");
+        EXPECT_EQ(w->Lines[s.Listing.LineCount - 1], " ");
+        EXPECT_EQ(std::count(w->Lines.end() - 102, w->Lines.end() - 2, " "), 100);
+        EXPECT_EQ(test::LineText(s.Listing, s.Listing.LinesStored - 1), " ");
+    }
+}
+
+// A full disk, noticed at once or only when a tail written behind fails: the walk stops with
+// its message, the index names only lines the file holds, and the percent is that of the last
+// instruction line in the file.
 TEST(CodeWalk32, StopsWhenTheDiskIsFullAndKeepsTheListingUsable) {
-    auto w = test::WalkBytes(fixtures::BuildPe(ExactCode(Bytes(60000, 0x90))), "image.exe", 200000);
-    ASSERT_TRUE(w->Result.Loaded);
-    ASSERT_EQ(w->Host.Messages.size(), 1u);
-    EXPECT_EQ(w->Host.Messages[0].Title, "Orlenix User Message");
-    EXPECT_EQ(w->Host.Messages[0].Text.rfind("Disassembly is only ", 0), 0u);
-    EXPECT_NE(w->Host.Messages[0].Text.find(" percent complete. The disassembly listing will not be complete"),
-              std::string::npos);
-    EXPECT_EQ(w->Lines.at(0), "Disassembly of File: image.exe");
-    EXPECT_LT(w->S().Listing.LineCount, 60000u);
+    for (const std::uint64_t failAfter : {200000ull, 1500000ull}) {
+        auto w = test::WalkBytes(fixtures::BuildPe(ExactCode(Bytes(60000, 0x90))), "image.exe", failAfter);
+        ASSERT_TRUE(w->Result.Loaded);
+        ASSERT_EQ(w->Host.Messages.size(), 1u) << failAfter;
+        EXPECT_EQ(w->Host.Messages[0].Title, "Orlenix User Message");
+        const std::string& text = w->Host.Messages[0].Text;
+        ASSERT_EQ(text.rfind("Disassembly is only ", 0), 0u);
+        EXPECT_NE(text.find(" percent complete. The disassembly listing will not be complete"), std::string::npos);
+        EXPECT_EQ(w->Lines.at(0), "Disassembly of File: image.exe");
+
+        ListingStore& st = w->S().Listing;
+        const std::string file = test::ReadFileText(st.WorkingFile.Path);
+        EXPECT_LE(st.LineCount, st.LinesStored);
+        for (std::uint32_t n = 0; n < st.LinesStored; ++n) {
+            const std::uint64_t at = st.LineIndex[n] & LineOffsetMask;
+            ASSERT_LE(at + st.LineSizes[n] + 2, file.size()) << "line " << n << " after " << failAfter;
+        }
+        EXPECT_LE(file.size(), failAfter);
+        auto last = std::find_if(w->Lines.rbegin(), w->Lines.rend(),
+                                 [](const std::string& l) { return l.rfind(":004", 0) == 0; });
+        ASSERT_NE(last, w->Lines.rend());
+        const unsigned index = std::stoul(last->substr(1, 8), nullptr, 16) - 0x401000;
+        EXPECT_EQ(text.substr(20, text.find(' ', 20) - 20), std::to_string(index * 100 / 60000)) << failAfter;
+    }
 }
 
 } // namespace

@@ -151,6 +151,42 @@ TEST_F(ListingStoreTest, ReadersAndTruncationWaitForATailWrittenBehind) {
     EXPECT_TRUE(st.WriteOk);
 }
 
+// A handle moved or replaced while a tail is written behind waits for that write before its
+// buffers change hands or go (the sanitizer build sees it if not); a replaced file is removed.
+TEST_F(ListingStoreTest, MovingOrReplacingAHandleWaitsForTheWriteInFlight) {
+    const std::uint32_t lines = WriteTwoFullTails(st);
+    ASSERT_TRUE(st.WorkingFile.WriteDone.valid());
+    WorkingFileHandle moved(std::move(st.WorkingFile));
+    EXPECT_FALSE(moved.WriteDone.valid());
+    EXPECT_EQ(st.WorkingFile.Fd, -1);
+    st.WorkingFile = std::move(moved);
+    EXPECT_EQ(Line(lines - 1), std::string(200, 'x') + std::to_string(lines - 1));
+    EXPECT_EQ(Line(lines / 2), std::string(200, 'x') + std::to_string(lines / 2));
+
+    while (!st.WorkingFile.WriteDone.valid()) WriteLine(st, std::string(200, 'y'));
+    const std::string path = st.WorkingFile.Path;
+    st.WorkingFile = WorkingFileHandle{};
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// After a failed write the lines that did not reach the file leave the index; those before
+// stay readable.
+TEST_F(ListingStoreTest, LostLinesLeaveTheIndex) {
+    WriteLine(st, "kept");
+    FlushWorkingFile(st);
+    FailWorkingFileWritesAfter(st.WorkingFile.Size + 3);
+    WriteLine(st, "lost line");
+    WriteLine(st, "lost too");
+    FlushWorkingFile(st);
+    ASSERT_FALSE(st.WriteOk);
+    EXPECT_EQ(DropLostLines(st), 1u);
+    EXPECT_EQ(st.LinesStored, 1u);
+    EXPECT_EQ(Line(0), "kept");
+    StopFailingWorkingFileWrites();
+    WriteLine(st, "next");
+    EXPECT_EQ(FileText(), "kept\r\nnext\r\n");
+}
+
 TEST_F(ListingStoreTest, AFailedWriteBehindClearsWriteOkAtTheNextFlush) {
     while (st.WorkingFile.PendingSize + 300 < FlushThreshold)
         WriteLine(st, std::string(200, 'k'));

@@ -31,6 +31,7 @@ public:
 
     std::string Write(const std::string& name, const std::vector<unsigned char>& bytes) const {
         std::filesystem::path p = Path_ / name;
+        std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                  static_cast<std::streamsize>(bytes.size()));
         return p.string();
