@@ -210,94 +210,100 @@ std::string StatusText(const Walk32& w) {
 
 bool CodeWalk32(WalkRecords& s, Host& host) {
     Walk32 w{s, host};
-    DecoderState& d = s.Decode.Decoder;
     StartWalk(w);
+    // The records as locals: the loop reaches them once per line, around calls the compiler
+    // cannot see through.
+    DecodeContext& c = w.c;
+    DecoderState& d = c.Decoder;
+    ListingStore& st = s.Listing;
+    WalkState& walk = s.Walk;
+    const ImageTables& image = s.Image;
 
     std::uint32_t index = 0;
-    while (index < s.Walk.WalkLength) {
-        if (ListingNearCapacity(s.Listing)) {
-            ReportListingFull(s.Listing, host, StatusText(w));
+    while (index < walk.WalkLength) {
+        if (ListingNearCapacity(st)) {
+            ReportListingFull(st, host, StatusText(w));
             break;
         }
-        s.Walk.BlankAfter = false;
-        if (!s.Listing.WriteOk) {
-            ReportWriteFailure(s.Listing, host, w.Progress.Percent(IndexWritten(w)));
+        walk.BlankAfter = false;
+        if (!st.WriteOk) {
+            ReportWriteFailure(st, host, w.Progress.Percent(IndexWritten(w)));
             break;
         }
         w.Progress.Update(host, index);
-        if (s.Listing.LineCount > s.Walk.LastProgressLine + 200) {
-            s.Walk.LastProgressLine = s.Listing.LineCount;
+        if (st.LineCount > walk.LastProgressLine + 200) {
+            walk.LastProgressLine = st.LineCount;
             host.StatusText(StatusText(w));
         }
 
         // Fetch: prefixes, then the byte that is dispatched.
         const std::uint32_t first = index;
         const std::uint32_t previousAddress = d.CurrentAddress;
-        const PrefixRun run = DecodePrefixes(w.c, index, w.CodeBase + s.Walk.SecondObjectShift);
+        const PrefixRun run = DecodePrefixes(c, index, w.CodeBase + walk.SecondObjectShift);
         index = run.OpcodeIndex;
         const std::uint8_t byte = d.OpcodeByte;
         if (byte != 0 || index != first) w.ZeroRun = false;
         if (!run.LineDone) {
-            if (s.Walk.SecondObjectShift == 0 && d.CurrentAddress >= w.FirstObjectEnd) {
-                s.Walk.SecondObjectShift = s.Image.SecondCodeRva - s.Image.CodeSize - s.Image.CodeRva;
-                d.CurrentAddress += s.Walk.SecondObjectShift;
+            if (walk.SecondObjectShift == 0 && d.CurrentAddress >= w.FirstObjectEnd) {
+                walk.SecondObjectShift = image.SecondCodeRva - image.CodeSize - image.CodeRva;
+                d.CurrentAddress += walk.SecondObjectShift;
             }
-            index = byte == 0 ? ZeroByte(w, index) : DecodeSet32[byte](w.c, byte, index);
+            index = byte == 0 ? ZeroByte(w, index) : DecodeSet32[byte](c, byte, index);
             if (EndsRoutine(byte)) {
-                s.Walk.BlankAfter = true;
+                walk.BlankAfter = true;
                 w.ZeroRun = true;
             }
         }
-        EndLine(w.c); // the line starts at its first prefix byte
+        EndLine(c); // the line starts at its first prefix byte
 
-        if (s.Image.IsLE && LeObjectStarts(w, previousAddress, index)) {
+        if (image.IsLE && LeObjectStarts(w, previousAddress, index)) {
             ++index;
             continue;
         }
-        if (s.Walk.SecondObjectShift != 0 && s.Image.HasSecondCodeObject && !w.SecondBannerDone) {
+        if (walk.SecondObjectShift != 0 && image.HasSecondCodeObject && !w.SecondBannerDone) {
             w.SecondBannerDone = true;
-            WriteBlankLine(s.Listing);
-            WriteLineF(s.Listing, "************************ Start of Code in Object %s **************",
-                       s.Image.SecondCodeObjectName.c_str());
-            WriteBlankLine(s.Listing);
-            s.Walk.SecondObjectStartAddress = d.CurrentAddress;
-            s.Walk.FirstObjectLastAddress = previousAddress;
+            WriteBlankLine(st);
+            WriteLineF(st, "************************ Start of Code in Object %s **************",
+                       image.SecondCodeObjectName.c_str());
+            WriteBlankLine(st);
+            walk.SecondObjectStartAddress = d.CurrentAddress;
+            walk.FirstObjectLastAddress = previousAddress;
         }
 
         // The last four bytes of the instruction: the call's displacement or the slot's address.
-        if (d.RelCallJmp && s.Image.HasImportSection)
-            s.Listing.ImportRefPending = ImportThunkReference(s, w.Imports, CodeDword(w.c, index - 3), index);
+        if (d.RelCallJmp && image.HasImportSection)
+            st.ImportRefPending = ImportThunkReference(s, w.Imports, CodeDword(c, index - 3), index);
         d.RelCallJmp = 0;
-        if (d.AbsoluteMemOperand && d.IndirectCallJmp && s.Image.HasImportSection)
-            s.Listing.ImportRefPending = ImportSlotReference(s.Walk.NoteText, w.Imports, CodeDword(w.c, index - 3));
+        if (d.AbsoluteMemOperand && d.IndirectCallJmp && image.HasImportSection)
+            st.ImportRefPending = ImportSlotReference(walk.NoteText, w.Imports, CodeDword(c, index - 3));
         d.AbsoluteMemOperand = d.IndirectCallJmp = 0;
 
         bool needBlank = true;
-        if (!s.Image.IsLE && d.StringRefCandidate && StringRefRoom(s.Strings)) StringReference(w, index, needBlank);
+        if (!image.IsLE && d.StringRefCandidate && StringRefRoom(s.Strings)) StringReference(w, index, needBlank);
         d.StringRefCandidate = 0;
-        if (s.Image.HasExports) ExportLines(w);
-        if (s.Listing.ImportRefPending) {
-            WriteBlankLine(s.Listing);
-            WriteLine(s.Listing, s.Walk.NoteText);
-            WriteSeparatorLine(s.Listing);
-            s.Listing.ImportRefPending = false;
+        if (image.HasExports) ExportLines(w);
+        if (st.ImportRefPending) {
+            WriteBlankLine(st);
+            WriteLine(st, walk.NoteText);
+            WriteSeparatorLine(st);
+            st.ImportRefPending = false;
         }
-        if (d.CurrentAddress == s.Image.EntryPointAddress && s.Image.EntryPointRva != 0) {
-            WriteBlankLine(s.Listing);
-            s.Listing.EntryPointLineKnown = true;
-            s.Listing.EntryPointLine = s.Listing.LineCount;
-            WriteLine(s.Listing, "//******************** Program Entry Point ********");
+        if (d.CurrentAddress == image.EntryPointAddress && image.EntryPointRva != 0) {
+            WriteBlankLine(st);
+            st.EntryPointLineKnown = true;
+            st.EntryPointLine = st.LineCount;
+            WriteLine(st, "//******************** Program Entry Point ********");
         }
-        w.LastInstructionLine = s.Listing.LineCount;
+        w.LastInstructionLine = st.LineCount;
         // The instruction line is laid out in place in the working file's buffer.
-        char* line = LineSpace(s.Listing);
+        char* line = LineSpace(st);
         PutAddressField32(line, d.CurrentAddress);
         const std::string_view text(d.InstructionText, d.InstructionTextLength);
-        CommitLine(s.Listing, ComposeLineAfterAddress(line, 10, w.c, first, index, text));
-        if (s.Walk.BlankAfter) {
-            WriteBlankLine(s.Listing);
-            WriteBlankLine(s.Listing);
-            s.Walk.BlankAfter = false;
+        CommitLine(st, ComposeLineAfterAddress(line, 10, c, first, index, text));
+        if (walk.BlankAfter) {
+            WriteBlankLine(st);
+            WriteBlankLine(st);
+            walk.BlankAfter = false;
         }
         ++index;
     }
