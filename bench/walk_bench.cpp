@@ -17,68 +17,12 @@
 #include "app/analyse_file.h"
 #include "app/state.h"
 #include "base/host.h"
+#include "large_program.h"
+#include "quiet_host.h"
 
 namespace zorbix {
 namespace {
 
-class QuietHost : public Host {
-public:
-    Answer Message(std::string_view, std::string_view, MessageKind) override { return Answer::Ok; }
-    void Beep() override {}
-    void StatusText(std::string_view) override {}
-    void ProgressBegin() override {}
-    void ProgressSet(unsigned) override {}
-    void ProgressEnd() override {}
-    void WaitCursor(bool) override {}
-    void Repaint() override {}
-    Answer RawBinaryDialog(RawBinaryDialogData&) override { return Answer::Cancel; }
-};
-
-constexpr int Parts = 40;
-constexpr int FunctionsPerPart = 400;
-
-// One translation unit of generated functions: arithmetic, a switch, calls to the C runtime and
-// to USER32 and KERNEL32, and texts in the data object whose addresses are pushed.
-void WritePart(const std::filesystem::path& path, int part) {
-    std::ofstream out(path);
-    out << "#include <stdio.h>\n#include <string.h>\n#include <windows.h>\n";
-    const int first = part * FunctionsPerPart, count = Parts * FunctionsPerPart;
-    for (int i = first; i < first + FunctionsPerPart; ++i)
-        out << "char text_" << i << "[] = \"Message number " << i << " of the generated program\";\n"
-            << "int fn_" << (i + 1) % count << "(int, int);\n";
-    for (int i = first; i < first + FunctionsPerPart; ++i) {
-        out << "int fn_" << i << "(int a, int b) {\n"
-            << "    int r = a * " << i % 97 + 3 << " + b;\n"
-            << "    switch ((a ^ b) & 7) {\n"
-            << "    case 0: r += strlen(text_" << i << "); break;\n"
-            << "    case 1: r ^= GetTickCount(); break;\n"
-            << "    case 2: r -= a / (b | 1); break;\n"
-            << "    case 3: printf(\"%s %d\\n\", text_" << i << ", r); break;\n"
-            << "    case 4: r = MessageBoxA(0, text_" << i << ", \"t\", 0); break;\n"
-            << "    case 5: r <<= (b & 3); break;\n"
-            << "    default: r = r * 31 + " << i << ";\n    }\n"
-            << "    for (int k = 0; k < (b & 15); ++k) r = (r >> 1) ^ (r * 7 + k);\n"
-            << "    return r + (a > 1000 ? fn_" << (i + 1) % count << "(r & 3, a) : 0);\n}\n";
-    }
-    if (part == 0) out << "int main(int argc, char** argv) { return fn_0(argc, 0); }\n";
-}
-
-// The large program, built once into the benchmark's build folder (the parts compile in parallel).
-std::filesystem::path LargeProgram() {
-    const std::filesystem::path dir = std::filesystem::path(ZORBIX_BENCH_BINARY_DIR) / "large_program";
-    const std::filesystem::path exe = dir / "large.exe";
-    if (std::filesystem::exists(exe)) return exe;
-    std::filesystem::create_directories(dir);
-    std::string compile = "cd '" + dir.string() + "' && (";
-    for (int p = 0; p < Parts; ++p) {
-        WritePart(dir / ("part" + std::to_string(p) + ".c"), p);
-        compile += "i686-w64-mingw32-gcc -O1 -fno-inline -mno-accumulate-outgoing-args -w -c part" + std::to_string(p) +
-                   ".c & ";
-    }
-    compile += "wait) && i686-w64-mingw32-gcc -o large.exe part*.o -luser32";
-    if (std::system(compile.c_str()) != 0) std::filesystem::remove(exe);
-    return exe;
-}
 
 double Seconds(const std::string& command) {
     const auto start = std::chrono::steady_clock::now();
@@ -93,13 +37,13 @@ double ObjdumpSeconds(const std::filesystem::path& exe) {
 }
 
 void WalkLargeProgram(benchmark::State& state) {
-    const std::filesystem::path exe = LargeProgram();
+    const std::filesystem::path exe = bench::LargeProgram();
     if (!std::filesystem::exists(exe)) {
         state.SkipWithError("the large program could not be built (is i686-w64-mingw32-gcc installed?)");
         return;
     }
     const double objdump = ObjdumpSeconds(exe);
-    QuietHost host;
+    bench::QuietHost host;
     std::uint64_t codeBytes = 0, lines = 0, arrays = 0, buffer = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -130,7 +74,7 @@ BENCHMARK(WalkLargeProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The batch tool as a whole process, with its own peak memory.
 void BatchToolLargeProgram(benchmark::State& state) {
-    const std::filesystem::path exe = LargeProgram();
+    const std::filesystem::path exe = bench::LargeProgram();
     if (!std::filesystem::exists(exe)) {
         state.SkipWithError("the large program could not be built");
         return;

@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 mode="${1:-run}"
 
-packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev binutils gcc-mingw-w64-i686 libzydis-dev)
+packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev binutils gcc-mingw-w64-i686 libzydis-dev
+  qt6-base-dev fonts-liberation xvfb xdotool imagemagick)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -23,6 +24,12 @@ ninja -C build -j "$jobs"
 
 case "$mode" in
   run)
+    if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+      echo "Opening samples/hello.exe in the program window (build/zorbix)."
+      exec build/zorbix samples/hello.exe
+    fi
+    echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): the program window cannot open here."
+    echo "Writing the listing with the batch tool instead."
     build/zorbix-dasm -o build/sample.alf samples/hello.exe
     echo "Listing of samples/hello.exe written to build/sample.alf:"
     head -n 60 build/sample.alf

@@ -1,8 +1,10 @@
 #pragma once
 // The core reaches the user only through this interface: the GUI shell implements it with
 // widgets, the batch tool with stderr and its options, the tests with a scripted host.
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorbix {
 
@@ -13,6 +15,21 @@ enum class Answer { Ok, Yes, No, Cancel };
 struct RawBinaryDialogData {
     std::string OffsetText;
     bool Check16Bit = false;
+};
+
+// One entry of the open dialog's file types: its text and the name patterns it matches.
+struct FileFilter {
+    std::string Text;
+    std::vector<std::string> Patterns;
+};
+
+// Data transfer of the open-file dialog. Path comes back whole; FilterIndex counts from 1.
+struct OpenFileDialogData {
+    std::string Title;
+    std::vector<FileFilter> Filters;
+    std::uint32_t FilterIndex = 1;
+    std::string InitialDir;
+    std::string Path;
 };
 
 class Host {
@@ -29,6 +46,8 @@ public:
     virtual void Repaint() = 0;
     // The modal raw-binary dialog; Ok when it was closed with OK, the data updated.
     virtual Answer RawBinaryDialog(RawBinaryDialogData& data) = 0;
+    // The modal open-file dialog of an existing file; Ok with Path and FilterIndex set.
+    virtual Answer OpenFileDialog(OpenFileDialogData& data) = 0;
 };
 
 // Shows an OK message; the usual way the core reports a failure.

@@ -21,6 +21,8 @@ public:
     void WaitCursor(bool) override {}
     void Repaint() override {}
     Answer RawBinaryDialog(RawBinaryDialogData& data) override;
+    // The input comes from the command line, never from a dialog.
+    Answer OpenFileDialog(OpenFileDialogData&) override { return Answer::Cancel; }
 
 private:
     void DrawProgress();

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstring>
 
 namespace zorbix {
@@ -18,6 +19,12 @@ struct Slot {
 };
 
 Slot Registry[Slots];
+
+void UnlinkAndReraise(int sig) {
+    UnlinkRegisteredWorkingFiles();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
 
 } // namespace
 
@@ -42,4 +49,11 @@ void UnlinkRegisteredWorkingFiles() {
         if (slot.Used.load()) ::unlink(slot.Path);
 }
 
+void RemoveWorkingFilesOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = UnlinkAndReraise;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
 } // namespace zorbix

@@ -11,4 +11,8 @@ void UnregisterWorkingFile(int slot);
 // Unlinks every registered file. Async-signal-safe.
 void UnlinkRegisteredWorkingFiles();
 
+// Makes SIGINT and SIGTERM unlink the registered files and then end the program by the signal, as
+// it would have ended without the handler.
+void RemoveWorkingFilesOnSignals();
+
 } // namespace zorbix

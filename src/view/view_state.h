@@ -1,13 +1,25 @@
 #pragma once
-// The fields of the listing view, navigation and search that a load resets.
+// The listing view's state: where it stands in the listing and how the listing is cut into
+// screens and pages; and the fields of navigation and search that a load resets.
 #include <cstdint>
 #include <string>
 
 namespace zorbix {
 
 struct ViewState {
-    std::string TopLineText;
-    bool ListingShown = false;
+    std::uint32_t TopLine = 0;        // first listing line shown
+    std::uint32_t LinesPerScreen = 1; // whole rows that fit in the view, at least 1
+    std::uint32_t LineHeight = 14;    // pixels from one row to the next
+    std::uint32_t ScrollScale = 1;    // listing lines per vertical scroll unit
+    std::uint32_t LinesPerPage = 60;  // rows of a printed page, at least 5
+    std::uint32_t ScreenDotsPerInch = 96;
+    std::uint32_t PageCount = 0;
+    std::uint32_t FirstVisiblePage = 0;
+    std::uint32_t LastVisiblePage = 0;
+    bool SeparatorShown = false; // the last slice drawn held a page separator
+    bool ListingShown = false;   // a listing is attached and drawn
+    std::string TopLineText;     // the characters of line TopLine
+
     std::uint32_t SearchLine = 0;
     bool SearchDone = false;
     bool HexParseError = false;

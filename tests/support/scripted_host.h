@@ -20,11 +20,19 @@ public:
     std::deque<Answer> QuestionAnswers;
     // Entries for the raw-binary dialog, in order; nullopt (or an empty queue) is Cancel.
     std::deque<std::optional<RawBinaryDialogData>> DialogEntries;
+    // Choices of the open-file dialog (path and filter index), in order; nullopt or an empty
+    // queue is Cancel.
+    struct FileChoice {
+        std::string Path;
+        std::uint32_t FilterIndex = 1;
+    };
+    std::deque<std::optional<FileChoice>> FileChoices;
 
     std::vector<ShownMessage> Messages;
     std::vector<std::string> StatusTexts;
     std::vector<unsigned> ProgressValues;
     std::vector<RawBinaryDialogData> DialogsShown; // the data each dialog opened with
+    std::vector<OpenFileDialogData> FileDialogsShown;
     int Beeps = 0, ProgressBegins = 0, ProgressEnds = 0, Repaints = 0;
 
     Answer Message(std::string_view title, std::string_view text, MessageKind kind) override {
@@ -49,6 +57,16 @@ public:
         DialogEntries.pop_front();
         if (!entry) return Answer::Cancel;
         data = *entry;
+        return Answer::Ok;
+    }
+    Answer OpenFileDialog(OpenFileDialogData& data) override {
+        FileDialogsShown.push_back(data);
+        if (FileChoices.empty()) return Answer::Cancel;
+        std::optional<FileChoice> choice = FileChoices.front();
+        FileChoices.pop_front();
+        if (!choice) return Answer::Cancel;
+        data.Path = choice->Path;
+        data.FilterIndex = choice->FilterIndex;
         return Answer::Ok;
     }
 

@@ -1,0 +1,86 @@
+#include "commands/command_table.h"
+
+#include "commands/file_commands.h"
+
+namespace zorbix {
+
+namespace {
+
+bool Always(const DisassemblyState&) { return true; }
+
+using enum CommandId;
+
+// Row for row the commands of menu 200, the toolbar-only find next and the project open.
+const Command Table[] = {
+    {Open, "&Open File to Disassemble..", "Opens the File to Disassemble", "", OpenFileCommand, Always},
+    {SaveText, "&Save Disassembly to Text File", "Saves Disassembler Text Listing to an ASCII File", "",
+     nullptr, nullptr},
+    {Exit, "E&xit\tAlt+F4", "Quits Program", "", ExitCommand, Always},
+    {FindText, "&Find Text", "Finds and Marks the Specified Text", "", nullptr, nullptr},
+    {FindNext, "Find &Next\bF3", "Repeat the Last Find Operation", "F3", nullptr, nullptr},
+    {FindNextButton, "", "Finds the Next Match", "", nullptr, nullptr},
+    {GotoCodeStart, "Goto &Code Start\bF7", "Sets Listing to the Start of the Code Listing", "F7", nullptr,
+     nullptr},
+    {GotoEntryPoint, "Goto &Program Entry Point\bF8", "Sets Listing to the Program Entry Point Code", "F8",
+     nullptr, nullptr},
+    {GotoPage, "Goto Pa&ge\bF9", "Sets Disassembler Text to Top of Specified Page", "F9", nullptr, nullptr},
+    {GotoCodeLocation, "Goto Code &Location\bF10", "Sets Disassembler Text to Specified Code Offset", "F10",
+     nullptr, nullptr},
+    {Imports, "&Imports", "List and Search for Imported Modules and Functions", "", nullptr, nullptr},
+    {Exports, "&Exports", "Lists and Search for Exported Functions", "", nullptr, nullptr},
+    {StringReferences, "&String Data References",
+     "List and Search for String Data References in Disassembly", "", nullptr, nullptr},
+    {ExecuteJump, "Execute &Jump", "Executes generic jump displayed at top of screen. ** HotKey = Right Arrow",
+     "Right", nullptr, nullptr},
+    {ReturnFromJump, "Return From Last Jmp", "Returns from last executed jump. ** HotKey = Left Arrow", "Left",
+     nullptr, nullptr},
+    {ExecuteCall, "Execute &Call", "Executes call instruction displayed at top of screen.", "", nullptr,
+     nullptr},
+    {ReturnFromCall, "&Return From Calls (Stacked)", "Returns to most recently executed call.", "", nullptr,
+     nullptr},
+    {HexData, "&Hex Display of Data Object/Segments", "Hex Display of Data Object/Segments.", "", nullptr,
+     nullptr},
+    {HexCode, "&Hex Display of Code Data", "Hex Listing of Code if Code Location is on top line.", "", nullptr,
+     nullptr},
+    {PrintPreview, "Print Pre&view", "Displays Preview of Printout", "", nullptr, nullptr},
+    {Print, "&Print...", "Prints All or Selected Pages of Disassebler Listing", "", nullptr, nullptr},
+    {PrintSetup, "P&rint Setup...", "Setups Printer Characteristics", "", nullptr, nullptr},
+    {SelectFont, "&Select Font", "", "", nullptr, nullptr},
+    {SaveDefaultFont, "&Save Default Font", "", "", nullptr, nullptr},
+    {HelpContents, "&Contents", "Help Table of Contents", "", nullptr, nullptr},
+    {HelpOnHelp, "", "Help on Using Online Help", "", nullptr, nullptr},
+    {ContextHelp, "Context &Help", "Context Help for Toolbar/Menu: Cancel-> ESC or Right Click", "", nullptr,
+     nullptr},
+    {About, "&About...", "About the Orlenix Application", "", nullptr, nullptr},
+    // No item of menu 200 sends it; without one a saved project could never be reopened.
+    {OpenProject, "Open &Project File...", "", "", nullptr, nullptr},
+};
+
+} // namespace
+
+std::span<const Command> CommandTable() { return Table; }
+
+const Command* FindCommand(CommandId id) {
+    for (const Command& c : Table)
+        if (c.Id == id) return &c;
+    return nullptr;
+}
+
+bool CommandEnabled(const DisassemblyState& s, CommandId id) {
+    const Command* c = FindCommand(id);
+    return c && c->Handler && c->Enabler && c->Enabler(s);
+}
+
+bool RunCommand(CommandContext& c, CommandId id) {
+    if (c.Busy || !CommandEnabled(c.State, id)) return false;
+    c.Busy = true;
+    FindCommand(id)->Handler(c);
+    c.Busy = false;
+    return true;
+}
+
+void CloseModelessWindows(CommandContext& c) {
+    for (const auto& close : c.ModelessClosers) close();
+}
+
+} // namespace zorbix

@@ -1,0 +1,39 @@
+#pragma once
+// The one table of commands: menu texts, status bar hints, accelerator keys, handlers and
+// enablers. The shell builds its menus, toolbar and shortcuts from it and sends every trigger
+// through RunCommand.
+#include <cstdint>
+#include <span>
+
+#include "commands/command_context.h"
+#include "commands/command_ids.h"
+
+namespace zorbix {
+
+using CommandHandler = void (*)(CommandContext&);
+// A pure predicate: deferred work that some enablers carry is a function of its own.
+using CommandEnabler = bool (*)(const DisassemblyState&);
+
+struct Command {
+    CommandId Id;
+    // Menu text; "\t" or "\b" separates the key name shown at the right. Empty: no menu item.
+    const char* MenuText;
+    const char* Hint;        // status bar text while the item is under the pointer
+    const char* Key;         // accelerator, in the key names of "F3", "Left"; empty: none
+    CommandHandler Handler;  // null until the command is built: its item stays disabled
+    CommandEnabler Enabler;
+};
+
+std::span<const Command> CommandTable();
+const Command* FindCommand(CommandId id);
+
+// Handler present and enabler true.
+bool CommandEnabled(const DisassemblyState& s, CommandId id);
+// Runs the command when it is enabled; false (and nothing done) otherwise or while another
+// command runs.
+bool RunCommand(CommandContext& c, CommandId id);
+
+// The hint of the Help menu itself.
+inline constexpr const char* HelpMenuHint = "Access Online Help";
+
+} // namespace zorbix

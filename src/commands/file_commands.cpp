@@ -1,0 +1,135 @@
+#include "commands/file_commands.h"
+
+#include <filesystem>
+
+#include "analysis/input_file.h"
+#include "app/analyse_file.h"
+#include "app/settings.h"
+#include "view/listing_attach.h"
+
+namespace zorbix {
+
+namespace {
+
+constexpr const char* FilterList =
+    "exe/386/com/drv/dll/fon/mpd/vbx/vxd Files(*.exe/*.386/*.com/*.drv/*.dll/*.fon/*.mpd/*.vbx/*.vxd)|"
+    "*.exe;*.386;*.com;*.drv;*.dll;*.fon;*.mpd;*.vbx;*.vxd|exe Files(*.exe)|*.exe|386 Files(*.386)|*.386|"
+    "com Files(*.com)|*.com|dll Files(*.dll)|*.dll|drv Files(*.drv)|*.drv|fon Files(*.fon)|*.fon|"
+    "mpd Files(*.mpd)|*.mpd|vbx Files(*.vbx)|*.vbx|vxd Files(*.vxd)|*.vxd|All Files(*.*)|*.*|";
+
+std::vector<FileFilter> ParseFilters(std::string_view list) {
+    std::vector<FileFilter> out;
+    while (!list.empty()) {
+        const std::size_t bar = list.find('|');
+        const std::size_t next = bar == std::string_view::npos ? list.size() : list.find('|', bar + 1);
+        FileFilter f{std::string(list.substr(0, bar)), {}};
+        std::string_view patterns = list.substr(bar + 1, next - bar - 1);
+        while (!patterns.empty()) {
+            const std::size_t semi = patterns.find(';');
+            f.Patterns.emplace_back(patterns.substr(0, semi));
+            patterns = semi == std::string_view::npos ? std::string_view() : patterns.substr(semi + 1);
+        }
+        out.push_back(std::move(f));
+        list = next >= list.size() ? std::string_view() : list.substr(next + 1);
+    }
+    return out;
+}
+
+std::string CurrentDirectory() {
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::current_path(ec);
+    return ec ? std::string() : dir.string();
+}
+
+// The working file is made in the current directory: the chosen file's, as an open dialog sets it.
+void EnterFileDirectory(const std::string& path) {
+    const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::current_path(dir, ec);
+}
+
+void SaveOpenSettings(const SettingsRecord& settings, IniFile& ini) {
+    ini.Set("Directory", "LastDir", CurrentDirectory());
+    ini.Set("FILE FILTER", "Filter", std::to_string(settings.FilterIndex));
+    ini.Save(SettingsFilePath());
+}
+
+// The load of a chosen file, from opening it to the attached listing.
+void LoadChosenFile(CommandContext& c, const std::string& path, IniFile* dialogSettings) {
+    DisassemblyState& s = c.State;
+    s.Listing.LoadedFromProject = false;
+    s.Input.InputFile.reset();
+    const bool opened = OpenInputFile(s.Input, path);
+    if (dialogSettings) SaveOpenSettings(s.Settings, *dialogSettings);
+    if (!opened) {
+        ShowMessage(c.Ui, "Error", "Could Not Get File Handle");
+        return;
+    }
+    CloseModelessWindows(c);
+    c.Ui.Repaint();
+    s.View.ReturnDepth = 0;
+
+    c.Ui.StatusText("Loading File " + s.Input.InputTitle);
+    ResetViewForLoad(s.View);
+    c.Ui.Repaint();
+
+    if (!AnalyseFile(s, c.Ui, false)) {
+        s.Listing.ListingUnsaved = false;
+        s.Input.InputFile.reset();
+        c.Ui.Repaint();
+        return;
+    }
+    s.View.SearchDone = false;
+    s.Listing.ListingUnsaved = true;
+    AttachListing(s.View, s.Listing.LineCount, s.Listing.WorkingFile.Fd >= 0);
+    c.Ui.Repaint();
+}
+
+} // namespace
+
+const std::vector<FileFilter>& OpenFileFilters() {
+    static const std::vector<FileFilter> filters = ParseFilters(FilterList);
+    return filters;
+}
+
+void OpenFileCommand(CommandContext& c) {
+    DisassemblyState& s = c.State;
+    if (s.Listing.ListingUnsaved &&
+        c.Ui.Message("Orlenix Message", "Disassembly Text Not Saved.\n\n   Open New File Anyway?",
+                     MessageKind::Question) != Answer::Yes)
+        return;
+    IniFile ini;
+    ini.Load(SettingsFilePath());
+    OpenFileDialogData dialog;
+    dialog.Title = "Select File to Disassemble";
+    dialog.Filters = OpenFileFilters();
+    const std::uint32_t filter = s.Settings.FilterIndex;
+    dialog.FilterIndex = filter >= 1 && filter <= dialog.Filters.size() ? filter : 1;
+    dialog.InitialDir = ini.GetString("Directory", "LastDir", CurrentDirectory(), std::string::npos);
+    if (c.Ui.OpenFileDialog(dialog) != Answer::Ok) return;
+    EnterFileDirectory(dialog.Path);
+    s.Settings.FilterIndex = dialog.FilterIndex;
+    LoadChosenFile(c, dialog.Path, &ini);
+}
+
+void OpenStartFile(CommandContext& c, const std::string& path) {
+    // Whole, since the current directory becomes the file's.
+    std::error_code ec;
+    const std::filesystem::path whole = std::filesystem::absolute(path, ec);
+    const std::string chosen = ec ? path : whole.string();
+    EnterFileDirectory(chosen);
+    LoadChosenFile(c, chosen, nullptr);
+}
+
+void ExitCommand(CommandContext& c) {
+    if (c.CloseMainWindow) c.CloseMainWindow();
+}
+
+bool CanCloseProgram(CommandContext& c) {
+    const DisassemblyState& s = c.State;
+    if (!s.Listing.ListingUnsaved || !s.View.ListingShown) return true;
+    return c.Ui.Message("Exit Message", "Disassembly Text Not Saved.\n\n      Exit Anyway?", MessageKind::Question) ==
+           Answer::Yes;
+}
+
+} // namespace zorbix

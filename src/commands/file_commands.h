@@ -1,0 +1,23 @@
+#pragma once
+// The commands of the File menu that this shell owns: open, exit, and the question before the
+// program closes.
+#include <string>
+#include <vector>
+
+#include "commands/command_context.h"
+
+namespace zorbix {
+
+// The file types of the open dialog, in the order of the filter index.
+const std::vector<FileFilter>& OpenFileFilters();
+
+void OpenFileCommand(CommandContext& c);
+// The file named on the command line, opened as if chosen in the open dialog (its settings are
+// left as they are).
+void OpenStartFile(CommandContext& c, const std::string& path);
+void ExitCommand(CommandContext& c);
+
+// Asked before the program closes: false when the user keeps an unsaved listing.
+bool CanCloseProgram(CommandContext& c);
+
+} // namespace zorbix

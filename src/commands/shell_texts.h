@@ -1,0 +1,12 @@
+#pragma once
+// Texts of the program window itself.
+
+namespace zorbix {
+
+inline constexpr const char* ApplicationName = "ORLENIX";
+inline constexpr const char* ProgramVersionText = "5.4";
+// With ProgramVersionText.
+inline constexpr const char* FrameCaptionFormat = "Halvex Orlenix Ver %s Windows Program Disassembler";
+inline constexpr const char* StartStatusText = "Select a File for Disassembly";
+
+} // namespace zorbix

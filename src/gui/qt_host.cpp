@@ -1,0 +1,129 @@
+#include "gui/qt_host.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QTimer>
+
+#include "gui/binary_file_dialog.h"
+#include "gui/file_dialog_filters.h"
+#include "gui/sdi_dec_frame.h"
+#include "gui/zorbix_window.h"
+
+namespace zorbix {
+
+namespace {
+
+constexpr qint64 PumpIntervalMs = 30;
+
+QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+} // namespace
+
+Answer QtHost::Message(std::string_view title, std::string_view text, MessageKind kind) {
+    const bool question = kind == MessageKind::Question;
+    QMessageBox box(question ? QMessageBox::Question : QMessageBox::NoIcon, Text(title), Text(text),
+                    question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, Frame_);
+    // Modal boxes show the wait cursor's opposite: the user is asked something.
+    if (WaitDepth_ > 0) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    const int result = box.exec();
+    if (WaitDepth_ > 0) QGuiApplication::restoreOverrideCursor();
+    if (!question) return Answer::Ok;
+    return result == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+void QtHost::Beep() { QApplication::beep(); }
+
+void QtHost::StatusText(std::string_view text) {
+    Status_.assign(text);
+    ArmShowPending();
+    Pump();
+}
+
+void QtHost::ProgressBegin() {
+    Progress_ = 0;
+    if (Frame_) {
+        Frame_->View()->ProgressBar()->setValue(0);
+        Frame_->View()->ProgressBar()->show();
+    }
+    Pump();
+}
+
+void QtHost::ProgressSet(unsigned percent) {
+    Progress_ = static_cast<int>(percent > 100 ? 100 : percent);
+    ArmShowPending();
+    Pump();
+}
+
+void QtHost::ProgressEnd() {
+    ShowPending();
+    if (Frame_) Frame_->View()->ProgressBar()->hide();
+}
+
+void QtHost::ArmShowPending() {
+    Pending_ = true;
+    // Shown at the next pump, or once the event loop runs again after the command.
+    if (ShowArmed_) return;
+    ShowArmed_ = true;
+    QTimer::singleShot(0, [this] {
+        ShowArmed_ = false;
+        ShowPending();
+    });
+}
+
+void QtHost::ShowPending() {
+    if (!Pending_ || !Frame_) return;
+    Pending_ = false;
+    const QString status = Text(Status_);
+    if (Frame_->StatusLabel()->text() != status) Frame_->StatusLabel()->setText(status);
+    if (Frame_->View()->ProgressBar()->isVisible()) Frame_->View()->ProgressBar()->setValue(Progress_);
+}
+
+void QtHost::WaitCursor(bool on) {
+    if (on) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        ++WaitDepth_;
+    } else if (WaitDepth_ > 0) {
+        QGuiApplication::restoreOverrideCursor();
+        --WaitDepth_;
+    }
+}
+
+void QtHost::Repaint() {
+    if (Frame_) Frame_->View()->ShowTopLine();
+}
+
+Answer QtHost::RawBinaryDialog(RawBinaryDialogData& data) {
+    BinaryFileDialog dialog(Frame_, data);
+    return dialog.exec() == QDialog::Accepted ? Answer::Ok : Answer::Cancel;
+}
+
+Answer QtHost::OpenFileDialog(OpenFileDialogData& data) {
+    QFileDialog dialog(Frame_ ? static_cast<QWidget*>(Frame_->View()) : nullptr, Text(data.Title),
+                       QFile::decodeName(data.InitialDir.c_str()));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    const QStringList filters = DialogNameFilters(data.Filters);
+    dialog.setNameFilters(filters);
+    if (data.FilterIndex >= 1 && data.FilterIndex <= static_cast<std::uint32_t>(filters.size()))
+        dialog.selectNameFilter(filters[static_cast<qsizetype>(data.FilterIndex - 1)]);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return Answer::Cancel;
+    data.Path = QFile::encodeName(dialog.selectedFiles().front()).toStdString();
+    data.FilterIndex = static_cast<std::uint32_t>(filters.indexOf(dialog.selectedNameFilter()) + 1);
+    if (data.FilterIndex == 0) data.FilterIndex = 1;
+    return Answer::Ok;
+}
+
+void QtHost::Pump() {
+    if (SincePump_.isValid() && SincePump_.elapsed() < PumpIntervalMs) return;
+    ShowPending();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    SincePump_.start();
+}
+
+} // namespace zorbix

@@ -1,0 +1,48 @@
+#pragma once
+// The core's way to the user in the program window: message boxes owned by the frame, the status
+// bar, the progress bar across the top of the view, the wait cursor and the modal dialogs.
+// While a command runs, the window is kept painted by pumping events at most every ~30 ms.
+#include <QElapsedTimer>
+#include <string>
+
+#include "base/host.h"
+
+namespace zorbix {
+
+class SDIDecFrame;
+
+class QtHost : public Host {
+public:
+    void Attach(SDIDecFrame* frame) { Frame_ = frame; }
+
+    Answer Message(std::string_view title, std::string_view text, MessageKind kind) override;
+    void Beep() override;
+    void StatusText(std::string_view text) override;
+    void ProgressBegin() override;
+    void ProgressSet(unsigned percent) override;
+    void ProgressEnd() override;
+    void WaitCursor(bool on) override;
+    void Repaint() override;
+    Answer RawBinaryDialog(RawBinaryDialogData& data) override;
+    Answer OpenFileDialog(OpenFileDialogData& data) override;
+
+    // Shows the stored status text and progress value, then handles pending events other than
+    // user input; nothing when that was done less than ~30 ms ago.
+    void Pump();
+
+private:
+    // Widgets take the stored values at most once a pump: setting a label lays it out anew, which
+    // costs more than the walk between two reports.
+    void ShowPending();
+    void ArmShowPending();
+
+    SDIDecFrame* Frame_ = nullptr;
+    std::string Status_;
+    int Progress_ = 0;
+    bool Pending_ = false;
+    bool ShowArmed_ = false;
+    QElapsedTimer SincePump_;
+    int WaitDepth_ = 0;
+};
+
+} // namespace zorbix

@@ -1,0 +1,184 @@
+#include "gui/sdi_dec_frame.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include "commands/command_layout.h"
+#include "commands/command_table.h"
+#include "commands/file_commands.h"
+#include "commands/shell_texts.h"
+#include "gui/toolbar_images.h"
+#include "gui/zorbix_window.h"
+
+namespace zorbix {
+
+namespace {
+
+constexpr int SpacerWidth = 6;
+constexpr int GadgetPointSize = 10;
+
+// "&Text\tKey" for a menu text whose key name follows a tab or a 0x08.
+QString ActionText(const char* menuText) {
+    QString text = QString::fromLatin1(menuText);
+    text.replace(QChar(0x08), QChar('\t'));
+    return text;
+}
+
+QKeySequence ActionKey(const Command& c) {
+    if (*c.Key) return QKeySequence(QString::fromLatin1(c.Key));
+    const QString text = ActionText(c.MenuText);
+    const qsizetype tab = text.indexOf('\t');
+    return tab < 0 ? QKeySequence() : QKeySequence(text.mid(tab + 1));
+}
+
+} // namespace
+
+SDIDecFrame::SDIDecFrame(CommandContext& context) : Context_(context), View_(new zorbixWindow(context)) {
+    setWindowTitle(QString::asprintf(FrameCaptionFormat, ProgramVersionText));
+    QPalette light = palette();
+    light.setColor(QPalette::Window, QColor(192, 192, 192));
+    setPalette(light);
+    setCentralWidget(View_);
+    BuildActions();
+    BuildMenus();
+    BuildToolBar();
+    BuildStatusBar();
+    View_->ShowStatus = [this](const QString& text) { Status_->setText(text); };
+    move(100, 100);
+    resize(600, 400);
+    RefreshEnablers();
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            &SDIDecFrame::ArmIdlePass);
+}
+
+QAction* SDIDecFrame::Action(CommandId id) const {
+    auto it = Actions_.find(id);
+    return it == Actions_.end() ? nullptr : it->second;
+}
+
+void SDIDecFrame::BuildActions() {
+    for (const Command& c : CommandTable()) {
+        auto* action = new QAction(this);
+        action->setText(*c.MenuText ? ActionText(c.MenuText) : QString::fromLatin1(c.Hint));
+        action->setStatusTip(QString::fromLatin1(c.Hint));
+        action->setToolTip(QString::fromLatin1(*c.Hint ? c.Hint : c.MenuText));
+        action->setShortcut(ActionKey(c));
+        action->setEnabled(false);
+        const CommandId id = c.Id;
+        connect(action, &QAction::triggered, this, [this, id] { Trigger(id); });
+        addAction(action); // shortcuts of actions without a menu item work too
+        Actions_[id] = action;
+    }
+}
+
+void SDIDecFrame::BuildMenus() {
+    for (const MenuLayout& m : MenuBarLayout()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromLatin1(m.Title));
+        for (CommandId id : m.Items) {
+            if (id == Separator) menu->addSeparator();
+            else menu->addAction(Action(id));
+        }
+        if (QString::fromLatin1(m.Title) == "&Help") menu->menuAction()->setStatusTip(HelpMenuHint);
+        connect(menu, &QMenu::aboutToShow, this, &SDIDecFrame::RefreshEnablers);
+    }
+}
+
+void SDIDecFrame::BuildToolBar() {
+    ToolBar_ = addToolBar(QString());
+    ToolBar_->setMovable(false);
+    ToolBar_->setFloatable(false);
+    ToolBar_->setIconSize(QSize(16, 16));
+    QFont gadgets = ToolBar_->font();
+    gadgets.setPointSize(GadgetPointSize);
+    ToolBar_->setFont(gadgets);
+    for (CommandId id : ToolbarLayout()) {
+        if (id == Separator) {
+            auto* spacer = new QWidget(ToolBar_);
+            spacer->setFixedWidth(SpacerWidth);
+            ToolBar_->addWidget(spacer);
+            continue;
+        }
+        QAction* action = Action(id);
+        action->setIcon(ToolbarImage(id));
+        ToolBar_->addAction(action);
+    }
+}
+
+void SDIDecFrame::BuildStatusBar() {
+    QFont gadgets = statusBar()->font();
+    gadgets.setPointSize(GadgetPointSize);
+    statusBar()->setFont(gadgets);
+    statusBar()->setSizeGripEnabled(true);
+    Status_ = new QLabel(StartStatusText);
+    Status_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Status_->setTextInteractionFlags(Qt::NoTextInteraction);
+    statusBar()->addWidget(Status_, 1);
+}
+
+void SDIDecFrame::Trigger(CommandId id) {
+    if (Context_.Busy || !CommandEnabled(Context_.State, id)) return;
+    DisableActions(); // while the command runs
+    RunCommand(Context_, id);
+    RefreshEnablers();
+}
+
+void SDIDecFrame::OpenAtStart(const std::string& path) {
+    if (Context_.Busy) return;
+    DisableActions();
+    Context_.Busy = true;
+    OpenStartFile(Context_, path);
+    Context_.Busy = false;
+    RefreshEnablers();
+}
+
+void SDIDecFrame::DisableActions() {
+    for (const auto& entry : Actions_) entry.second->setEnabled(false);
+}
+
+void SDIDecFrame::RefreshEnablers() {
+    if (Context_.Busy) return DisableActions();
+    for (const auto& [id, action] : Actions_) action->setEnabled(CommandEnabled(Context_.State, id));
+}
+
+void SDIDecFrame::ArmIdlePass() {
+    // The pass itself ends in another wait: only a wait after other work arms it again.
+    if (IdlePassJustRan_) {
+        IdlePassJustRan_ = false;
+        return;
+    }
+    if (IdlePassArmed_ || Context_.Busy) return;
+    IdlePassArmed_ = true;
+    QTimer::singleShot(0, this, [this] {
+        IdlePassArmed_ = false;
+        if (Context_.Busy) return;
+        RefreshEnablers();
+        IdlePassJustRan_ = true;
+    });
+}
+
+void SDIDecFrame::FitHeightToRows() {
+    const int row = static_cast<int>(Context_.State.View.LineHeight);
+    setSizeIncrement(0, row);
+    setBaseSize(0, height() - View_->viewport()->height());
+}
+
+void SDIDecFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    FitHeightToRows();
+}
+
+void SDIDecFrame::closeEvent(QCloseEvent* event) {
+    if (Context_.Busy || !CanCloseProgram(Context_)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+} // namespace zorbix

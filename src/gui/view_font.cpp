@@ -1,0 +1,24 @@
+#include "gui/view_font.h"
+
+#include <cstdlib>
+
+namespace zorbix {
+
+QFont ViewFont(const LogFont& d) {
+    QFont font(QString::fromStdString(d.FaceName));
+    // A negative height is the characters' own height in pixels, a positive one the cell's.
+    const int height = d.Height != 0 ? std::abs(d.Height) : 11;
+    font.setPixelSize(height);
+    font.setWeight(static_cast<QFont::Weight>(d.Weight > 0 ? d.Weight : 400));
+    font.setItalic(d.Italic != 0);
+    font.setUnderline(d.Underline != 0);
+    font.setStrikeOut(d.StrikeOut != 0);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    // Full hinting puts every glyph on whole pixels: a run's pitch is the character pitch.
+    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setKerning(false);
+    return font;
+}
+
+} // namespace zorbix

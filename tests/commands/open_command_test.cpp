@@ -1,0 +1,182 @@
+// The Open command through the scripted host: the unsaved question, the open dialog and its
+// settings, the resets of a load, failures and success, and the question before closing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/settings.h"
+#include "commands/command_table.h"
+#include "commands/file_commands.h"
+#include "support/scripted_host.h"
+#include "support/temp_dir.h"
+
+namespace zorbix {
+namespace {
+
+using test::ScriptedHost;
+using test::TempDir;
+
+// A temporary current directory with a settings folder of its own and a raw file in a folder
+// below it.
+class OpenCommand : public testing::Test {
+protected:
+    OpenCommand() {
+        setenv("XDG_CONFIG_HOME", (Dir.Path() / "config").c_str(), 1);
+        std::filesystem::create_directory(Dir.Path() / "input");
+        RawPath = Dir.Write("input/code.bin", std::vector<unsigned char>(0x400, 0x90));
+        c.ModelessClosers.push_back([this] { ++Closed; });
+    }
+    ~OpenCommand() override { unsetenv("XDG_CONFIG_HOME"); }
+
+    IniFile Settings() const {
+        IniFile ini;
+        ini.Load(SettingsFilePath());
+        return ini;
+    }
+    void Choose(const std::string& path, std::uint32_t filter = 1) {
+        Host.FileChoices.push_back(ScriptedHost::FileChoice{path, filter});
+    }
+
+    TempDir Dir;
+    std::string RawPath;
+    std::unique_ptr<DisassemblyState> State = std::make_unique<DisassemblyState>();
+    ScriptedHost Host;
+    CommandContext c{*State, Host};
+    int Closed = 0;
+};
+
+TEST_F(OpenCommand, CancelShowsTheDialogWithItsFiltersAndChangesNothing) {
+    State->Settings.FilterIndex = 12; // past the 11 file types
+    IniFile ini;
+    ini.Set("Directory", "LastDir", "/some/where/long/enough/to/pass/thirty-one/characters");
+    ini.Save(SettingsFilePath());
+    EXPECT_TRUE(RunCommand(c, CommandId::Open));
+    ASSERT_EQ(Host.FileDialogsShown.size(), 1u);
+    const OpenFileDialogData& d = Host.FileDialogsShown[0];
+    EXPECT_EQ(d.Title, "Select File to Disassemble");
+    EXPECT_EQ(d.FilterIndex, 1u);
+    EXPECT_EQ(d.InitialDir, "/some/where/long/enough/to/pass/thirty-one/characters");
+    ASSERT_EQ(d.Filters.size(), 11u);
+    EXPECT_EQ(d.Filters[0].Text, "exe/386/com/drv/dll/fon/mpd/vbx/vxd Files(*.exe/*.386/*.com/*.drv/*.dll/*.fon/"
+                                 "*.mpd/*.vbx/*.vxd)");
+    EXPECT_EQ(d.Filters[0].Patterns, (std::vector<std::string>{"*.exe", "*.386", "*.com", "*.drv", "*.dll", "*.fon",
+                                                               "*.mpd", "*.vbx", "*.vxd"}));
+    EXPECT_EQ(d.Filters[3].Text, "com Files(*.com)");
+    EXPECT_EQ(d.Filters[10].Text, "All Files(*.*)");
+    EXPECT_EQ(d.Filters[10].Patterns, std::vector<std::string>{"*.*"});
+    EXPECT_EQ(Settings().GetString("FILE FILTER", "Filter", "none", 99), "none");
+    EXPECT_EQ(Closed, 0);
+    EXPECT_EQ(std::filesystem::current_path(), Dir.Path());
+}
+
+TEST_F(OpenCommand, WithoutLastDirTheDialogStartsInTheCurrentDirectory) {
+    RunCommand(c, CommandId::Open);
+    ASSERT_EQ(Host.FileDialogsShown.size(), 1u);
+    EXPECT_EQ(Host.FileDialogsShown[0].InitialDir, Dir.Path().string());
+}
+
+TEST_F(OpenCommand, AnsweringNoToTheUnsavedQuestionShowsNoDialog) {
+    State->Listing.ListingUnsaved = true;
+    Host.QuestionAnswers.push_back(Answer::No);
+    RunCommand(c, CommandId::Open);
+    ASSERT_EQ(Host.Messages.size(), 1u);
+    EXPECT_EQ(Host.Messages[0].Title, "Orlenix Message");
+    EXPECT_EQ(Host.Messages[0].Text, "Disassembly Text Not Saved.\n\n   Open New File Anyway?");
+    EXPECT_EQ(Host.Messages[0].Kind, MessageKind::Question);
+    EXPECT_TRUE(Host.FileDialogsShown.empty());
+    EXPECT_TRUE(State->Listing.ListingUnsaved);
+}
+
+TEST_F(OpenCommand, AFileThatCannotBeOpenedIsReportedAfterTheSettingsAreWritten) {
+    Choose((Dir.Path() / "input" / "missing.exe").string(), 7);
+    RunCommand(c, CommandId::Open);
+    EXPECT_EQ(Host.MessageLines(), std::vector<std::string>{"Error: Could Not Get File Handle"});
+    const IniFile ini = Settings();
+    EXPECT_EQ(ini.GetString("Directory", "LastDir", "", 999), (Dir.Path() / "input").string());
+    EXPECT_EQ(ini.GetInt("FILE FILTER", "Filter", 0), 7);
+    EXPECT_EQ(State->Settings.FilterIndex, 7u);
+    EXPECT_EQ(Closed, 0);
+}
+
+TEST_F(OpenCommand, AFailedLoadLeavesNoListingAndOnlyOpenAndExitEnabled) {
+    // A load that shows a listing, then one that fails: the raw dialog is cancelled.
+    Choose(RawPath);
+    Host.DialogEntries.push_back(RawBinaryDialogData{"0", false});
+    RunCommand(c, CommandId::Open);
+    ASSERT_TRUE(State->View.ListingShown);
+    State->View.ReturnDepth = 3;
+    State->View.JumpHistoryValid = State->View.SearchDone = true;
+    State->View.TopLine = 40;
+    Host.QuestionAnswers.push_back(Answer::Yes);
+    Choose(RawPath);
+    RunCommand(c, CommandId::Open);
+    EXPECT_FALSE(State->View.ListingShown);
+    EXPECT_FALSE(State->Listing.ListingUnsaved);
+    EXPECT_FALSE(State->Input.InputFile);
+    EXPECT_EQ(State->View.ReturnDepth, 0u);
+    EXPECT_FALSE(State->View.JumpHistoryValid);
+    EXPECT_FALSE(State->View.SearchDone);
+    EXPECT_EQ(State->View.TopLine, 0u);
+    EXPECT_EQ(Closed, 2);
+    EXPECT_EQ(Settings().GetString("Directory", "LastDir", "", 999), (Dir.Path() / "input").string());
+    for (const Command& command : CommandTable())
+        EXPECT_EQ(CommandEnabled(*State, command.Id), command.Id == CommandId::Open || command.Id == CommandId::Exit);
+}
+
+TEST_F(OpenCommand, ARawBinaryIsAskedAgainUntilItsOffsetIsGoodAndThenShown) {
+    Choose(RawPath, 11);
+    Host.DialogEntries.push_back(RawBinaryDialogData{"12G", false});
+    Host.DialogEntries.push_back(RawBinaryDialogData{"400", false});
+    Host.DialogEntries.push_back(RawBinaryDialogData{"10", true});
+    State->View.LinesPerScreen = 30;
+    RunCommand(c, CommandId::Open);
+    EXPECT_EQ(Host.MessageLines(), (std::vector<std::string>{
+                                       "Error: File Offset Entry 12G Is An Invalid Hex Number",
+                                       "Error: File Offset 400 Is Greater or Equal to File Size 400"}));
+    ASSERT_EQ(Host.DialogsShown.size(), 3u);
+    EXPECT_EQ(Host.DialogsShown[2].OffsetText, "400"); // shown again as last entered
+    EXPECT_TRUE(State->Image.Is16BitBinary);
+    EXPECT_EQ(std::filesystem::current_path(), Dir.Path() / "input");
+    EXPECT_TRUE(State->View.ListingShown);
+    EXPECT_TRUE(State->Listing.ListingUnsaved);
+    EXPECT_EQ(State->View.TopLine, 0u);
+    EXPECT_EQ(State->View.ScrollScale, 1u);
+    EXPECT_EQ(State->View.PageCount, (State->Listing.LineCount + State->View.LinesPerPage - 5) / (State->View.LinesPerPage - 4));
+    EXPECT_NE(std::find(Host.StatusTexts.begin(), Host.StatusTexts.end(), "Loading File code.bin"),
+              Host.StatusTexts.end());
+    EXPECT_EQ(Closed, 1);
+    EXPECT_EQ(Settings().GetInt("FILE FILTER", "Filter", 0), 11);
+    std::set<CommandId> enabled;
+    for (const Command& command : CommandTable())
+        if (CommandEnabled(*State, command.Id)) enabled.insert(command.Id);
+    EXPECT_EQ(enabled, (std::set<CommandId>{CommandId::Open, CommandId::Exit}));
+}
+
+TEST_F(OpenCommand, ClosingAsksOnlyWhileAnUnsavedListingIsShown) {
+    struct Case {
+        bool Unsaved, Shown;
+        Answer Reply;
+        bool Asked, Closes;
+    };
+    const Case cases[] = {
+        {false, false, Answer::No, false, true},
+        {true, false, Answer::No, false, true}, // after a failed load
+        {false, true, Answer::No, false, true}, // after a save
+        {true, true, Answer::No, true, false},
+        {true, true, Answer::Yes, true, true},
+    };
+    for (const Case& k : cases) {
+        Host.Messages.clear();
+        Host.QuestionAnswers = {k.Reply};
+        State->Listing.ListingUnsaved = k.Unsaved;
+        State->View.ListingShown = k.Shown;
+        EXPECT_EQ(CanCloseProgram(c), k.Closes);
+        ASSERT_EQ(Host.Messages.size(), k.Asked ? 1u : 0u);
+        if (k.Asked)
+            EXPECT_EQ(Host.MessageLines()[0], "Exit Message: Disassembly Text Not Saved.\n\n      Exit Anyway?");
+    }
+}
+
+} // namespace
+} // namespace zorbix

@@ -1,0 +1,182 @@
+// What the widgets add: menus, toolbar and shortcuts built from the command table, and the data
+// transfer of the raw-binary dialog.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <QCoreApplication>
+#include <QScrollBar>
+
+#include "commands/command_layout.h"
+#include "commands/file_commands.h"
+#include "commands/command_table.h"
+#include "gui/binary_file_dialog.h"
+#include "gui/sdi_dec_frame.h"
+#include "gui/qt_host.h"
+#include "gui/zorbix_window.h"
+#include "support/scripted_host.h"
+#include "support/temp_dir.h"
+
+namespace zorbix {
+namespace {
+
+class Frame : public testing::Test {
+protected:
+    std::unique_ptr<DisassemblyState> State = std::make_unique<DisassemblyState>();
+    test::ScriptedHost Host;
+    CommandContext Context{*State, Host};
+    SDIDecFrame Window{Context};
+};
+
+TEST_F(Frame, MenusCarryTheTableTextsKeysAndHints) {
+    EXPECT_EQ(Window.windowTitle(), "Halvex Orlenix Ver 5.4 Windows Program Disassembler");
+    EXPECT_EQ(Window.pos(), QPoint(100, 100));
+    EXPECT_EQ(Window.size(), QSize(600, 400));
+    const QList<QAction*> menus = Window.menuBar()->actions();
+    const auto layout = MenuBarLayout();
+    ASSERT_EQ(menus.size(), static_cast<qsizetype>(layout.size()));
+    for (std::size_t m = 0; m < layout.size(); ++m) {
+        EXPECT_EQ(menus[m]->text(), layout[m].Title);
+        const QList<QAction*> items = menus[m]->menu()->actions();
+        ASSERT_EQ(items.size(), static_cast<qsizetype>(layout[m].Items.size()));
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const CommandId id = layout[m].Items[i];
+            if (id == Separator) {
+                EXPECT_TRUE(items[i]->isSeparator());
+                continue;
+            }
+            EXPECT_EQ(items[i], Window.Action(id));
+            EXPECT_EQ(items[i]->statusTip().toStdString(), FindCommand(id)->Hint);
+        }
+    }
+    EXPECT_EQ(Window.Action(CommandId::FindNext)->text(), "Find &Next\tF3");
+    EXPECT_EQ(Window.Action(CommandId::Exit)->text(), "E&xit\tAlt+F4");
+    const std::pair<CommandId, const char*> keys[] = {
+        {CommandId::FindNext, "F3"},          {CommandId::ReturnFromJump, "Left"},  {CommandId::ExecuteJump, "Right"},
+        {CommandId::GotoCodeStart, "F7"},     {CommandId::GotoEntryPoint, "F8"},    {CommandId::GotoPage, "F9"},
+        {CommandId::GotoCodeLocation, "F10"}, {CommandId::Exit, "Alt+F4"},
+    };
+    for (const auto& [id, key] : keys) EXPECT_EQ(Window.Action(id)->shortcut(), QKeySequence(key)) << key;
+}
+
+TEST_F(Frame, ToolbarHasTwentyButtonsInTableOrderWithSixPixelSpacers) {
+    const QList<QAction*> items = Window.ToolBar()->actions();
+    const auto layout = ToolbarLayout();
+    ASSERT_EQ(items.size(), static_cast<qsizetype>(layout.size()));
+    int buttons = 0;
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        if (layout[i] == Separator) {
+            QWidget* spacer = Window.ToolBar()->widgetForAction(items[i]);
+            ASSERT_NE(spacer, nullptr);
+            EXPECT_EQ(spacer->minimumWidth(), 6);
+            EXPECT_EQ(spacer->maximumWidth(), 6);
+            continue;
+        }
+        ++buttons;
+        EXPECT_EQ(items[i], Window.Action(layout[i]));
+        EXPECT_FALSE(items[i]->icon().isNull());
+    }
+    EXPECT_EQ(buttons, 20);
+}
+
+TEST_F(Frame, OnlyOpenAndExitStartEnabledAndTheStatusAsksForAFile) {
+    for (const Command& c : CommandTable())
+        EXPECT_EQ(Window.Action(c.Id)->isEnabled(), c.Id == CommandId::Open || c.Id == CommandId::Exit)
+            << int(c.Id);
+    EXPECT_EQ(Window.StatusLabel()->text(), "Select a File for Disassembly");
+}
+
+TEST(BinaryDialog, TransfersTheOffsetTextAndTheCheckBox) {
+    RawBinaryDialogData data{"00000000", true};
+    {
+        BinaryFileDialog dialog(nullptr, data);
+        EXPECT_EQ(dialog.windowTitle(), "Binary File Disassembler");
+        EXPECT_EQ(dialog.OffsetEdit()->text(), "00000000");
+        EXPECT_EQ(dialog.OffsetEdit()->maxLength(), 8);
+        EXPECT_TRUE(dialog.SixteenBitBox()->isChecked());
+        EXPECT_EQ(dialog.SixteenBitBox()->text(), "Check For 16 Bit Disassembly");
+        dialog.OffsetEdit()->setText("1A2B3C4D5E");
+        dialog.SixteenBitBox()->setChecked(false);
+        dialog.reject();
+    }
+    EXPECT_EQ(data.OffsetText, "00000000"); // Cancel keeps the data
+    EXPECT_TRUE(data.Check16Bit);
+    {
+        BinaryFileDialog dialog(nullptr, data);
+        dialog.OffsetEdit()->setText("1A2B3C4D5E"); // the edit takes 8 characters
+        dialog.SixteenBitBox()->setChecked(false);
+        QPushButton* ok = nullptr;
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text() == "OK") ok = b;
+        ASSERT_NE(ok, nullptr);
+        EXPECT_TRUE(ok->isDefault());
+        ok->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(data.OffsetText, "1A2B3C4D");
+    EXPECT_FALSE(data.Check16Bit);
+}
+
+} // namespace
+} // namespace zorbix
+
+namespace zorbix {
+namespace {
+
+// A listing loaded into a frame that has been laid out at its start size.
+class LoadedView : public testing::Test {
+protected:
+    void SetUp() override {
+        Host.DialogEntries.push_back(RawBinaryDialogData{"0", false});
+        const std::string path = Dir.Write("code.bin", std::vector<unsigned char>(0x3000, 0x90));
+        Window.show();
+        QCoreApplication::processEvents();
+        OpenStartFile(Context, path);
+        ASSERT_TRUE(State->View.ListingShown);
+        View = Window.View();
+        View->ShowTopLine();
+    }
+    test::TempDir Dir;
+    std::unique_ptr<DisassemblyState> State = std::make_unique<DisassemblyState>();
+    test::ScriptedHost Host;
+    CommandContext Context{*State, Host};
+    SDIDecFrame Window{Context};
+    zorbixWindow* View = nullptr;
+};
+
+TEST_F(LoadedView, KeysAndBarActionsMoveTopLineAndTheBarFollows) {
+    const ViewState& v = State->View;
+    QScrollBar* bar = View->verticalScrollBar();
+    EXPECT_EQ(v.LinesPerScreen, static_cast<std::uint32_t>(View->viewport()->height()) / v.LineHeight);
+    EXPECT_EQ(bar->maximum(), static_cast<int>(State->Listing.LineCount - v.LinesPerScreen));
+    View->HandleKey(Qt::Key_PageDown);
+    EXPECT_EQ(v.TopLine, v.LinesPerScreen - 1 - (v.SeparatorShown ? 1 : 0));
+    EXPECT_EQ(bar->value(), static_cast<int>(v.TopLine));
+    View->HandleKey(Qt::Key_Home);
+    EXPECT_EQ(v.TopLine, 0u);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(v.TopLine, 1u);
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(v.TopLine, State->Listing.LineCount - v.LinesPerScreen);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    View->HandleKey(Qt::Key_End);
+    EXPECT_EQ(v.TopLine, State->Listing.LineCount - v.LinesPerScreen - 100);
+    EXPECT_EQ(bar->value(), static_cast<int>(v.TopLine));
+}
+
+TEST_F(LoadedView, APaintShowsThePagesInTheStatusBar) {
+    View->viewport()->repaint();
+    EXPECT_TRUE(Window.StatusLabel()->text().startsWith("Pg 1 of ")) << Window.StatusLabel()->text().toStdString();
+    EXPECT_TRUE(Window.StatusLabel()->text().endsWith(" File:code.bin"));
+}
+
+} // namespace
+} // namespace zorbix

@@ -1,0 +1,157 @@
+// The rows of a screen read from a real listing store, and the status text of its top line.
+#include "view/view_rows.h"
+
+#include <gtest/gtest.h>
+
+#include "listing/listing_store.h"
+#include "listing/listing_reader.h"
+#include "support/scripted_host.h"
+#include "support/temp_dir.h"
+#include "view/code_offsets.h"
+#include "view/pages.h"
+
+namespace zorbix {
+namespace {
+
+class ViewRows : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(AllocateLineArrays(*Listing, Host, 0));
+        ASSERT_TRUE(CreateWorkingFile(*Listing));
+        View.LinesPerPage = 14; // 10 listing lines a page
+        View.LinesPerScreen = 6;
+        View.ListingShown = true;
+    }
+    void TearDown() override { DeleteWorkingFile(*Listing); }
+
+    void WriteLines(std::uint32_t count, std::size_t length = 0) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::string text = "line " + std::to_string(i);
+            if (length) text.resize(length, char('a' + i % 26));
+            WriteLine(*Listing, text);
+        }
+    }
+    std::vector<std::string> Texts() {
+        BuildRows(View, *Listing, Slice);
+        std::vector<std::string> out;
+        for (const ViewRow& r : Slice.Rows) out.emplace_back(Slice.RowText(r));
+        return out;
+    }
+
+    test::TempDir Dir;
+    test::ScriptedHost Host;
+    std::unique_ptr<ListingStore> Listing = std::make_unique<ListingStore>();
+    ViewState View;
+    ViewSlice Slice;
+};
+
+TEST_F(ViewRows, ASeparatorTakesTheTopRowAndTopLineTextIsStillTheTopLine) {
+    WriteLines(40);
+    View.TopLine = 10;
+    EXPECT_EQ(Texts(), (std::vector<std::string>{PageSeparatorText(2), "line 10", "line 11", "line 12", "line 13",
+                                                 "line 14"}));
+    EXPECT_EQ(View.TopLineText, "line 10");
+    EXPECT_TRUE(View.SeparatorShown);
+    View.TopLine = 12;
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"line 12", "line 13", "line 14", "line 15", "line 16", "line 17"}));
+    EXPECT_FALSE(View.SeparatorShown);
+    View.TopLine = 7; // the separator pushes line 12 off the screen
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"line 7", "line 8", "line 9", PageSeparatorText(2), "line 10",
+                                                 "line 11"}));
+}
+
+TEST_F(ViewRows, RowsPastTheStoredLinesAreBlank) {
+    WriteLines(3);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{PageSeparatorText(1), "line 0", "line 1", "line 2", "", ""}));
+    View.TopLine = 2;
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"line 2", "", "", "", "", ""}));
+}
+
+TEST_F(ViewRows, ASliceOfMoreThanSixteenKilobytesIsReadWhole) {
+    View.LinesPerPage = 1000;
+    View.LinesPerScreen = 100;
+    WriteLines(200, 250);
+    View.TopLine = 50;
+    const std::vector<std::string> texts = Texts();
+    ASSERT_EQ(texts.size(), 100u);
+    for (std::uint32_t i = 0; i < 100; ++i) {
+        std::string expected = "line " + std::to_string(50 + i);
+        expected.resize(250, char('a' + (50 + i) % 26));
+        EXPECT_EQ(texts[i], expected) << i;
+    }
+}
+
+TEST_F(ViewRows, MarksAndSpansGiveTheRowColoursAndRuns) {
+    WriteLine(*Listing, "plain");
+    Listing->ImportRefPending = true;
+    WriteLine(*Listing, ":00401000 FF1500204000           call dword ptr [00402000]");
+    Listing->ImportRefPending = false;
+    Listing->LineIndex[1] |= FoundMark;
+    Listing->LineColours[1] = 10 | (14 << 8);
+    View.TopLine = 0;
+    View.LinesPerScreen = 3;
+    Texts();
+    ASSERT_EQ(Slice.Rows.size(), 3u);
+    TextRun runs[3];
+    EXPECT_EQ(RowRuns(Slice.Rows[1], runs), 1); // the plain line: one black run
+    EXPECT_EQ(runs[0].Colour, Black);
+    ASSERT_EQ(RowRuns(Slice.Rows[2], runs), 3);
+    EXPECT_EQ(runs[0].Start, 0u);
+    EXPECT_EQ(runs[0].Length, 10u);
+    EXPECT_EQ(runs[0].Colour, Blue);
+    EXPECT_EQ(runs[1].Start, 10u);
+    EXPECT_EQ(runs[1].Length, 5u);
+    EXPECT_EQ(runs[1].Colour, Red);
+    EXPECT_EQ(runs[2].Start, 15u);
+    EXPECT_EQ(runs[2].Colour, Blue);
+}
+
+TEST_F(ViewRows, StatusTextNamesTheTopCodeLinesAddressAndFileOffset) {
+    ImageTables s;
+    WalkState walk;
+    View.LinesPerPage = 60;
+    View.LinesPerScreen = 30;
+    struct Case {
+        const char* Name;
+        bool Ne, Raw16, Com;
+        const char* Top;
+        std::uint32_t TopLine;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"32-bit", false, false, false, ":00401000 55 push ebp", 0,
+         "Pg 1 of 4  Code Data @:00401000 @Offset 00000400h in File:prog.exe"},
+        {"32-bit, second code object", false, false, false, ":00405010 C3 ret", 30,
+         "Pg 1 and 2 of 4  Code Data @:00405010 @Offset 00002410h in File:prog.exe"},
+        {"no code line", false, false, false, "Number of Objects = 0002 (decimal)", 0, "Pg 1 of 4  File:prog.exe"},
+        {"NE segment 2", true, false, false, ":0002.0010 C3 ret", 60,
+         "Pg 2 of 4  Code Data @:0002.0010 @Offset 00000810h in File:prog.exe"},
+        {"NE segment outside the table", true, false, false, ":0003.0010 C3 ret", 0, "Pg 1 of 4  File:prog.exe"},
+        {"raw 16-bit code from its start offset", false, true, false, ":0001.0004 C3 ret", 0,
+         "Pg 1 of 4  Code Data @:0001.0004 @Offset 00000024h in File:prog.exe"},
+        {"COM file", false, true, true, ":0001.0104 C3 ret", 0,
+         "Pg 1 of 4  Code Data @:0001.0104 @Offset 00000024h in File:prog.exe"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        s.IsNE = k.Ne;
+        s.Is16BitBinary = k.Raw16;
+        s.IsComFile = k.Com;
+        s.ImageBase = k.Ne || k.Raw16 ? 0 : 0x400000;
+        s.CodeRva = k.Ne || k.Raw16 ? 0 : 0x1000;
+        s.CodeSize = 0x2000;
+        walk.SecondObjectShift = 0x2000; // the second object's code at RVA 0x5000 follows in the file
+        s.CodeFileOffset = k.Raw16 ? 0x20 : 0x400;
+        s.ObjectCount = s.NeSegmentCount = 2;
+        s.SegmentTable[0].SectorOffset = 1;
+        s.SegmentTable[1].SectorOffset = 4;
+        s.NeHeader = {};
+        s.NeHeader[0x32] = 9; // 512-byte sectors
+        View.TopLine = k.TopLine;
+        View.TopLineText = k.Top;
+        EXPECT_EQ(ViewStatus(View, s, walk, 200, "prog.exe"), k.Expected);
+    }
+}
+
+} // namespace
+} // namespace zorbix
