@@ -17,7 +17,7 @@ constexpr CommandId HelpItems[] = {HelpContents, ContextHelp, Sep, About};
 
 constexpr MenuLayout Menus[] = {
     {"&File", FileItems},       {"&Search", SearchItems}, {"&Goto", GotoItems},
-    {"&Display", DisplayItems}, {"F&ont", FontItems},     {"&Help", HelpItems},
+    {"&Display", DisplayItems}, {"F&ont", FontItems},     {"&Help", HelpItems, "Access Online Help"},
 };
 
 constexpr CommandId Toolbar[] = {

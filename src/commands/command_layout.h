@@ -12,6 +12,7 @@ inline constexpr CommandId Separator = static_cast<CommandId>(0);
 struct MenuLayout {
     const char* Title;
     std::span<const CommandId> Items; // Separator between groups
+    const char* Hint = "";            // status bar text while the menu's title is under the pointer
 };
 
 std::span<const MenuLayout> MenuBarLayout();

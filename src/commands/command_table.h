@@ -33,7 +33,4 @@ bool CommandEnabled(const DisassemblyState& s, CommandId id);
 // command runs.
 bool RunCommand(CommandContext& c, CommandId id);
 
-// The hint of the Help menu itself.
-inline constexpr const char* HelpMenuHint = "Access Online Help";
-
 } // namespace zorbix

@@ -84,7 +84,7 @@ void SDIDecFrame::BuildMenus() {
             if (id == Separator) menu->addSeparator();
             else menu->addAction(Action(id));
         }
-        if (QString::fromLatin1(m.Title) == "&Help") menu->menuAction()->setStatusTip(HelpMenuHint);
+        menu->menuAction()->setStatusTip(QString::fromLatin1(m.Hint));
         connect(menu, &QMenu::aboutToShow, this, &SDIDecFrame::RefreshEnablers);
     }
 }

@@ -62,7 +62,7 @@ TEST(CommandTable, MatchesTheMenuHintAndAcceleratorTablesRowForRow) {
         EXPECT_EQ(table[i].Hint, Expected[i].Hint);
         EXPECT_EQ(table[i].Key, Expected[i].Key);
     }
-    EXPECT_STREQ(HelpMenuHint, "Access Online Help");
+    EXPECT_STREQ(MenuBarLayout().back().Hint, "Access Online Help"); // the Help menu's, id 2000
 }
 
 TEST(CommandTable, MenusHoldEveryMenuTextOnceAndTheToolbarItsTwentyButtons) {

@@ -153,6 +153,16 @@ TEST_F(OpenCommand, ARawBinaryIsAskedAgainUntilItsOffsetIsGoodAndThenShown) {
     EXPECT_EQ(enabled, (std::set<CommandId>{CommandId::Open, CommandId::Exit}));
 }
 
+TEST_F(OpenCommand, AFileNamedAtStartIsLoadedWholeWithoutTouchingTheSettings) {
+    Host.DialogEntries.push_back(RawBinaryDialogData{"0", false});
+    OpenStartFile(c, "input/code.bin"); // relative to the directory the program started in
+    EXPECT_TRUE(State->View.ListingShown);
+    EXPECT_EQ(State->Input.InputPath, RawPath);
+    EXPECT_EQ(std::filesystem::current_path(), Dir.Path() / "input");
+    EXPECT_TRUE(Host.FileDialogsShown.empty());
+    EXPECT_FALSE(std::filesystem::exists(SettingsFilePath()));
+}
+
 TEST_F(OpenCommand, ClosingAsksOnlyWhileAnUnsavedListingIsShown) {
     struct Case {
         bool Unsaved, Shown;
