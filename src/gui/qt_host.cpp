@@ -66,9 +66,10 @@ void QtHost::ProgressEnd() {
 void QtHost::ArmShowPending() {
     Pending_ = true;
     // Shown at the next pump, or once the event loop runs again after the command.
-    if (ShowArmed_) return;
+    if (ShowArmed_ || !Frame_) return;
     ShowArmed_ = true;
-    QTimer::singleShot(0, [this] {
+    // Tied to the frame: a host that outlives its frame gets no call.
+    QTimer::singleShot(0, Frame_, [this] {
         ShowArmed_ = false;
         ShowPending();
     });

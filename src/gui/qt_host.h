@@ -13,7 +13,10 @@ class SDIDecFrame;
 
 class QtHost : public Host {
 public:
-    void Attach(SDIDecFrame* frame) { Frame_ = frame; }
+    void Attach(SDIDecFrame* frame) {
+        Frame_ = frame;
+        ShowArmed_ = false;
+    }
 
     Answer Message(std::string_view title, std::string_view text, MessageKind kind) override;
     void Beep() override;
