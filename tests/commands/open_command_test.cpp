@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "app/settings.h"
 #include "commands/command_table.h"
@@ -22,12 +23,16 @@ using test::TempDir;
 class OpenCommand : public testing::Test {
 protected:
     OpenCommand() {
+        if (const char* previous = std::getenv("XDG_CONFIG_HOME")) PreviousConfig = previous;
         setenv("XDG_CONFIG_HOME", (Dir.Path() / "config").c_str(), 1);
         std::filesystem::create_directory(Dir.Path() / "input");
         RawPath = Dir.Write("input/code.bin", std::vector<unsigned char>(0x400, 0x90));
         c.ModelessClosers.push_back([this] { ++Closed; });
     }
-    ~OpenCommand() override { unsetenv("XDG_CONFIG_HOME"); }
+    ~OpenCommand() override {
+        if (PreviousConfig) setenv("XDG_CONFIG_HOME", PreviousConfig->c_str(), 1);
+        else unsetenv("XDG_CONFIG_HOME");
+    }
 
     IniFile Settings() const {
         IniFile ini;
@@ -38,6 +43,7 @@ protected:
         Host.FileChoices.push_back(ScriptedHost::FileChoice{path, filter});
     }
 
+    std::optional<std::string> PreviousConfig;
     TempDir Dir;
     std::string RawPath;
     std::unique_ptr<DisassemblyState> State = std::make_unique<DisassemblyState>();
