@@ -23,6 +23,7 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
     SDIDecFrame* Frame() const { return Frame_.get(); }
+    DisassemblyState& State() { return *State_; }
 
 private:
     std::unique_ptr<DisassemblyState> State_;
