@@ -79,6 +79,15 @@ bool RunCommand(CommandContext& c, CommandId id) {
     return true;
 }
 
+void RunIdleWork(CommandContext& c) {
+    for (const Command& command : Table) {
+        if (c.Busy || !command.IdleWork) continue;
+        c.Busy = true;
+        command.IdleWork(c);
+        c.Busy = false;
+    }
+}
+
 void CloseModelessWindows(CommandContext& c) {
     for (const auto& close : c.ModelessClosers) close();
 }

@@ -13,6 +13,9 @@ namespace zorbix {
 using CommandHandler = void (*)(CommandContext&);
 // A pure predicate: deferred work that some enablers carry is a function of its own.
 using CommandEnabler = bool (*)(const DisassemblyState&);
+// The deferred work of a command, run on every idle pass after the enablers: a search a list
+// window asked for, Find Next from the toolbar, the refresh of an open hex display.
+using CommandIdleWork = void (*)(CommandContext&);
 
 struct Command {
     CommandId Id;
@@ -22,6 +25,7 @@ struct Command {
     const char* Key;         // accelerator, in the key names of "F3", "Left"; empty: none
     CommandHandler Handler;  // null until the command is built: its item stays disabled
     CommandEnabler Enabler;
+    CommandIdleWork IdleWork = nullptr;
 };
 
 std::span<const Command> CommandTable();
@@ -32,5 +36,8 @@ bool CommandEnabled(const DisassemblyState& s, CommandId id);
 // Runs the command when it is enabled; false (and nothing done) otherwise or while another
 // command runs.
 bool RunCommand(CommandContext& c, CommandId id);
+// The idle pass's deferred work of every command, each counted as a running command (so none
+// starts inside another's nested loop); nothing while a command runs.
+void RunIdleWork(CommandContext& c);
 
 } // namespace zorbix

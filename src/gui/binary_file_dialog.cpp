@@ -26,7 +26,7 @@ constexpr int OffsetDigits = 8;
 BinaryFileDialog::BinaryFileDialog(QWidget* parent, RawBinaryDialogData& data)
     : QDialog(parent), Data_(data), Offset_(new QLineEdit), SixteenBit_(new QCheckBox("Check For 16 Bit Disassembly")) {
     setWindowTitle("Binary File Disassembler");
-    setFont(QFont("MS Sans Serif", 8));
+    setFont(QFont(QStringLiteral("Sans Serif"), 8));
     auto* text = new QLabel(Explanation);
     text->setWordWrap(true);
     text->setMinimumWidth(360);

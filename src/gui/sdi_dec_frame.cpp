@@ -158,6 +158,8 @@ void SDIDecFrame::ArmIdlePass() {
         IdlePassArmed_ = false;
         if (Context_.Busy) return;
         RefreshEnablers();
+        RunIdleWork(Context_);
+        RefreshEnablers(); // the deferred work may have changed what is enabled
         IdlePassJustRan_ = true;
     });
 }
