@@ -189,8 +189,9 @@ TEST_F(OpenCommand, ClosingAsksOnlyWhileAnUnsavedListingIsShown) {
         State->View.ListingShown = k.Shown;
         EXPECT_EQ(CanCloseProgram(c), k.Closes);
         ASSERT_EQ(Host.Messages.size(), k.Asked ? 1u : 0u);
-        if (k.Asked)
+        if (k.Asked) {
             EXPECT_EQ(Host.MessageLines()[0], "Exit Message: Disassembly Text Not Saved.\n\n      Exit Anyway?");
+        }
     }
 }
 

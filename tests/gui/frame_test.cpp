@@ -47,7 +47,7 @@ TEST_F(Frame, MenusCarryTheTableTextsKeysAndHints) {
         EXPECT_EQ(menus[m]->text(), layout[m].Title);
         const QList<QAction*> items = menus[m]->menu()->actions();
         ASSERT_EQ(items.size(), static_cast<qsizetype>(layout[m].Items.size()));
-        for (std::size_t i = 0; i < items.size(); ++i) {
+        for (qsizetype i = 0; i < items.size(); ++i) {
             const CommandId id = layout[m].Items[i];
             if (id == Separator) {
                 EXPECT_TRUE(items[i]->isSeparator());
