@@ -1,8 +1,9 @@
 // The FPU escapes D8 to DF: the escape and the reg field of the ModR/M byte select the
-// mnemonic, the mod field a memory operand or a stack register.
+// mnemonic, the mod field a memory operand or a stack register (fpu_registers.cpp).
 #include <array>
 
 #include "decoder/code_bytes.h"
+#include "decoder/fpu_registers.h"
 #include "decoder/handler_common.h"
 #include "decoder/modrm.h"
 #include "decoder/onebyte_forms.h"
@@ -20,47 +21,18 @@ constexpr std::array<std::array<std::string_view, 8>, 8> FpuMemoryMap = {{
               "fldcw word ptr ", "fnstenv ", "fnstcw word ptr "},
     /* DA */ {"fiadd dword ptr ", "fimul dword ptr ", "ficom dword ptr ", "ficomp dword ptr ",
               "fisub dword ptr ", "fisubr dword ptr ", "fidiv dword ptr ", "fidivr dword ptr "},
-    /* DB */ {"fild dword ptr ", "ESCXXX ", "fist dword ptr ", "fistp dword ptr ", "ESCXXX ",
-              "fld tbyte ptr ", "ESCXXX ", "fstp tbyte ptr "},
+    /* DB */ {"fild dword ptr ", "fisttp dword ptr ", "fist dword ptr ", "fistp dword ptr ",
+              "ESCXXX ", "fld tbyte ptr ", "ESCXXX ", "fstp tbyte ptr "},
     /* DC */ {"fadd qword ptr ", "fmul qword ptr ", "fcom qword ptr ", "fcomp qword ptr ",
               "fsub qword ptr ", "fsubr qword ptr ", "fdiv qword ptr ", "fdivr qword ptr "},
-    /* DD */ {"fld qword ptr ", "ESCXXX ", "fst qword ptr ", "fstp qword ptr ", "frstor ",
+    /* DD */ {"fld qword ptr ", "fisttp qword ptr ", "fst qword ptr ", "fstp qword ptr ", "frstor ",
               "ESCXXX ", "fnsave ", "fnstsw word ptr "},
     /* DE */ {"fiadd word ptr ", "fimul word ptr ", "ficom word ptr ", "ficomp word ptr ",
               "fisub word ptr ", "fisubr word ptr ", "fidiv word ptr ", "fidivr word ptr "},
-    /* DF */ {"fild word ptr ", "ESCXXX ", "fist word ptr ", "fistp word ptr ", "fbld tbyte ptr ",
-              "fild qword ptr ", "fbstp tbyte ptr ", "fistp qword ptr "},
+    /* DF */ {"fild word ptr ", "fisttp word ptr ", "fist word ptr ", "fistp word ptr ",
+              "fbld tbyte ptr ", "fild qword ptr ", "fbstp tbyte ptr ", "fistp qword ptr "},
 }};
 // clang-format on
-
-enum class StackOperands : std::uint8_t {
-    StStN,   // "st, st(N)"
-    StNSt,   // "st(N), st"
-    None,    // the mnemonic alone
-    EscCode, // "1" and the reg field as one hex digit, ", " and the 8-bit register of r/m
-};
-
-struct FpuRegisterRow {
-    std::array<std::string_view, 8> Mnemonics;
-    StackOperands Operands;
-};
-
-using O = StackOperands;
-
-// clang-format off
-// Register forms (mod 11). DA has operands of its own: every reg field but /5 is "esc".
-constexpr std::array<FpuRegisterRow, 8> FpuRegisterMap = {{
-    /* D8 */ {{"fadd", "fmul", "fcom", "fcomp", "fsub", "fsubr", "fdiv", "fdivr"}, O::StStN},
-    /* D9 */ {{"fld", "esc", "fst", "fstp", "fldenv", "fldcw", "fnstenv", "fnstcw"}, O::StStN},
-    /* DA */ {{"esc", "esc", "esc", "esc", "esc", "fucompp", "esc", "esc"}, O::EscCode},
-    /* DB */ {{"faddp", "fmulp", "ESC XXX", "fcompp", "fsubrp", "fsubp", "fdivrp", "fdivp"}, O::StNSt},
-    /* DC */ {{"fadd", "fmul", "fcom", "fcomp", "fsubr", "fsub", "fdivr", "fdiv"}, O::StNSt},
-    /* DD */ {{"fld", "esc", "fst", "fstp", "fsub", "esc", "fnsave", "fnstsw"}, O::StStN},
-    /* DE */ {{"faddp", "fmulp", "fcomp", "fcompp", "fsubrp", "fsubp", "fdivrp", "fdivp"}, O::StNSt},
-    /* DF */ {{"faddp", "fmulp", "ESC XXX", "fcompp", "fsubrp", "fsubp", "fdivrp", "fdivp"}, O::StNSt},
-}};
-// clang-format on
-constexpr unsigned FucomppReg = 5;
 
 } // namespace
 
@@ -70,7 +42,7 @@ std::uint32_t OneByteForms<Code16>::Escape(DecodeContext& c, std::uint8_t opcode
     DecoderState& d = c.Decoder;
     const unsigned escape = opcode & 7;
     const std::uint8_t modrm = CodeByte(c, index + 1);
-    const unsigned reg = (modrm >> 3) & 7, rm = modrm & 7;
+    const unsigned reg = (modrm >> 3) & 7;
     TextOut out(d);
     if ((modrm >> 6) != 3) {
         const std::uint32_t last = BuildFpuMemory(c, index, AddressIs16<Code16>(c)) + 1;
@@ -79,30 +51,7 @@ std::uint32_t OneByteForms<Code16>::Escape(DecodeContext& c, std::uint8_t opcode
         out.Finish();
         return last;
     }
-    const FpuRegisterRow& row = FpuRegisterMap[escape];
-    out.Put(row.Mnemonics[reg]);
-    O operands = row.Operands;
-    if (operands == O::EscCode && reg == FucomppReg) operands = O::None;
-    switch (operands) {
-    case O::StStN:
-        out.Put(" st, st(");
-        out.Put(UpperHexDigits[rm]);
-        out.Put(')');
-        break;
-    case O::StNSt:
-        out.Put(" st(");
-        out.Put(UpperHexDigits[rm]);
-        out.Put("), st");
-        break;
-    case O::EscCode:
-        out.Put(" 1");
-        out.Put(UpperHexDigits[reg]);
-        out.Put(", ");
-        out.Put(ByteRegisterNames[rm]);
-        break;
-    case O::None:
-        break;
-    }
+    WriteFpuRegisterForm(out, opcode, modrm);
     out.Finish();
     return index + 1;
 }
