@@ -1,6 +1,6 @@
 // Decoding and formatting real compiled code: the text section of a MinGW-built program,
-// repeated to a few megabytes, decoded line by line as the 32-bit walk does. Zydis, where it is
-// installed, decodes and formats the same bytes, alone and side by side with ours.
+// repeated to a few megabytes, decoded line by line as the 32-bit walk does. Zydis decodes and
+// formats the same bytes, alone and side by side with ours.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,9 +16,7 @@
 #include "decoder/decode_context.h"
 #include "decoder/decoder.h"
 
-#ifdef ZORBIX_HAVE_ZYDIS
 #include <Zydis/Zydis.h>
-#endif
 
 namespace zorbix {
 namespace {
@@ -146,8 +144,6 @@ void DecodeAndFormat(benchmark::State& state) {
 }
 BENCHMARK(DecodeAndFormat)->Unit(benchmark::kMillisecond);
 
-#ifdef ZORBIX_HAVE_ZYDIS
-
 struct Zydis {
     ZydisDecoder Decoder;
     ZydisFormatter Formatter;
@@ -218,8 +214,6 @@ void DecodeSideBySideWithZydis(benchmark::State& state) {
     state.counters["ratio"] = theirSeconds / oursSeconds;
 }
 BENCHMARK(DecodeSideBySideWithZydis)->Unit(benchmark::kMillisecond);
-
-#endif
 
 } // namespace
 } // namespace zorbix

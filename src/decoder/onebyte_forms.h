@@ -47,6 +47,8 @@ template <bool Code16> struct OneByteForms {
     // E8, E9: a displacement of the operand width; rel16 targets are kept to 16 bits, and so
     // are the rel32 targets of 16-bit code.
     static std::uint32_t RelNear(DecodeContext& c, std::uint8_t opcode, std::uint32_t index);
+    // C4, C5 and 62 (modern_rows.cpp).
+    static std::uint32_t VexEscape(DecodeContext& c, std::uint8_t opcode, std::uint32_t index);
     // The 0F map of the set (twobyte_map.cpp).
     static std::uint32_t TwoByte(DecodeContext& c, std::uint8_t opcode, std::uint32_t index);
 };

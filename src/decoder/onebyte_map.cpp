@@ -2,6 +2,7 @@
 
 #include "decoder/decoder.h"
 #include "decoder/handler_common.h"
+#include "decoder/modern_rows.h"
 #include "decoder/onebyte_forms.h"
 
 namespace zorbix {
@@ -114,7 +115,7 @@ constexpr std::array<OneByteRow, 256> OneByteMap = {{
     /* 58 */ Row(F::Register, "pop "), Row(F::Register, "pop "), Row(F::Register, "pop "),
     /* 5B */ Row(F::Register, "pop "), Row(F::Register, "pop "), Row(F::Register, "pop "),
     /* 5E */ Row(F::Register, "pop "), Row(F::Register, "pop "),
-    /* 60 */ Fixed("pushad", "pusha"), Fixed("popad", "popa"), Row(F::RmRegV, "bound "),
+    /* 60 */ Fixed("pushad", "pusha"), Fixed("popad", "popa"), Row(F::VexEscape, "bound "),
     /* 63 */ Row(F::RmRegV, "arpl "), Prefix, Prefix, Prefix, Prefix,
     /* 68 */ StringRef16(StringRef(Row(F::PushImm))), Row(F::ImulImm), Row(F::PushImm8),
     /* 6B */ Row(F::ImulImm8),
@@ -149,7 +150,7 @@ constexpr std::array<OneByteRow, 256> OneByteMap = {{
     /* BD */ StringRef16(StringRef(Row(F::MovRegImm))), StringRef16(StringRef(Row(F::MovRegImm))),
     /* BF */ StringRef16(StringRef(Row(F::MovRegImm))),
     /* C0 */ Group(Shift8Imm), Group(ShiftImm), Row(F::Imm16, "ret "), Fixed("ret"),
-    /* C4 */ Row(F::RegRmV, "les "), Row(F::RegRmV, "lds "), Group(Mov8),
+    /* C4 */ Row(F::VexEscape, "les "), Row(F::VexEscape, "lds "), Group(Mov8),
     /* C7 */ Fixup16(Group(MovFull)),
     /* C8 */ Row(F::Enter), Fixed("leave"), Row(F::Imm16, "retf "), Fixed("retf"),
     /* CC */ Fixed("int 03"), Row(F::Imm8, "int "), Fixed("into"), Fixed("iret"),
@@ -165,7 +166,7 @@ constexpr std::array<OneByteRow, 256> OneByteMap = {{
     /* EA */ Fixup16(Row(F::FarPointer, "jmp ")), Fixup16(Row(F::Rel8, "jmp ")),
     /* EC */ Fixed("in al, dx"), Fixed("in eax, dx", "in ax, dx"), Fixed("out dx, al"),
     /* EF */ Fixed("out dx, eax", "out dx, ax"),
-    /* F0 */ Fixed("lock"), Undefined, Fixed("repnz"), Fixed("repz"),
+    /* F0 */ Fixed("lock"), Undefined, Row(F::RepeatPrefix, "repnz"), Row(F::RepeatPrefix, "repz"),
     /* F4 */ Fixed("hlt"), Fixed("cmc"), Group(Unary8), Group(Unary),
     /* F8 */ Fixed("clc"), Fixed("stc"), Fixed("cli"), Fixed("sti"),
     /* FC */ Fixed("cld"), Fixed("std"), Group(IncDec8), Group(IncDec),
@@ -255,6 +256,10 @@ template <bool Code16> constexpr OpcodeHandler FormHandler(OneByteForm form) {
         return &H::TwoByte;
     case F::Fixed16Only:
         return Code16 ? &H::Fixed : &UndefinedOpcode;
+    case F::RepeatPrefix:
+        return &RepeatPrefix;
+    case F::VexEscape:
+        return &H::VexEscape;
     }
     return &UndefinedOpcode;
 }

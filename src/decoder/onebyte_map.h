@@ -60,6 +60,9 @@ enum class OneByteForm : std::uint8_t {
     Escape,      // FPU escape
     TwoByte,     // the 0F map of the handler set
     Fixed16Only, // Text in 16-bit code; "db xx" in 32-bit code
+    RepeatPrefix, // Text, or the mandatory prefix of the 0F instruction that follows
+    VexEscape,   // in 32-bit code VEX or EVEX when a register form follows; else Text with
+                 // reg, r/m (C4, C5) or r/m, reg (62): word pair
 };
 
 struct OneByteRow {

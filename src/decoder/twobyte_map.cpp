@@ -1,9 +1,12 @@
 // The two-byte maps behind 0F, one per handler set. The second opcode byte selects a row; rows
-// with a ModR/M byte take their operand (and length) from it.
+// with a ModR/M byte take their operand (and length) from it. The rows the maps leave open,
+// and the register forms of the system group that are other instructions, go to
+// modern_rows.h.
 #include <array>
 
 #include "decoder/code_bytes.h"
 #include "decoder/handler_common.h"
+#include "decoder/modern_rows.h"
 #include "decoder/modrm.h"
 #include "decoder/onebyte_forms.h"
 
@@ -33,6 +36,8 @@ struct SystemGroupRow {
     std::array<std::string_view, 8> Mnemonics; // empty: undefined reg field
     std::uint8_t OperandWidthRegs;             // reg fields (as bits) whose register operand
                                                // has the operand width rather than 16 bits
+    std::uint8_t MemoryOnlyRegs = 0;           // reg fields whose register forms are other
+                                               // instructions (xgetbv, rdtscp, ...)
 };
 
 struct TwoByteRow {
@@ -44,7 +49,8 @@ struct TwoByteRow {
 constexpr SystemGroupRow System00 = {{"sldt ", "str ", "lldt ", "ltr ", "verr ", "verw ", "", ""},
                                      (1 << 0) | (1 << 1)};
 constexpr SystemGroupRow System01 = {
-    {"sgdt ", "sidt ", "lgdt ", "lidt ", "smsw ", "invlpg ", "lmsw ", "invlpg "}, 1 << 4};
+    {"sgdt ", "sidt ", "lgdt ", "lidt ", "smsw ", "invlpg ", "lmsw ", "invlpg "}, 1 << 4,
+    0xFF & ~((1 << 4) | (1 << 6))};
 
 constexpr std::array<std::string_view, 16> JccMnemonics = {
     "jo ", "jno ", "jb ", "jnb ", "je ", "jne ", "jbe ", "ja ",
@@ -156,9 +162,12 @@ std::uint32_t OneByteForms<Code16>::TwoByte(DecodeContext& c, std::uint8_t opcod
     const TwoByteRow& row = (Code16 ? TwoByteMap16 : TwoByteMap32)[secondByte];
     const bool address16 = AddressIs16<Code16>(c);
     std::uint32_t last = second;
+    constexpr CodeKind kind = Code16 ? CodeKind::Code16 : CodeKind::Code32;
     TextOut out(d);
     switch (row.Form) {
     case T::Undefined:
+        if (const std::optional<std::uint32_t> modern = ModernRow(c, index, kind, false))
+            return *modern;
         return UndefinedOpcode(c, opcode, index);
     case T::Fixed:
         out.Put(row.Text);
@@ -176,8 +185,13 @@ std::uint32_t OneByteForms<Code16>::TwoByte(DecodeContext& c, std::uint8_t opcod
         out = WritePair(d, row.Text, true);
         break;
     case T::System: {
-        const unsigned reg = (CodeByte(c, second + 1) >> 3) & 7;
+        const std::uint8_t modrm = CodeByte(c, second + 1);
+        const unsigned reg = (modrm >> 3) & 7;
         const std::string_view mnemonic = row.Group->Mnemonics[reg];
+        if (mnemonic.empty() || ((modrm >> 6) == 3 && ((row.Group->MemoryOnlyRegs >> reg) & 1))) {
+            if (const std::optional<std::uint32_t> modern = ModernRow(c, index, kind, false))
+                return *modern;
+        }
         if (mnemonic.empty()) return UndefinedOpcode(c, opcode, index);
         // Both builders give the operand without a keyword; they differ in the register width.
         const bool operandWidth = (row.Group->OperandWidthRegs >> reg) & 1;

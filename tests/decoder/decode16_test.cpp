@@ -56,7 +56,7 @@ TEST(Decoder16Set, WorkedExamples) {
         {"0F 01 16 00 05", 5, "lgdt [0500]"},
         {"0F A2", 2, "undocumented"},
         {"0F 20 C0", 3, "mov eax, cr0"},
-        {"0F FF", 1, "db 0f"},
+        {"0F 04", 1, "db 0f"},
         {"D8 07", 2, "fadd dword ptr [bx]"},
         {"DB 2E 00 05", 4, "fld tbyte ptr [0500]"},
         {"0F B6 00", 3, "movzx ax, byte ptr [bx+si]", ZB},
@@ -648,15 +648,15 @@ TEST(Decoder16TwoByte, FixedAndRegisterRows) {
 
 TEST(Decoder16TwoByte, UndefinedSecondBytesLeaveItToTheNextLine) {
     for (const char* bytes :
-         {"0F 04", "0F 07", "0F 0B", "0F 25", "0F 33", "0F A6", "0F BA", "0F FF"}) {
+         {"0F 04", "0F 0A", "0F 0C", "0F 25", "0F 27", "0F 36", "0F 39", "0F A6"}) {
         const std::vector<Line> lines = DecodeLines16(bytes);
         ASSERT_GE(lines.size(), 2u) << bytes;
         EXPECT_EQ(lines[0].Text, "db 0f") << bytes;
         EXPECT_EQ(lines[0].Length, 1u) << bytes;
     }
-    const std::vector<Line> lines = DecodeLines16("0F FF 07");
+    const std::vector<Line> lines = DecodeLines16("0F 04 10");
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1].Text, "inc word ptr [bx]");
+    EXPECT_EQ(lines[1].Text, "add al, 10");
 }
 
 // The texts of the 32-bit set are untouched by the 16-bit one.
@@ -666,7 +666,7 @@ TEST(Decoder16Set, The32BitSetKeepsItsOwnTexts) {
         {"0F B6 C0", 3, "movzx byte ptr eax, eax"},
         {"0F 94 00", 3, "sete byte ptr [eax]"},
         {"0F 09", 2, "wbinvd"},
-        {"0F 30", 1, "db 0f"},
+        {"0F A2", 2, "cpuid"},
         {"0F C9", 2, "bswap ecx"},
         {"E5 60", 2, "in eax, 60"},
         {"ED", 1, "in eax, dx"},

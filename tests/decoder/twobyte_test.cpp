@@ -134,15 +134,15 @@ TEST(DecoderTwoByte, ConditionalJumpsAndSets) {
 }
 
 TEST(DecoderTwoByte, UndefinedSecondBytesLeaveItToTheNextLine) {
-    for (const char* bytes : {"0F 04", "0F 07", "0F A2", "0F FF", "0F 31", "0F 1F", "0F BA"}) {
+    for (const char* bytes : {"0F 04", "0F 0A", "0F 0C", "0F 25", "0F 27", "0F 36", "0F 39"}) {
         const std::vector<Line> lines = DecodeLines(bytes);
         ASSERT_GE(lines.size(), 2u) << bytes;
         EXPECT_EQ(lines[0].Text, "db 0f") << bytes;
         EXPECT_EQ(lines[0].Length, 1u) << bytes;
     }
-    const std::vector<Line> lines = DecodeLines("0F FF 00");
+    const std::vector<Line> lines = DecodeLines("0F 04 10");
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1].Text, "inc dword ptr [eax]");
+    EXPECT_EQ(lines[1].Text, "add al, 10");
 }
 
 } // namespace

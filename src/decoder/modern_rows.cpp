@@ -1,0 +1,74 @@
+#include "decoder/modern_rows.h"
+
+#include <array>
+#include <cstring>
+
+#include "decoder/code_bytes.h"
+#include "decoder/modern_format.h"
+#include "decoder/onebyte_forms.h"
+#include "decoder/onebyte_map.h"
+#include "decoder/text.h"
+
+namespace zorbix {
+
+namespace {
+
+// The instruction's bytes from start; past the end of the buffer they read as 0, as the other
+// handlers read them.
+std::array<std::uint8_t, MaxInstructionLength> CodeWindow(const DecodeContext& c,
+                                                          std::uint32_t start) {
+    std::array<std::uint8_t, MaxInstructionLength> window{};
+    const std::uint64_t at = std::uint64_t{c.Decoder.CodeBufferBase} + start;
+    if (at + window.size() <= c.Code.Size) {
+        std::memcpy(window.data(), c.Code.Data + at, window.size());
+    } else {
+        for (std::uint32_t i = 0; i < window.size(); ++i)
+            window[i] = CodeByte(c, start + i);
+    }
+    return window;
+}
+
+} // namespace
+
+std::optional<std::uint32_t> ModernRow(DecodeContext& c, std::uint32_t index, CodeKind kind,
+                                       bool prefixSelects) {
+    DecoderState& d = c.Decoder;
+    const std::uint32_t start = index - d.PrefixBytes;
+    const std::array<std::uint8_t, MaxInstructionLength> window = CodeWindow(c, start);
+    ModernInstruction m;
+    if (!DecodeModern(window, kind, m)) return std::nullopt;
+    if (prefixSelects && !PrefixSelects(m, d.PrefixBytes)) return std::nullopt;
+    TextOut out(d);
+    FormatModern(m, d.CurrentAddress - d.PrefixBytes, out);
+    out.Finish();
+    return start + m.Instruction.length - 1;
+}
+
+// Both handler sets share this handler: the kind of code says which defaults apply.
+std::uint32_t RepeatPrefix(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
+    const std::uint8_t next = CodeByte(c, index + 1);
+    if (next == 0x0F || (opcode == 0xF3 && next == 0x90)) {
+        if (const std::optional<std::uint32_t> last = ModernRow(c, index, c.Kind, true)) return *last;
+    }
+    TextOut out(c.Decoder);
+    out.Put(OneByteMap[opcode].Text);
+    out.Finish();
+    return index;
+}
+
+// In 32-bit code these bytes before a register form, where les, lds and bound have no meaning,
+// begin a VEX or EVEX prefix.
+template <bool Code16>
+std::uint32_t OneByteForms<Code16>::VexEscape(DecodeContext& c, std::uint8_t opcode,
+                                              std::uint32_t index) {
+    if (!Code16 && (CodeByte(c, index + 1) >> 6) == 3) {
+        if (const std::optional<std::uint32_t> last = ModernRow(c, index, CodeKind::Code32, false))
+            return *last;
+    }
+    return opcode == 0x62 ? RmRegV(c, opcode, index) : RegRmV(c, opcode, index);
+}
+
+template std::uint32_t OneByteForms<false>::VexEscape(DecodeContext&, std::uint8_t, std::uint32_t);
+template std::uint32_t OneByteForms<true>::VexEscape(DecodeContext&, std::uint8_t, std::uint32_t);
+
+} // namespace zorbix
