@@ -83,15 +83,14 @@ std::vector<std::uint8_t> TextSection(const std::vector<std::uint8_t>& image) {
     return {};
 }
 
-// The sample program built with the MinGW cross compiler, or the shipped sample without one.
-std::vector<std::uint8_t> SampleText() {
-    const std::filesystem::path dir = ZORBIX_BENCH_BINARY_DIR;
-    const std::filesystem::path source = dir / "decode_bench_sample.c";
-    const std::filesystem::path exe = dir / "decode_bench_sample.exe";
+// The text section of source built with the MinGW cross compiler and flags, or of the shipped
+// sample without the compiler.
+std::vector<std::uint8_t> BuiltText(const std::filesystem::path& source, const std::string& name,
+                                    const std::string& flags) {
+    const std::filesystem::path exe = std::filesystem::path(ZORBIX_BENCH_BINARY_DIR) / name;
     if (!std::filesystem::exists(exe)) {
-        std::ofstream(source) << SampleSource;
-        const std::string command = "i686-w64-mingw32-gcc -O2 -static -o '" + exe.string() + "' '" +
-                                    source.string() + "' -lm > /dev/null 2>&1";
+        const std::string command = "i686-w64-mingw32-gcc " + flags + " -o '" + exe.string() +
+                                    "' '" + source.string() + "' -lm > /dev/null 2>&1";
         if (std::system(command.c_str()) != 0) std::filesystem::remove(exe);
     }
     std::vector<std::uint8_t> text = TextSection(ReadFile(exe));
@@ -101,14 +100,29 @@ std::vector<std::uint8_t> SampleText() {
     return text;
 }
 
+std::vector<std::uint8_t> Repeated(const std::vector<std::uint8_t>& text) {
+    std::vector<std::uint8_t> all;
+    while (!text.empty() && all.size() < TargetSize)
+        all.insert(all.end(), text.begin(), text.end());
+    return all;
+}
+
+// The C runtime's code: nearly all of it rows of the decoder's own maps.
 const std::vector<std::uint8_t>& Code() {
     static const std::vector<std::uint8_t> code = [] {
-        const std::vector<std::uint8_t> text = SampleText();
-        std::vector<std::uint8_t> all;
-        while (!text.empty() && all.size() < TargetSize)
-            all.insert(all.end(), text.begin(), text.end());
-        return all;
+        const std::filesystem::path source =
+            std::filesystem::path(ZORBIX_BENCH_BINARY_DIR) / "decode_bench_sample.c";
+        if (!std::filesystem::exists(source)) std::ofstream(source) << SampleSource;
+        return Repeated(BuiltText(source, "decode_bench_sample.exe", "-O2 -static"));
     }();
+    return code;
+}
+
+// Vector loops built for SSE4.2: a good part of the rows are SSE rows, decided by Zydis.
+const std::vector<std::uint8_t>& VectorCode() {
+    static const std::vector<std::uint8_t> code = Repeated(BuiltText(
+        std::filesystem::path(ZORBIX_SOURCE_DIR) / "tests/fixtures/mingw/vectors.c",
+        "decode_bench_vectors.exe", "-O2 -msse4.2 -s"));
     return code;
 }
 
@@ -131,8 +145,10 @@ void SetRates(benchmark::State& state, std::size_t bytes, std::size_t instructio
         static_cast<double>(state.iterations() * instructions), benchmark::Counter::kIsRate);
 }
 
-void DecodeAndFormat(benchmark::State& state) {
-    const std::vector<std::uint8_t>& code = Code();
+using CodeSample = const std::vector<std::uint8_t>& (*)();
+
+void DecodeAndFormat(benchmark::State& state, CodeSample sample) {
+    const std::vector<std::uint8_t>& code = sample();
     if (code.empty()) {
         state.SkipWithError("no sample code: neither the MinGW compiler nor samples/hello.exe");
         return;
@@ -142,7 +158,8 @@ void DecodeAndFormat(benchmark::State& state) {
         instructions = DecodeOurs(code);
     SetRates(state, code.size(), instructions);
 }
-BENCHMARK(DecodeAndFormat)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeAndFormat, runtime, Code)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeAndFormat, sse_vectors, VectorCode)->Unit(benchmark::kMillisecond);
 
 struct Zydis {
     ZydisDecoder Decoder;
@@ -189,8 +206,8 @@ void ZydisDecodeAndFormat(benchmark::State& state) {
 BENCHMARK(ZydisDecodeAndFormat)->Unit(benchmark::kMillisecond);
 
 // Both over the same bytes in each iteration; "ratio" is Zydis's time over ours.
-void DecodeSideBySideWithZydis(benchmark::State& state) {
-    const std::vector<std::uint8_t>& code = Code();
+void DecodeSideBySideWithZydis(benchmark::State& state, CodeSample sample) {
+    const std::vector<std::uint8_t>& code = sample();
     if (code.empty()) {
         state.SkipWithError("no sample code");
         return;
@@ -213,7 +230,9 @@ void DecodeSideBySideWithZydis(benchmark::State& state) {
     state.counters["zydis_MB/s"] = bytes / theirSeconds / 1e6;
     state.counters["ratio"] = theirSeconds / oursSeconds;
 }
-BENCHMARK(DecodeSideBySideWithZydis)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeSideBySideWithZydis, runtime, Code)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeSideBySideWithZydis, sse_vectors, VectorCode)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace zorbix
