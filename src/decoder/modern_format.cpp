@@ -102,6 +102,19 @@ std::string_view SizeKeyword(std::uint16_t bits) {
     }
 }
 
+// The width a size word names: the cache-line operations name the byte whose line they act on.
+std::uint16_t MemoryWidth(const ZydisDecodedInstruction& i, const ZydisDecodedOperand& op) {
+    switch (i.mnemonic) {
+    case ZYDIS_MNEMONIC_CLFLUSH:
+    case ZYDIS_MNEMONIC_CLFLUSHOPT:
+    case ZYDIS_MNEMONIC_CLWB:
+    case ZYDIS_MNEMONIC_CLDEMOTE:
+        return 8;
+    default:
+        return op.size;
+    }
+}
+
 std::string_view BroadcastText(ZydisBroadcastMode mode) {
     switch (mode) {
     case ZYDIS_BROADCAST_MODE_1_TO_2:
@@ -282,7 +295,7 @@ void FormatModern(const ModernInstruction& m, std::uint64_t address, TextOut& ou
             PutRegister(out, op.reg.value);
             break;
         case ZYDIS_OPERAND_TYPE_MEMORY:
-            if (!RegisterHasWidth(m, op.size)) out.Put(SizeKeyword(op.size));
+            if (!RegisterHasWidth(m, op.size)) out.Put(SizeKeyword(MemoryWidth(i, op)));
             PutMemory(out, i, op, address);
             break;
         case ZYDIS_OPERAND_TYPE_IMMEDIATE:
