@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,11 @@ namespace zorbix::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+struct ObjdumpLine {
+    std::uint32_t Length = 0;
+    std::string Text; // objdump's own, e.g. "mov    ax,ax"
+};
 
 // Each case sits at the start of its own slot, followed by nops: objdump is back in step at
 // the next slot whatever it made of the case. 32 bytes leave room for the longest case (13
@@ -69,6 +75,77 @@ std::vector<std::uint8_t> TwoByteRows(bool code16) {
     return rows;
 }
 
+Bytes Joined(std::initializer_list<const Bytes*> parts) {
+    Bytes all;
+    for (const Bytes* part : parts)
+        all.insert(all.end(), part->begin(), part->end());
+    return all;
+}
+
+// The rows beyond the decoder's own maps: every second byte of 0F, 0F 38 and 0F 3A with each
+// mandatory prefix (the own rows without one or with 66 come above), every ModR/M form and,
+// for the reg field, every value with a register and a memory operand; in 32-bit code also
+// every row of the VEX and EVEX maps with each prefix, width and vector length.
+void AddModernCases(bool code16, std::vector<Bytes>& cases) {
+    const std::vector<Bytes>& forms = code16 ? Forms16 : Forms32;
+    const std::vector<Bytes>& otherForms = code16 ? Forms32 : Forms16;
+    const std::vector<std::uint8_t> ownRows = TwoByteRows(code16);
+    auto add = [&](const Bytes& head, const Bytes& form, int reg) {
+        Bytes c = Joined({&head, &form, &Spare});
+        c[head.size()] |= static_cast<std::uint8_t>(reg << 3);
+        cases.push_back(c);
+    };
+    const Bytes AddressSize{0x67};
+    const Bytes maps[] = {{0x0F}, {0x0F, 0x38}, {0x0F, 0x3A}};
+    const Bytes prefixes[] = {{}, {0x66}, {0xF2}, {0xF3}};
+    for (const Bytes& map : maps) {
+        for (int row = 0; row < 256; ++row) {
+            if (map.size() == 1 && (row == 0x38 || row == 0x3A)) continue;
+            const bool own = map.size() == 1 && std::find(ownRows.begin(), ownRows.end(), row) !=
+                                                    ownRows.end();
+            const Bytes rowByte{static_cast<std::uint8_t>(row)};
+            const Bytes opcode = Joined({&map, &rowByte});
+            for (const Bytes& prefix : prefixes) {
+                if (own && (prefix.empty() || prefix[0] == 0x66)) continue;
+                const Bytes head = Joined({&prefix, &opcode});
+                for (const Bytes& form : forms)
+                    add(head, form, 0);
+                for (int reg = 1; reg < 8; ++reg) {
+                    add(head, forms.front(), reg);
+                    add(head, forms.back(), reg);
+                }
+                const Bytes head67 = Joined({&AddressSize, &head});
+                for (const Bytes& form : otherForms)
+                    add(head67, form, 0);
+            }
+        }
+    }
+    if (code16) return;
+    // VEX and EVEX with every register field inverted to register 0, as 32-bit code needs.
+    const Bytes vexForms[] = {{0x00}, {0xC0}};
+    for (int row = 0; row < 256; ++row) {
+        const std::uint8_t r = static_cast<std::uint8_t>(row);
+        for (int lpp = 0; lpp < 8; ++lpp) {
+            for (const Bytes& form : vexForms)
+                add({0xC5, static_cast<std::uint8_t>(0xF8 | lpp), r}, form, 0);
+        }
+        for (int map = 1; map <= 3; ++map) {
+            for (int wlpp = 0; wlpp < 16; ++wlpp) {
+                const auto p1 = static_cast<std::uint8_t>((wlpp & 8) << 4 | 0x78 | (wlpp & 7));
+                for (const Bytes& form : vexForms)
+                    add({0xC4, static_cast<std::uint8_t>(0xE0 | map), p1, r}, form, 0);
+                // EVEX: vector lengths 128 and 512, no masking.
+                const auto q1 = static_cast<std::uint8_t>((wlpp & 8) << 4 | 0x7C | (wlpp & 3));
+                const auto q2 = static_cast<std::uint8_t>(0x08 | (wlpp & 4) << 4);
+                for (const Bytes& form : vexForms)
+                    add({0x62, static_cast<std::uint8_t>(0xF0 | map), q1, q2, r}, form, 0);
+            }
+            add({0xC4, static_cast<std::uint8_t>(0xE0 | map), 0x79, r}, Forms32[7], 0);
+            add({0x62, static_cast<std::uint8_t>(0xF0 | map), 0x7D, 0x48, r}, {0x40, 0x01}, 0);
+        }
+    }
+}
+
 std::vector<Bytes> GenerateCases(bool code16) {
     std::vector<Bytes> opcodes;
     for (int b = 0; b < 256; ++b)
@@ -100,6 +177,7 @@ std::vector<Bytes> GenerateCases(bool code16) {
     }
     cases.push_back({0xD4, 0x0A});
     cases.push_back({0xD5, 0x0A});
+    AddModernCases(code16, cases);
     return cases;
 }
 
@@ -128,8 +206,14 @@ const ExpectedDifference SharedDifferences[] = {
     {"F0", 1, "lock is a line of its own"},
     {"F2", 1, "repnz is a line of its own"},
     {"F3", 1, "repz is a line of its own"},
-    {"0F 04", 1, "undefined: a db line of the 0F byte"},
-    {"0F 00 /6-7", 1, "undefined reg field: a db line of the 0F byte"},
+    {"0F 0D /*r", 0, "the prefetch row with a register operand is a hint nop"},
+    {"0F 38 FC", 1, "aadd and its family are newer than Zydis 4.0: db 0f"},
+    {"0F A6", 1, "the rows of one maker's crypto unit are unknown to Zydis: db 0f"},
+    {"0F A7", 1, "the rows of one maker's crypto unit are unknown to Zydis: db 0f"},
+    {"66 0F 37", 2, "66 that selects no form of the row: Zydis refuses it, objdump ignores it"},
+    {"66 0F AE", 2, "66 that selects no form of the row: Zydis refuses it, objdump ignores it"},
+    {"66 0F 78 /1-7r", 2, "extrq takes reg field 0 only; objdump takes any"},
+    {"66 0F C7 /*m", 2, "66 that selects no form of the row: Zydis refuses it, objdump ignores it"},
     {"0F 01 /5", 0, "0F 01 /5 is invlpg"},
     {"0F B2 /*r", 0, "lss with a register operand is decoded as lss"},
     {"0F B4 /*r", 0, "lfs with a register operand is decoded as lfs"},
@@ -172,9 +256,12 @@ std::optional<std::uint32_t> Match(const char* pattern, const Bytes& bytes) {
     for (std::string token; in >> token;)
         tokens.push_back(token);
     std::size_t at = 0;
-    if (tokens[0] != "66" && tokens[0] != "67")
+    if (tokens[0] != "66" && tokens[0] != "67") {
         while (at < bytes.size() && (bytes[at] == 0x66 || bytes[at] == 0x67))
             ++at;
+    } else if (tokens[0] == "66" && !bytes.empty() && bytes[0] == 0x67) {
+        at = 1;
+    }
     const auto skipped = static_cast<std::uint32_t>(at);
     for (const std::string& token : tokens) {
         if (at >= bytes.size() || !TokenMatches(token, bytes[at++])) return std::nullopt;
@@ -192,28 +279,39 @@ std::string Hex(const Bytes& bytes) {
     return text;
 }
 
-// Offsets of the instructions objdump found, and the length of each.
-std::map<std::size_t, std::uint32_t> ObjdumpLengths(const std::filesystem::path& file,
-                                                    const char* machine) {
+// What objdump made of the slot starts: the length and the text of the instruction there.
+std::map<std::size_t, ObjdumpLine> ObjdumpSlots(const std::filesystem::path& file,
+                                               const char* machine) {
     const std::string command = "objdump -D -b binary -m " + std::string(machine) + " -M intel '" +
                                 file.string() + "' 2>/dev/null";
-    std::map<std::size_t, std::uint32_t> lengths;
+    std::map<std::size_t, ObjdumpLine> slots;
     FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return lengths;
-    std::vector<std::size_t> starts;
+    if (!pipe) return slots;
+    std::size_t previous = 0;
+    ObjdumpLine* open = nullptr;
     char line[512];
     while (std::fgets(line, sizeof line, pipe)) {
         // "  1a0:\t66 8b c0   \tmov    ax,ax": an instruction has a second tab, the
         // continuation lines of a long instruction have none.
         const std::string text = line;
         const std::size_t colon = text.find(":\t");
-        if (colon == std::string::npos || text.find('\t', colon + 2) == std::string::npos) continue;
-        starts.push_back(std::stoul(text.substr(0, colon), nullptr, 16));
+        if (colon == std::string::npos) continue;
+        const std::size_t tab = text.find('\t', colon + 2);
+        if (tab == std::string::npos) continue;
+        const std::size_t start = std::stoul(text.substr(0, colon), nullptr, 16);
+        if (open) open->Length = static_cast<std::uint32_t>(start - previous);
+        open = nullptr;
+        previous = start;
+        if (start % Slot != 0) continue;
+        std::string instruction = text.substr(tab + 1);
+        while (!instruction.empty() && (instruction.back() == '\n' || instruction.back() == ' '))
+            instruction.pop_back();
+        open = &slots[start];
+        open->Text = instruction;
     }
     pclose(pipe);
-    for (std::size_t i = 0; i + 1 < starts.size(); ++i)
-        lengths[starts[i]] = static_cast<std::uint32_t>(starts[i + 1] - starts[i]);
-    return lengths;
+    if (open) slots.erase(previous); // the last one's length is unknown
+    return slots;
 }
 
 } // namespace
@@ -237,7 +335,7 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
         out.write(reinterpret_cast<const char*>(s.Bytes.data()),
                   static_cast<std::streamsize>(s.Bytes.size()));
     }
-    const std::map<std::size_t, std::uint32_t> reference = ObjdumpLengths(file, check.Machine);
+    const std::map<std::size_t, ObjdumpLine> reference = ObjdumpSlots(file, check.Machine);
     std::filesystem::remove(file);
     ASSERT_FALSE(reference.empty()) << "objdump gave no listing";
 
@@ -245,7 +343,7 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
                                                 std::end(SharedDifferences));
     differences.insert(differences.end(), check.Expected.begin(), check.Expected.end());
     std::vector<bool> used(differences.size(), false);
-    std::size_t compared = 0;
+    std::size_t compared = 0, bothUndefined = 0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const std::size_t offset = i * Slot;
         const auto found = reference.find(offset);
@@ -253,8 +351,15 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
         const std::uint32_t ours =
             DecodeInstruction(s.Context(), *check.Set, static_cast<std::uint32_t>(offset), 0) + 1 -
             static_cast<std::uint32_t>(offset);
+        const ObjdumpLine& theirs = found->second;
         ++compared;
-        if (ours == found->second) continue;
+        if (ours == theirs.Length) continue;
+        // Neither knows an instruction there: objdump's "(bad)" takes a length of its own.
+        const std::string_view text = s.Decoder.InstructionText;
+        if (theirs.Text.find("(bad)") != std::string::npos && text.rfind("db ", 0) == 0) {
+            ++bothUndefined;
+            continue;
+        }
         bool expected = false;
         for (std::size_t e = 0; e < differences.size() && !expected; ++e) {
             const ExpectedDifference& d = differences[e];
@@ -264,10 +369,11 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
                 used[e] = true;
             }
         }
-        EXPECT_TRUE(expected) << Hex(cases[i]) << ": ours " << ours << ", objdump "
-                              << found->second;
+        EXPECT_TRUE(expected) << Hex(cases[i]) << ": ours " << ours << " " << text << ", objdump "
+                              << theirs.Length << " " << theirs.Text;
     }
     EXPECT_GT(compared, 5000u);
+    EXPECT_LT(bothUndefined * 2, compared) << "most cases undefined on both sides";
     for (std::size_t e = 0; e < differences.size(); ++e)
         EXPECT_TRUE(used[e]) << "expected difference no longer seen: " << differences[e].Pattern;
 }
