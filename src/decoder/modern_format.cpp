@@ -264,7 +264,7 @@ void PutMask(TextOut& out, const ZydisDecodedInstruction& i) {
 // hint rows of nop show only their r/m operand.
 bool Shown(const ZydisDecodedInstruction& i, const ZydisDecodedOperand& op) {
     if (op.encoding == ZYDIS_OPERAND_ENCODING_MASK) return false;
-    return !(i.mnemonic == ZYDIS_MNEMONIC_NOP && op.type == ZYDIS_OPERAND_TYPE_REGISTER);
+    return !(i.mnemonic == ZYDIS_MNEMONIC_NOP && op.encoding == ZYDIS_OPERAND_ENCODING_MODRM_REG);
 }
 
 // The width of a memory operand goes without saying when a register operand has it: the whole

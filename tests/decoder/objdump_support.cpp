@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "decoder/decode_support.h"
+#include "decoder/objdump_text.h"
 
 namespace zorbix::test {
 namespace {
@@ -220,6 +221,54 @@ const ExpectedDifference SharedDifferences[] = {
     {"0F B5 /*r", 0, "lgs with a register operand is decoded as lgs"},
 };
 
+// The texts of bytes that form no instruction.
+bool Undefined(std::string_view text) {
+    return text.rfind("db ", 0) == 0 || text.rfind("esc ", 0) == 0 || text.rfind("ESC", 0) == 0;
+}
+
+// Rows whose text the listing deliberately writes otherwise than objdump, in both sets.
+const ExpectedDifference SharedTextDifferences[] = {
+    {"CC", 0, "int 03: the breakpoint as an int with its number"},
+    {"66 90", 0, "90 is nop whatever the operand size"},
+    {"62", 0, "bound writes r/m before reg; where EVEX has no instruction, bound too"},
+    {"63", 0, "arpl names its register at the operand width"},
+    {"8C /*r", 0, "the segment pair names the 16-bit register"},
+    {"8E /*r", 0, "the segment pair names the 16-bit register"},
+    {"C6 /1-7", 0, "mov whatever the reg field"},
+    {"C7 /1-7", 0, "mov whatever the reg field"},
+    {"D4 0A", 0, "aam with its usual base goes without it"},
+    {"D5 0A", 0, "aad with its usual base goes without it"},
+    {"E3", 0, "jcxz keeps its one name"},
+    {"F1", 0, "undefined in the one-byte map: a db line"},
+    {"FF /3m", 0, "call far through memory: far and the dword of the offset"},
+    {"FF /5m", 0, "jmp far through memory: far and the dword of the offset"},
+    {"6D", 0, "inswd, the name of its row"},
+    {"D9 /3r", 0, "a reserved cell named by the instruction processors run: fstp"},
+    {"DD /1r", 0, "a reserved cell named by the instruction processors run: fxch"},
+    {"DF /1-3r", 0, "reserved cells named by the instructions processors run: fxch, fstp"},
+    {"DC /2-3r", 0, "reserved cells named by the instructions processors run: fcom, fcomp"},
+    {"DE /2r", 0, "a reserved cell named by the instruction processors run: fcomp"},
+    {"0F 05", 0, "loadall, the name of its row"},
+    {"0F BE", 0, "movsx: the source width in the mnemonic, the register at the operand width"},
+    {"0F BF", 0, "movsx: the source width in the mnemonic, the register at the operand width"},
+    {"0F C?", 0, "bswap names the 32-bit register whatever the operand size"},
+    {"66 0F 0?", 0, "the decoder's own rows 0F 00 to 0F 09 take a 66 they do not use"},
+    {"0F 01 /7r", 0, "swapgs exists in 64-bit code only: the system group's text"},
+    {"0F 01 /3r", 0, "the virtual machine rows: Zydis names their address register"},
+    {"0F 1A /*r", 0, "the bound rows with a register operand: a nop without operand"},
+    {"0F 1B /*r", 0, "the bound rows with a register operand: a nop without operand"},
+    {"F3 0F 1B /*r", 0, "the bound rows with a register operand: a nop without operand"},
+    {"66 0F 1? /*r", 0, "a hint nop's register operand at 32 bits whatever the 66"},
+    {"0F 38 CB", 0, "the implicit xmm0 operand is not shown"},
+    {"66 0F 38 10", 0, "the implicit xmm0 operand is not shown"},
+    {"66 0F 38 14", 0, "the implicit xmm0 operand is not shown"},
+    {"66 0F 38 15", 0, "the implicit xmm0 operand is not shown"},
+    {"0F B9", 0, "ud1 names its register at 32 bits whatever the 66"},
+    {"0F FF", 0, "ud0 names its register at 32 bits whatever the 66"},
+    {"0F A7", 0, "the crypto unit's rows as Zydis names them"},
+    {"F3 0F A7", 0, "the crypto unit's rows as Zydis names them"},
+};
+
 bool TokenMatches(const std::string& token, std::uint8_t b) {
     if (token == "*") return true;
     if (token[0] == '/') {
@@ -343,7 +392,12 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
                                                 std::end(SharedDifferences));
     differences.insert(differences.end(), check.Expected.begin(), check.Expected.end());
     std::vector<bool> used(differences.size(), false);
-    std::size_t compared = 0, bothUndefined = 0;
+    std::vector<ExpectedDifference> textDifferences(std::begin(SharedTextDifferences),
+                                                    std::end(SharedTextDifferences));
+    textDifferences.insert(textDifferences.end(), check.TextExpected.begin(),
+                           check.TextExpected.end());
+    std::vector<bool> textUsed(textDifferences.size(), false);
+    std::size_t compared = 0, bothUndefined = 0, textFailures = 0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const std::size_t offset = i * Slot;
         const auto found = reference.find(offset);
@@ -353,10 +407,28 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
             static_cast<std::uint32_t>(offset);
         const ObjdumpLine& theirs = found->second;
         ++compared;
-        if (ours == theirs.Length) continue;
+        const bool bad = theirs.Text.find("(bad)") != std::string::npos;
+        if (ours == theirs.Length) {
+            const FoldedText mine = FoldOurs(s.Decoder.InstructionText);
+            const FoldedText objdump = FoldObjdump(theirs.Text, check.Code16 ? 0xFFFF : ~0ull);
+            if (mine == objdump || (bad && Undefined(s.Decoder.InstructionText))) continue;
+            bool deliberate = false;
+            for (std::size_t e = 0; e < textDifferences.size() && !deliberate; ++e) {
+                if (Match(textDifferences[e].Pattern, cases[i])) {
+                    deliberate = true;
+                    textUsed[e] = true;
+                }
+            }
+            if (!deliberate && ++textFailures <= 40)
+                ADD_FAILURE() << Hex(cases[i]) << ": ours \"" << s.Decoder.InstructionText
+                              << "\" (" << mine.Mnemonic << " " << mine.Operands << "), objdump \""
+                              << theirs.Text << "\" (" << objdump.Mnemonic << " "
+                              << objdump.Operands << ")";
+            continue;
+        }
         // Neither knows an instruction there: objdump's "(bad)" takes a length of its own.
         const std::string_view text = s.Decoder.InstructionText;
-        if (theirs.Text.find("(bad)") != std::string::npos && text.rfind("db ", 0) == 0) {
+        if (bad && text.rfind("db ", 0) == 0) {
             ++bothUndefined;
             continue;
         }
@@ -376,6 +448,10 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
     EXPECT_LT(bothUndefined * 2, compared) << "most cases undefined on both sides";
     for (std::size_t e = 0; e < differences.size(); ++e)
         EXPECT_TRUE(used[e]) << "expected difference no longer seen: " << differences[e].Pattern;
+    EXPECT_EQ(textFailures, 0u) << "texts that mean different things";
+    for (std::size_t e = 0; e < textDifferences.size(); ++e)
+        EXPECT_TRUE(textUsed[e]) << "deliberate text difference no longer seen: "
+                                 << textDifferences[e].Pattern;
 }
 
 } // namespace zorbix::test

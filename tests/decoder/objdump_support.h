@@ -30,6 +30,8 @@ struct LengthCheck {
     bool Code16;         // 16-bit defaults: decoded as an NE file's code
     const char* Machine; // objdump's name of the same code: "i386" or "i8086"
     std::span<const ExpectedDifference> Expected; // besides those both sets share
+    // Rows whose text means something else than objdump's on purpose (OurLength unused).
+    std::span<const ExpectedDifference> TextExpected = {};
 };
 
 // Decodes every generated case with the set and compares its length with objdump's; every

@@ -1,0 +1,25 @@
+#pragma once
+// The listing's instruction texts and objdump's (Intel syntax) folded into one form, so that
+// two texts that mean the same compare equal: lower case, no blanks, no size words, segment
+// overrides and prefix words left out, numbers as values, memory operands as base, index*scale
+// and displacement, and the aliases of a mnemonic under one name (jae and jnb, cmovnbe and
+// cmova, ...).
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zorbix::test {
+
+struct FoldedText {
+    std::string Mnemonic;
+    std::string Operands;
+    bool operator==(const FoldedText&) const = default;
+};
+
+// The listing's text: numbers are upper-case hexadecimal without a prefix.
+FoldedText FoldOurs(std::string_view text);
+// objdump's text, e.g. "mov    eax,DWORD PTR [ebx+ecx*4+0x10]". targetMask keeps the targets
+// of branches to the bits the listing shows (16-bit code keeps them to 16 bits).
+FoldedText FoldObjdump(std::string_view text, std::uint64_t targetMask = ~std::uint64_t{0});
+
+} // namespace zorbix::test
