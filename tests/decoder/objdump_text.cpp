@@ -161,6 +161,32 @@ const std::map<std::string, std::string>& Aliases() {
     return aliases;
 }
 
+// objdump names the predicate of a compare in its mnemonic ("cmpltps", "vpcmpequb",
+// "pclmulhqlqdq"); the listing gives it as the immediate.
+std::string PredicateFree(const std::string& m) {
+    static const char* const predicates[] = {
+        "eq_uq", "eq_os", "eq_us", "neq_oq", "neq_us", "neq_os", "nge_uq", "ngt_uq", "nlt_uq",
+        "nle_uq", "lt_oq", "le_oq", "ge_oq", "gt_oq", "unord_s", "ord_s", "false_os", "true_us",
+        "unord", "neq", "nlt", "nle", "ord", "nge", "ngt", "false", "true", "eq", "lt", "le", "ge",
+        "gt"};
+    for (const char* start : {"vpcmp", "vcmp", "cmp"}) {
+        if (m.rfind(start, 0) != 0) continue;
+        for (const char* p : predicates) {
+            const std::string head = std::string(start) + p;
+            if (m.rfind(head, 0) != 0) continue;
+            const std::string tail = m.substr(head.size());
+            static const char* const tails[] = {"ps", "pd", "ss", "sd", "sh", "ph", "b", "w",
+                                                "d",  "q",  "ub", "uw", "ud", "uq"};
+            for (const char* t : tails)
+                if (tail == t) return start + tail;
+        }
+    }
+    if (m.size() == 12 && m.rfind("pclmul", 0) == 0 && m.compare(10, 2, "dq") == 0) return "pclmulqdq";
+    if (m.size() == 13 && m.rfind("vpclmul", 0) == 0 && m.compare(11, 2, "dq") == 0)
+        return "vpclmulqdq";
+    return m;
+}
+
 FoldedText Fold(std::string text, bool ours, std::uint64_t targetMask) {
     if (!ours)
         for (char& c : text)
@@ -242,6 +268,10 @@ FoldedText Fold(std::string text, bool ours, std::uint64_t targetMask) {
 }
 
 } // namespace
+
+bool SameMnemonic(const std::string& ours, const std::string& objdump) {
+    return ours == objdump || ours == PredicateFree(objdump);
+}
 
 FoldedText FoldOurs(std::string_view text) {
     return Fold(std::string(text), true, ~std::uint64_t{0});

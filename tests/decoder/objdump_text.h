@@ -22,4 +22,8 @@ FoldedText FoldOurs(std::string_view text);
 // of branches to the bits the listing shows (16-bit code keeps them to 16 bits).
 FoldedText FoldObjdump(std::string_view text, std::uint64_t targetMask = ~std::uint64_t{0});
 
+// Folded mnemonics that name the same instruction: equal, or objdump's name of a compare with
+// its predicate ("cmpltps") against the listing's with the predicate as immediate ("cmpps").
+bool SameMnemonic(const std::string& ours, const std::string& objdump);
+
 } // namespace zorbix::test

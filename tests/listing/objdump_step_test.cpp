@@ -1,0 +1,62 @@
+// Real programs listed in step with objdump: programs built for three instruction-set levels,
+// and, on request, any other 32-bit Windows programs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "support/objdump_coverage.h"
+
+namespace zorbix::test {
+namespace {
+
+// Mnemonics the listing writes otherwise than objdump on purpose, as "ours | objdump".
+const char* const DeliberateMnemonics[] = {
+    "int | int3",  // CC: the breakpoint as an int with its number, "int 03"
+    "nop | xchg",  // 66 90: nop whatever the operand size, as the row 90 prints
+};
+
+bool Deliberate(const std::string& pair) {
+    for (const char* d : DeliberateMnemonics)
+        if (pair == d) return true;
+    return false;
+}
+
+void ExpectInStep(const std::string& program, const std::string& objdump) {
+    const Coverage c = CompareWithObjdump(program, objdump);
+    ASSERT_TRUE(c.Error.empty()) << c.Error;
+    std::ostringstream figures;
+    figures << program << ": " << c.SharedStarts << " of " << c.ObjdumpStarts
+            << " objdump starts start a listing line (" << 100.0 * c.SharedShare() << "%), "
+            << c.SameMnemonic << " of " << c.Aligned << " aligned name the same mnemonic";
+    std::cout << figures.str() << "\n";
+    EXPECT_GE(c.SharedShare(), 0.999) << figures.str();
+    EXPECT_GT(c.Aligned * 100, c.ObjdumpStarts * 99) << figures.str();
+    for (const auto& [pair, count] : c.MnemonicDifferences)
+        EXPECT_TRUE(Deliberate(pair)) << program << ": " << pair << " (" << count << " times)";
+}
+
+class VectorProgram : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(VectorProgram, ListingKeepsInStepWithObjdump) {
+    ExpectInStep(std::string(ZORBIX_MINGW_DIR) + "/" + GetParam(), ZORBIX_MINGW_OBJDUMP);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, VectorProgram,
+                         ::testing::Values("vectors_sse.exe", "vectors_avx2.exe",
+                                           "vectors_avx512.exe", "console.exe", "gui.exe"));
+
+// Opt-in: ZORBIX_OTHER_PROGRAMS lists further programs, separated by ":"
+// (scripts/other_programs.sh fetches some).
+TEST(OtherPrograms, ListingsKeepInStepWithObjdump) {
+    const char* list = std::getenv("ZORBIX_OTHER_PROGRAMS");
+    if (!list || !*list) GTEST_SKIP() << "ZORBIX_OTHER_PROGRAMS is not set";
+    std::istringstream in(list);
+    for (std::string program; std::getline(in, program, ':');)
+        if (!program.empty()) ExpectInStep(program, ZORBIX_MINGW_OBJDUMP);
+}
+
+} // namespace
+} // namespace zorbix::test

@@ -1,0 +1,122 @@
+#include "support/objdump_coverage.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+
+#include "decoder/objdump_text.h"
+#include "support/run_tool.h"
+
+namespace zorbix::test {
+namespace {
+
+struct Instruction {
+    std::size_t Length = 0;
+    std::string Text;
+    bool Zero = false; // every byte 0: filler
+};
+
+// The code lines of a listing: ":0040100A 8BEC                    mov ebp, esp".
+std::map<std::size_t, Instruction> ListingLines(const std::string& listing) {
+    std::map<std::size_t, Instruction> lines;
+    std::istringstream in(listing);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() < 12 || line[0] != ':' || line[9] != ' ') continue;
+        const std::size_t address = std::stoul(line.substr(1, 8), nullptr, 16);
+        if (address == 0xFFFFFFFF) continue; // the trailer
+        std::size_t at = 10;
+        Instruction& i = lines[address];
+        i.Zero = true;
+        while (at + 1 < line.size() && std::isxdigit(static_cast<unsigned char>(line[at])) &&
+               std::isxdigit(static_cast<unsigned char>(line[at + 1]))) {
+            if (line[at] != '0' || line[at + 1] != '0') i.Zero = false;
+            at += 2;
+            ++i.Length;
+        }
+        while (at < line.size() && line[at] == ' ')
+            ++at;
+        i.Text = line.substr(at);
+    }
+    return lines;
+}
+
+// objdump -d -w -M intel: "  401000:\t55                   \tpush   ebp".
+std::map<std::size_t, Instruction> ObjdumpLines(const std::string& program, const std::string& tool,
+                                                std::string& error) {
+    const std::string command =
+        ShellQuote(tool) + " -d -w -M intel " + ShellQuote(program) + " 2>/dev/null";
+    std::map<std::size_t, Instruction> lines;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        error = "cannot run " + tool;
+        return lines;
+    }
+    char buffer[1024];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        const std::string line = buffer;
+        const std::size_t colon = line.find(":\t");
+        if (colon == std::string::npos) continue;
+        const std::size_t tab = line.find('\t', colon + 2);
+        if (tab == std::string::npos) continue;
+        Instruction i;
+        i.Zero = true;
+        std::istringstream bytes(line.substr(colon + 2, tab - colon - 2));
+        for (std::string byte; bytes >> byte; ++i.Length)
+            if (byte != "00") i.Zero = false;
+        i.Text = line.substr(tab + 1);
+        while (!i.Text.empty() && (i.Text.back() == '\n' || i.Text.back() == ' '))
+            i.Text.pop_back();
+        lines[std::stoul(line.substr(0, colon), nullptr, 16)] = i;
+    }
+    if (pclose(pipe) != 0 || lines.empty()) error = tool + " gave no disassembly of " + program;
+    return lines;
+}
+
+} // namespace
+
+Coverage CompareWithObjdump(const std::string& program, const std::string& objdumpTool) {
+    Coverage c;
+    const ToolRun run = RunTool(ShellQuote(program));
+    if (run.Status != 0) {
+        c.Error = "the batch tool failed on " + program + ": " + run.Err;
+        return c;
+    }
+    const std::map<std::size_t, Instruction> ours = ListingLines(run.Out);
+    const std::map<std::size_t, Instruction> theirs = ObjdumpLines(program, objdumpTool, c.Error);
+    if (ours.empty() || !c.Error.empty()) {
+        if (c.Error.empty()) c.Error = "no code lines in the listing of " + program;
+        return c;
+    }
+    // The bytes the listing shows as zero filler.
+    std::set<std::size_t> filler;
+    for (const auto& [address, line] : ours)
+        if (line.Zero && line.Text.rfind("db ", 0) == 0)
+            for (std::size_t k = 0; k < line.Length; ++k)
+                filler.insert(address + k);
+    const std::size_t first = ours.begin()->first;
+    const std::size_t end = ours.rbegin()->first + ours.rbegin()->second.Length;
+    for (const auto& [address, instruction] : theirs) {
+        if (address < first || address >= end || instruction.Zero || filler.count(address)) continue;
+        ++c.ObjdumpStarts;
+        const auto line = ours.find(address);
+        if (line == ours.end()) continue;
+        ++c.SharedStarts;
+        if (line->second.Length != instruction.Length) continue;
+        ++c.Aligned;
+        const std::string mine = FoldOurs(line->second.Text).Mnemonic;
+        const std::string objdump = FoldObjdump(instruction.Text).Mnemonic;
+        // Neither knows an instruction there.
+        const bool undefined = instruction.Text.find("(bad)") != std::string::npos &&
+                               line->second.Text.rfind("db ", 0) == 0;
+        if (SameMnemonic(mine, objdump) || undefined) {
+            ++c.SameMnemonic;
+        } else {
+            ++c.MnemonicDifferences[mine + " | " + objdump];
+        }
+    }
+    return c;
+}
+
+} // namespace zorbix::test
