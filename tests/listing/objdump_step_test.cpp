@@ -14,8 +14,14 @@ namespace {
 
 // Mnemonics the listing writes otherwise than objdump on purpose, as "ours | objdump".
 const char* const DeliberateMnemonics[] = {
-    "int | int3",  // CC: the breakpoint as an int with its number, "int 03"
-    "nop | xchg",  // 66 90: nop whatever the operand size, as the row 90 prints
+    "int | int3",   // CC: the breakpoint as an int with its number, "int 03"
+    "nop | xchg",   // 66 90: nop whatever the operand size, as the row 90 prints
+    "db | int1",    // F1: undefined in the one-byte map
+    "inswd | insd", // 6D: the name of its row
+    "fxch | ",      // the reserved FPU cells are named by what processors run; objdump
+    "fstp | ",      // has no name for them
+    "fcom | ",
+    "fcomp | ",
 };
 
 bool Deliberate(const std::string& pair) {
