@@ -340,23 +340,14 @@ std::map<std::size_t, ObjdumpLine> ObjdumpSlots(const std::filesystem::path& fil
     ObjdumpLine* open = nullptr;
     char line[512];
     while (std::fgets(line, sizeof line, pipe)) {
-        // "  1a0:\t66 8b c0   \tmov    ax,ax": an instruction has a second tab, the
-        // continuation lines of a long instruction have none.
-        const std::string text = line;
-        const std::size_t colon = text.find(":\t");
-        if (colon == std::string::npos) continue;
-        const std::size_t tab = text.find('\t', colon + 2);
-        if (tab == std::string::npos) continue;
-        const std::size_t start = std::stoul(text.substr(0, colon), nullptr, 16);
-        if (open) open->Length = static_cast<std::uint32_t>(start - previous);
+        const std::optional<ObjdumpRow> row = ParseObjdumpRow(line);
+        if (!row) continue;
+        if (open) open->Length = static_cast<std::uint32_t>(row->Address - previous);
         open = nullptr;
-        previous = start;
-        if (start % Slot != 0) continue;
-        std::string instruction = text.substr(tab + 1);
-        while (!instruction.empty() && (instruction.back() == '\n' || instruction.back() == ' '))
-            instruction.pop_back();
-        open = &slots[start];
-        open->Text = instruction;
+        previous = row->Address;
+        if (row->Address % Slot != 0) continue;
+        open = &slots[row->Address];
+        open->Text = row->Text;
     }
     pclose(pipe);
     if (open) slots.erase(previous); // the last one's length is unknown

@@ -269,6 +269,20 @@ FoldedText Fold(std::string text, bool ours, std::uint64_t targetMask) {
 
 } // namespace
 
+std::optional<ObjdumpRow> ParseObjdumpRow(const std::string& line) {
+    const std::size_t colon = line.find(":\t");
+    if (colon == std::string::npos) return std::nullopt;
+    const std::size_t tab = line.find('\t', colon + 2);
+    if (tab == std::string::npos) return std::nullopt;
+    ObjdumpRow row;
+    row.Address = std::stoul(line.substr(0, colon), nullptr, 16);
+    row.Bytes = line.substr(colon + 2, tab - colon - 2);
+    row.Text = line.substr(tab + 1);
+    while (!row.Text.empty() && (row.Text.back() == '\n' || row.Text.back() == ' '))
+        row.Text.pop_back();
+    return row;
+}
+
 bool SameMnemonic(const std::string& ours, const std::string& objdump) {
     return ours == objdump || ours == PredicateFree(objdump);
 }

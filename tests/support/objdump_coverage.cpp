@@ -42,7 +42,7 @@ std::map<std::size_t, Instruction> ListingLines(const std::string& listing) {
     return lines;
 }
 
-// objdump -d -w -M intel: "  401000:\t55                   \tpush   ebp".
+// objdump -d -w -M intel, one line per instruction.
 std::map<std::size_t, Instruction> ObjdumpLines(const std::string& program, const std::string& tool,
                                                 std::string& error) {
     const std::string command =
@@ -55,20 +55,15 @@ std::map<std::size_t, Instruction> ObjdumpLines(const std::string& program, cons
     }
     char buffer[1024];
     while (std::fgets(buffer, sizeof buffer, pipe)) {
-        const std::string line = buffer;
-        const std::size_t colon = line.find(":\t");
-        if (colon == std::string::npos) continue;
-        const std::size_t tab = line.find('\t', colon + 2);
-        if (tab == std::string::npos) continue;
+        const std::optional<ObjdumpRow> row = ParseObjdumpRow(buffer);
+        if (!row) continue;
         Instruction i;
         i.Zero = true;
-        std::istringstream bytes(line.substr(colon + 2, tab - colon - 2));
+        std::istringstream bytes(row->Bytes);
         for (std::string byte; bytes >> byte; ++i.Length)
             if (byte != "00") i.Zero = false;
-        i.Text = line.substr(tab + 1);
-        while (!i.Text.empty() && (i.Text.back() == '\n' || i.Text.back() == ' '))
-            i.Text.pop_back();
-        lines[std::stoul(line.substr(0, colon), nullptr, 16)] = i;
+        i.Text = row->Text;
+        lines[row->Address] = i;
     }
     if (pclose(pipe) != 0 || lines.empty()) error = tool + " gave no disassembly of " + program;
     return lines;
