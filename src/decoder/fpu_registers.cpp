@@ -30,9 +30,15 @@ struct FpuRow {
 };
 
 constexpr FpuCell U = {{}, O::Undefined};
-constexpr FpuCell StN(std::string_view m) { return {m, O::StStN}; }
-constexpr FpuCell NSt(std::string_view m) { return {m, O::StNSt}; }
-constexpr FpuCell Alone(std::string_view m) { return {m, O::None}; }
+constexpr FpuCell StN(std::string_view m) {
+    return {m, O::StStN};
+}
+constexpr FpuCell NSt(std::string_view m) {
+    return {m, O::StNSt};
+}
+constexpr FpuCell Alone(std::string_view m) {
+    return {m, O::None};
+}
 
 // clang-format off
 constexpr FpuCells D9Reg2 = {Alone("fnop"), U, U, U, U, U, U, U};
@@ -95,7 +101,8 @@ void WriteFpuRegisterForm(TextOut& out, std::uint8_t escape, std::uint8_t modrm)
         out.Put(cell.Mnemonic);
         break;
     case O::Undefined:
-        // The escape's number as the 8086 wrote it: the escape's low three bits, then the reg field.
+        // The escape's number as the 8086 wrote it: the escape's low three bits, then the reg
+        // field.
         out.Put("esc ");
         out.Hex2(((escape & 7u) << 3) | reg);
         out.Put(", ");

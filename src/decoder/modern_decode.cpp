@@ -26,9 +26,8 @@ bool DecodeModern(std::span<const std::uint8_t> bytes, CodeKind kind, ModernInst
                                                     &out.Instruction)))
         return false;
     // The hidden operands (flags, implicit registers) are never shown: not decoded either.
-    return ZYAN_SUCCESS(ZydisDecoderDecodeOperands(&decoder, &context, &out.Instruction,
-                                                   out.Operands,
-                                                   out.Instruction.operand_count_visible));
+    return ZYAN_SUCCESS(ZydisDecoderDecodeOperands(
+        &decoder, &context, &out.Instruction, out.Operands, out.Instruction.operand_count_visible));
 }
 
 bool PrefixSelects(const ModernInstruction& m, std::uint32_t offset) {

@@ -62,8 +62,9 @@ void PutDisplacement(TextOut& out, std::int64_t v, int digits, bool spaced) {
     if (spaced) out.Put(' ');
     out.Put(v < 0 ? '-' : '+');
     if (spaced) out.Put(' ');
-    PutHex(out, (v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v)) &
-                    Mask(digits),
+    PutHex(out,
+           (v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v)) &
+               Mask(digits),
            digits);
 }
 

@@ -48,7 +48,8 @@ std::optional<std::uint32_t> ModernRow(DecodeContext& c, std::uint32_t index, Co
 std::uint32_t RepeatPrefix(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     const std::uint8_t next = CodeByte(c, index + 1);
     if (next == 0x0F || (opcode == 0xF3 && next == 0x90)) {
-        if (const std::optional<std::uint32_t> last = ModernRow(c, index, c.Kind, true)) return *last;
+        if (const std::optional<std::uint32_t> last = ModernRow(c, index, c.Kind, true))
+            return *last;
     }
     TextOut out(c.Decoder);
     out.Put(OneByteMap[opcode].Text);

@@ -16,8 +16,8 @@ struct Token {
 };
 
 bool WordChar(char c) {
-    return std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
-           c == '_' || c == '.';
+    return std::islower(static_cast<unsigned char>(c)) ||
+           std::isdigit(static_cast<unsigned char>(c)) || c == '_' || c == '.';
 }
 
 // ours: numbers are runs of upper-case hex digits and digits, words start with a lower-case
@@ -46,11 +46,13 @@ std::vector<Token> Tokenize(std::string_view text, bool ours) {
                 }
             }
             const std::size_t digits = j;
-            while (j < text.size() && (base == 16 ? std::isxdigit(static_cast<unsigned char>(text[j]))
-                                                  : std::isdigit(static_cast<unsigned char>(text[j]))))
+            while (j < text.size() &&
+                   (base == 16 ? std::isxdigit(static_cast<unsigned char>(text[j]))
+                               : std::isdigit(static_cast<unsigned char>(text[j]))))
                 ++j;
             const std::string number(text.substr(digits, j - digits));
-            tokens.push_back({Token::Number, {}, number.empty() ? 0 : std::stoull(number, nullptr, base)});
+            tokens.push_back(
+                {Token::Number, {}, number.empty() ? 0 : std::stoull(number, nullptr, base)});
             i = j;
         } else {
             tokens.push_back({Token::Mark, std::string(1, c), 0});
@@ -60,11 +62,15 @@ std::vector<Token> Tokenize(std::string_view text, bool ours) {
     return tokens;
 }
 
-bool IsWord(const Token& t, std::string_view w) { return t.Is == Token::Word && t.Text == w; }
-bool IsMark(const Token& t, char c) { return t.Is == Token::Mark && t.Text[0] == c; }
+bool IsWord(const Token& t, std::string_view w) {
+    return t.Is == Token::Word && t.Text == w;
+}
+bool IsMark(const Token& t, char c) {
+    return t.Is == Token::Mark && t.Text[0] == c;
+}
 
 bool SizeWord(const Token& t) {
-    static const char* const words[] = {"byte",  "word",    "dword",   "fword",  "qword",
+    static const char* const words[] = {"byte",  "word",    "dword",   "fword",   "qword",
                                         "tbyte", "xmmword", "ymmword", "zmmword", "oword"};
     if (t.Is != Token::Word) return false;
     for (const char* w : words)
@@ -79,7 +85,7 @@ bool SegmentWord(const Token& t) {
 
 // Words objdump writes in front of a mnemonic for prefixes it keeps.
 bool PrefixWord(const Token& t) {
-    static const char* const words[] = {"data16", "data32", "addr16", "addr32", "bnd",  "notrack",
+    static const char* const words[] = {"data16", "data32", "addr16", "addr32", "bnd",   "notrack",
                                         "rep",    "repz",   "repnz",  "repe",   "repne", "lock"};
     if (SegmentWord(t)) return true;
     if (t.Is != Token::Word) return false;
@@ -118,7 +124,8 @@ std::string FoldMemory(const std::vector<Token>& t, std::size_t from, std::size_
                 i += 2;
             }
         } else if (t[i].Is == Token::Number) {
-            disp += negative ? -static_cast<std::int64_t>(t[i].Value) : static_cast<std::int64_t>(t[i].Value);
+            disp += negative ? -static_cast<std::int64_t>(t[i].Value)
+                             : static_cast<std::int64_t>(t[i].Value);
             continue;
         }
         if (reg == "eiz" || reg == "riz") continue;
@@ -138,21 +145,22 @@ std::string FoldMemory(const std::vector<Token>& t, std::size_t from, std::size_
 const std::map<std::string, std::string>& Aliases() {
     static const std::map<std::string, std::string> aliases = [] {
         std::map<std::string, std::string> m = {
-            {"loope", "loopz"},   {"loopne", "loopnz"}, {"fwait", "wait"},  {"sal", "shl"},
-            {"xlatb", "xlat"},    {"pushad", "pusha"},  {"popad", "popa"},  {"pushfd", "pushf"},
+            {"loope", "loopz"}, {"loopne", "loopnz"}, {"fwait", "wait"}, {"sal", "shl"},
+            {"xlatb", "xlat"},  {"pushad", "pusha"},  {"popad", "popa"}, {"pushfd", "pushf"},
         };
         // One name for every condition: the one the 0F rows of jumps and sets use.
         const std::pair<const char*, const char*> conditions[] = {
-            {"c", "b"},   {"nae", "b"}, {"ae", "nb"}, {"nc", "nb"}, {"z", "e"},   {"nz", "ne"},
-            {"na", "be"}, {"nbe", "a"}, {"pe", "p"},  {"po", "np"}, {"nge", "l"}, {"ge", "nl"},
-            {"ng", "le"}, {"nle", "g"}};
+            {"c", "b"},   {"nae", "b"}, {"ae", "nb"}, {"nc", "nb"}, {"z", "e"},
+            {"nz", "ne"}, {"na", "be"}, {"nbe", "a"}, {"pe", "p"},  {"po", "np"},
+            {"nge", "l"}, {"ge", "nl"}, {"ng", "le"}, {"nle", "g"}};
         for (const char* family : {"j", "set", "cmov", "fcmov"})
             for (const auto& [from, to] : conditions)
                 m[std::string(family) + from] = std::string(family) + to;
         // objdump's "w" and "d" for the operand size of an instruction without a register.
-        for (const char* name : {"pushf", "pusha", "popf", "popa", "leave", "iret", "enter",
-                                 "frstor", "fnstenv", "fnsave", "fldenv", "sgdt", "sidt", "lgdt",
-                                 "lidt", "push", "pop", "call", "jmp", "ret", "retf", "xbegin"}) {
+        for (const char* name :
+             {"pushf",   "pusha",  "popf",   "popa", "leave", "iret",  "enter", "frstor",
+              "fnstenv", "fnsave", "fldenv", "sgdt", "sidt",  "lgdt",  "lidt",  "push",
+              "pop",     "call",   "jmp",    "ret",  "retf",  "xbegin"}) {
             m[std::string(name) + "w"] = name;
             if (!m.count(std::string(name) + "d")) m[std::string(name) + "d"] = name;
         }
@@ -165,23 +173,24 @@ const std::map<std::string, std::string>& Aliases() {
 // "pclmulhqlqdq"); the listing gives it as the immediate.
 std::string PredicateFree(const std::string& m) {
     static const char* const predicates[] = {
-        "eq_uq", "eq_os", "eq_us", "neq_oq", "neq_us", "neq_os", "nge_uq", "ngt_uq", "nlt_uq",
-        "nle_uq", "lt_oq", "le_oq", "ge_oq", "gt_oq", "unord_s", "ord_s", "false_os", "true_us",
-        "unord", "neq", "nlt", "nle", "ord", "nge", "ngt", "false", "true", "eq", "lt", "le", "ge",
-        "gt"};
+        "eq_uq",    "eq_os",   "eq_us", "neq_oq", "neq_us", "neq_os", "nge_uq",  "ngt_uq",
+        "nlt_uq",   "nle_uq",  "lt_oq", "le_oq",  "ge_oq",  "gt_oq",  "unord_s", "ord_s",
+        "false_os", "true_us", "unord", "neq",    "nlt",    "nle",    "ord",     "nge",
+        "ngt",      "false",   "true",  "eq",     "lt",     "le",     "ge",      "gt"};
     for (const char* start : {"vpcmp", "vcmp", "cmp"}) {
         if (m.rfind(start, 0) != 0) continue;
         for (const char* p : predicates) {
             const std::string head = std::string(start) + p;
             if (m.rfind(head, 0) != 0) continue;
             const std::string tail = m.substr(head.size());
-            static const char* const tails[] = {"ps", "pd", "ss", "sd", "sh", "ph", "b", "w",
-                                                "d",  "q",  "ub", "uw", "ud", "uq"};
+            static const char* const tails[] = {"ps", "pd", "ss", "sd", "sh", "ph", "b",
+                                                "w",  "d",  "q",  "ub", "uw", "ud", "uq"};
             for (const char* t : tails)
                 if (tail == t) return start + tail;
         }
     }
-    if (m.size() == 12 && m.rfind("pclmul", 0) == 0 && m.compare(10, 2, "dq") == 0) return "pclmulqdq";
+    if (m.size() == 12 && m.rfind("pclmul", 0) == 0 && m.compare(10, 2, "dq") == 0)
+        return "pclmulqdq";
     if (m.size() == 13 && m.rfind("vpclmul", 0) == 0 && m.compare(11, 2, "dq") == 0)
         return "vpclmulqdq";
     return m;
@@ -232,7 +241,8 @@ FoldedText Fold(std::string text, bool ours, std::uint64_t targetMask) {
     if (!ours && folded.Mnemonic == "xlat") return folded;
     std::string& out = folded.Operands;
     for (; i < t.size(); ++i) {
-        if (SizeWord(t[i]) && i + 1 < t.size() && (IsWord(t[i + 1], "ptr") || IsWord(t[i + 1], "bcst"))) {
+        if (SizeWord(t[i]) && i + 1 < t.size() &&
+            (IsWord(t[i + 1], "ptr") || IsWord(t[i + 1], "bcst"))) {
             ++i;
         } else if (SegmentWord(t[i]) && i + 1 < t.size() && IsMark(t[i + 1], ':')) {
             ++i;
@@ -260,7 +270,8 @@ FoldedText Fold(std::string text, bool ours, std::uint64_t targetMask) {
     }
     // xchg exchanges: its operands in either order.
     const std::size_t comma = out.find(',');
-    if (folded.Mnemonic == "xchg" && comma != std::string::npos && out.substr(comma + 1) < out.substr(0, comma))
+    if (folded.Mnemonic == "xchg" && comma != std::string::npos &&
+        out.substr(comma + 1) < out.substr(0, comma))
         out = out.substr(comma + 1) + "," + out.substr(0, comma);
     // One stack register: "fcom st(1)" and the listing's "fcom st, st(1)".
     if (out.size() == 6 && out.compare(0, 5, "st,st") == 0) out.erase(0, 3);

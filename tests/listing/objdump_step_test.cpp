@@ -20,8 +20,7 @@ const char* const DeliberateMnemonics[] = {
     "inswd | insd", // 6D: the name of its row
     "fxch | ",      // the reserved FPU cells are named by what processors run; objdump
     "fstp | ",      // has no name for them
-    "fcom | ",
-    "fcomp | ",
+    "fcom | ",      "fcomp | ",
 };
 
 bool Deliberate(const std::string& pair) {

@@ -93,7 +93,8 @@ Coverage CompareWithObjdump(const std::string& program, const std::string& objdu
     const std::size_t first = ours.begin()->first;
     const std::size_t end = ours.rbegin()->first + ours.rbegin()->second.Length;
     for (const auto& [address, instruction] : theirs) {
-        if (address < first || address >= end || instruction.Zero || filler.count(address)) continue;
+        if (address < first || address >= end || instruction.Zero || filler.count(address))
+            continue;
         ++c.ObjdumpStarts;
         const auto line = ours.find(address);
         if (line == ours.end()) continue;
