@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <future>
+#include <system_error>
 #include <utility>
 
 #include "listing/working_file_registry.h"
@@ -29,20 +29,9 @@ std::atomic<std::uint64_t> FailWritesAfter{UINT64_MAX};
 
 std::uint64_t FlushedBytes(const WorkingFileHandle& f) { return f.Size - f.PendingSize; }
 
-// The bytes written; fewer than count when a write failed.
-std::size_t WriteAllAt(int fd, const char* data, std::size_t count, std::uint64_t offset) {
-    std::size_t written = 0;
-    while (written < count) {
-        ssize_t n = ::pwrite(fd, data + written, count - written, static_cast<off_t>(offset + written));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += static_cast<std::size_t>(n);
-    }
-    return written;
-}
-
-void NoteLoss(WorkingFileHandle& f, std::uint64_t from) {
+void NoteLoss(WorkingFileHandle& f, std::uint64_t from, int error) {
     f.LostFrom = std::min(f.LostFrom, from);
+    if (f.WriteError == 0) f.WriteError = error;
 }
 
 // Tries the three arrays at budget S; returns 0 on success, else the number of the array
@@ -68,14 +57,26 @@ int TryAllocateLineArrays(ListingStore& st, std::uint32_t budget) {
 // missing from the file as those of a failed flush are: readers get short reads for them.
 bool FinishWrites(WorkingFileHandle& f) {
     if (!f.WriteDone.valid()) return true;
-    const std::size_t written = f.WriteDone.get();
-    if (written == f.WritingCount) return true;
+    const WriteResult r = f.WriteDone.get();
+    if (r.Written == f.WritingCount) return true;
     f.WriteFailed = true;
-    NoteLoss(f, f.WritingAt + written);
+    NoteLoss(f, f.WritingAt + r.Written, r.Error);
     return false;
 }
 
-// Writes the tail: a full one behind, by a helper thread, while the next one fills; any other
+// Starts the file's writer thread with its first full tail. False where no thread can be had:
+// the tails are then written here and now.
+bool HasTailWriter(WorkingFileHandle& f) {
+    if (f.Writer) return true;
+    try {
+        f.Writer = std::make_unique<TailWriter>();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+// Writes the tail: a full one behind, by the writer thread, while the next one fills; any other
 // (the last one, a cut one, every line after a failed write) here and now. False when this or
 // the previous write failed.
 bool WriteTail(WorkingFileHandle& f, bool behind) {
@@ -90,21 +91,20 @@ bool WriteTail(WorkingFileHandle& f, bool behind) {
         limited = true;
     }
     if (behind && previousOk && !limited && !f.WriteFailed && f.Fd >= 0 &&
-        count >= FlushThreshold) {
+        count >= FlushThreshold && HasTailWriter(f)) {
         std::swap(f.Pending, f.Writing);
         if (f.Pending.size() < f.Writing.size()) f.Pending.resize(f.Writing.size());
-        // Where no thread can be had, the write is deferred and runs when it is waited for.
         f.WritingAt = at;
         f.WritingCount = count;
-        f.WriteDone = std::async(std::launch::async | std::launch::deferred, WriteAllAt, f.Fd,
-                                 f.Writing.data(), count, at);
+        f.WriteDone = f.Writer->Write(f.Fd, f.Writing.data(), count, at);
         f.PendingSize = 0;
         return true;
     }
-    const std::size_t written = f.Fd >= 0 ? WriteAllAt(f.Fd, f.Pending.data(), count, at) : 0;
-    const bool ok = f.Fd >= 0 && written == count && !limited;
+    WriteResult r = f.Fd >= 0 ? WriteAllAt(f.Fd, f.Pending.data(), count, at) : WriteResult{.Error = EBADF};
+    if (r.Error == 0 && limited) r.Error = ENOSPC;
+    const bool ok = r.Error == 0;
     if (!ok) {
-        NoteLoss(f, at + written);
+        NoteLoss(f, at + r.Written, r.Error);
         f.Size = at + (f.Fd >= 0 ? count : 0);
     }
     f.PendingSize = 0;
@@ -128,6 +128,8 @@ void CloseAndRemove(WorkingFileHandle& f) {
     f.OwnedByProject = false;
     f.WriteFailed = false;
     f.LostFrom = UINT64_MAX;
+    f.WriteError = 0;
+    f.Writer.reset();
 }
 
 } // namespace
@@ -155,7 +157,9 @@ WorkingFileHandle& WorkingFileHandle::operator=(WorkingFileHandle&& other) noexc
     WriteFailed = std::exchange(other.WriteFailed, false);
     RegistrySlot = std::exchange(other.RegistrySlot, -1);
     LostFrom = std::exchange(other.LostFrom, UINT64_MAX);
+    WriteError = std::exchange(other.WriteError, 0);
     Writing = std::move(other.Writing);
+    Writer = std::move(other.Writer);
     return *this;
 }
 
@@ -207,10 +211,15 @@ bool CreateWorkingFile(ListingStore& st) {
     namespace fs = std::filesystem;
     std::error_code ec;
     std::vector<fs::path> places;
-    fs::path cwd = fs::current_path(ec);
-    if (!ec) places.push_back(cwd);
-    fs::path tmp = fs::temp_directory_path(ec);
-    if (!ec) places.push_back(tmp);
+    if (!st.WorkingFileFolder.empty()) {
+        // A folder asked for is the only place: the file is to be renamed within it.
+        places.push_back(st.WorkingFileFolder);
+    } else {
+        fs::path cwd = fs::current_path(ec);
+        if (!ec) places.push_back(cwd);
+        fs::path tmp = fs::temp_directory_path(ec);
+        if (!ec) places.push_back(tmp);
+    }
 
     for (const fs::path& dir : places) {
         // mkstemp creates the file exclusively, so a file we did not make is never touched.
@@ -234,6 +243,26 @@ bool CreateWorkingFile(ListingStore& st) {
 void DiscardWorkingFile(WorkingFileHandle& file) { CloseAndRemove(file); }
 
 void DeleteWorkingFile(ListingStore& st) { DiscardWorkingFile(st.WorkingFile); }
+
+int FinishedWorkingFile(ListingStore& st) {
+    FlushWorkingFile(st);
+    const WorkingFileHandle& f = st.WorkingFile;
+    if (f.Fd < 0 || f.WriteError != 0) {
+        errno = f.Fd < 0 ? EBADF : f.WriteError;
+        return -1;
+    }
+    return f.Fd;
+}
+
+bool HandOverWorkingFile(ListingStore& st, const std::string& target) {
+    WorkingFileHandle& f = st.WorkingFile;
+    if (FinishedWorkingFile(st) < 0 || ::rename(f.Path.c_str(), target.c_str()) != 0) return false;
+    // Unregistered only now: a signal in between finds the old name gone, never a live file.
+    UnregisterWorkingFile(f.RegistrySlot);
+    f.RegistrySlot = -1;
+    f.Path.clear();
+    return true;
+}
 
 void GrowPending(WorkingFileHandle& f) {
     f.Pending.resize(f.PendingSize + MaxLineLength + 2);

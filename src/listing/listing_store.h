@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <future>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "base/capacities.h"
 #include "base/host.h"
 #include "base/zeroed_array.h"
+#include "listing/tail_writer.h"
 
 namespace zorbix {
 
@@ -23,9 +25,9 @@ inline constexpr std::uint32_t StringRefMark = 0x80000000;
 
 // The working file that holds the listing text. Lines are appended through a buffer; readers
 // flush it first and read by offset, so no file position is shared between them.
-// Full tails are written behind by a helper thread while the next one fills: Writing holds the
-// bytes in flight and WriteDone gives the write's result. Whatever ends or replaces a handle
-// (destruction, move) waits for that write first, so its buffer is never freed under it. A
+// Full tails are written behind by the file's writer thread while the next one fills: Writing
+// holds the bytes in flight and WriteDone gives the write's result. Whatever ends or replaces a
+// handle (destruction, move) waits for that write first, so its buffer is never freed under it. A
 // handle that goes away closes its file and removes it unless a project owns it.
 struct WorkingFileHandle {
     int Fd = -1;
@@ -37,10 +39,12 @@ struct WorkingFileHandle {
     bool WriteFailed = false;    // the last flush failed: write through until one succeeds
     int RegistrySlot = -1;       // where a signal handler finds the path (working_file_registry.h)
     std::uint64_t LostFrom = UINT64_MAX; // the first byte that a failed write did not put in the file
+    int WriteError = 0; // errno of the first write that failed, kept: the file is not the whole listing
     std::vector<char> Writing;
     std::uint64_t WritingAt = 0; // where the bytes in flight go
     std::size_t WritingCount = 0;
-    std::future<std::size_t> WriteDone; // the bytes the write in flight put in the file
+    std::future<WriteResult> WriteDone; // what the write in flight did
+    std::unique_ptr<TailWriter> Writer; // started with the first full tail, kept for the file's life
 
     WorkingFileHandle() = default;
     WorkingFileHandle(WorkingFileHandle&& other) noexcept;
@@ -51,6 +55,8 @@ struct WorkingFileHandle {
 struct ListingStore {
     WorkingFileHandle WorkingFile;
     WorkingFileHandle ProjectWorkingFile; // prepared by a project load, taken over by the next load
+    // Where the next working file is made; empty: the current directory, else the temporary one.
+    std::string WorkingFileFolder;
     bool LoadedFromProject = false;       // the listing is a project's: nothing is written
     std::uint32_t LineArrayBudget = 0;
     std::uint32_t MaxLines = 0;
@@ -80,12 +86,20 @@ void ResetListingForLoad(ListingStore& st);
 // Sizes the line arrays for a walk over codeBytes bytes of code. Shows its own message.
 bool AllocateLineArrays(ListingStore& st, Host& host, std::uint32_t codeBytes);
 
-// Creates the working file exclusively under a unique hidden name in the current directory,
-// falling back to the system temporary directory. False when neither works.
+// Creates the working file exclusively under a unique hidden name in WorkingFileFolder, or when
+// none is set in the current directory, falling back to the system temporary directory. False
+// when no place works.
 bool CreateWorkingFile(ListingStore& st);
 void DeleteWorkingFile(ListingStore& st);
 // Closes a working file and removes it from disk unless a project owns it.
 void DiscardWorkingFile(WorkingFileHandle& file);
+// The working file's descriptor once every line is on disk, for a byte copy of the listing; -1
+// with errno set when there is none or a write failed at any time (it is then not whole).
+int FinishedWorkingFile(ListingStore& st);
+// Renames the finished working file onto target, a path in WorkingFileFolder's file system;
+// from then on the file is target's and the store no longer removes it. False with errno set
+// when a write or the rename failed: the working file then stays the store's.
+bool HandOverWorkingFile(ListingStore& st, const std::string& target);
 
 void WriteLine(ListingStore& st, std::string_view text);
 // printf-style WriteLine for header and annotation lines.

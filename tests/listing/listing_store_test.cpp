@@ -255,6 +255,45 @@ TEST(WorkingFile, FallsBackToTheTemporaryDirectoryWhenTheCurrentOneIsNotWritable
     DeleteWorkingFile(st);
 }
 
+TEST(WorkingFile, AFolderAskedForIsTheOnlyPlaceAndTheFileIsHandedOverByRename) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.Path() / "out");
+    ListingStore st;
+    st.WorkingFileFolder = (dir.Path() / "missing").string();
+    EXPECT_FALSE(CreateWorkingFile(st)); // no fallback: the file is to be renamed within the folder
+    EXPECT_EQ(errno, ENOENT);
+    st.WorkingFileFolder = (dir.Path() / "out").string();
+    ScriptedHost host;
+    ASSERT_TRUE(AllocateLineArrays(st, host, 0));
+    ASSERT_TRUE(CreateWorkingFile(st));
+    EXPECT_EQ(std::filesystem::path(st.WorkingFile.Path).parent_path(), dir.Path() / "out");
+    WriteLine(st, "the listing");
+    const std::string target = (dir.Path() / "out" / "listing.alf").string();
+    ASSERT_TRUE(HandOverWorkingFile(st, target));
+    DeleteWorkingFile(st); // no longer the store's to remove
+    EXPECT_EQ(test::ReadFileText(target), "the listing\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / "out"), {}), 1);
+}
+
+// Once lost, bytes stay lost: the listing in the file is not whole, however well the writes
+// after it and the taking back of the lost lines went.
+TEST_F(ListingStoreTest, AFailedWriteKeepsTheFileFromBeingHandedOn) {
+    WriteLine(st, "kept");
+    FailWorkingFileWritesAfter(st.WorkingFile.Size + 3);
+    WriteLine(st, "lost line");
+    FlushWorkingFile(st);
+    StopFailingWorkingFileWrites();
+    DropLostLines(st);
+    WriteLine(st, "written again");
+    FlushWorkingFile(st);
+    EXPECT_TRUE(st.WriteOk);
+    EXPECT_EQ(FinishedWorkingFile(st), -1);
+    EXPECT_EQ(errno, ENOSPC);
+    const std::string target = (dir.Path() / "listing.alf").string();
+    EXPECT_FALSE(HandOverWorkingFile(st, target));
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
 TEST_F(ListingStoreTest, FindAddressLine32FindsStartsOnlyAndMarksThem) {
     WriteCodeLines(5000);
     struct Case {
