@@ -23,9 +23,9 @@ bool ResetForLoad(DisassemblyState& s) {
     s.Strings.StringPoolUsed = 0;
     ResetListingForLoad(s.Listing);
     s.Decode = DecodeContext{};
+    if (!s.Strings.StringPool.Reset(StringPoolSize) || !s.Strings.StringOffsets.Reset(MaxStringRefs))
+        return false;
     try {
-        s.Strings.StringPool.assign(StringPoolSize, 0);
-        s.Strings.StringOffsets.assign(MaxStringRefs, 0);
         s.Input.FileBuffer.assign(DetectionBufferSize, 0);
         s.Input.FileBufferSize = DetectionBufferSize;
         s.Image.ExportNames.assign(MaxExports, std::string());

@@ -25,6 +25,8 @@ public:
 
     T& operator[](std::size_t i) { return Data_.get()[i]; }
     const T& operator[](std::size_t i) const { return Data_.get()[i]; }
+    T* data() { return Data_.get(); }
+    const T* data() const { return Data_.get(); }
     std::size_t size() const { return Size_; }
     bool empty() const { return Size_ == 0; }
     T* begin() { return Data_.get(); }

@@ -5,18 +5,18 @@
 #include <string>
 #include <string_view>
 
-#include <vector>
-
 #include "base/capacities.h"
+#include "base/zeroed_array.h"
 #include "listing/listing_store.h"
 
 namespace zorbix {
 
 // The texts of the possible string data references, for the String Data References list.
 struct StringRefTable {
-    std::vector<char> StringPool; // each text ends with a zero byte
+    // Zeroed pages from calloc: a listing with few texts touches little of the megabyte.
+    ZeroedArray<char> StringPool; // each text ends with a zero byte
     std::uint32_t StringPoolUsed = 0;
-    std::vector<std::uint32_t> StringOffsets; // per reference, its text's offset in the pool
+    ZeroedArray<std::uint32_t> StringOffsets; // per reference, its text's offset in the pool
     std::uint32_t StringRefCount = 0;
 };
 
