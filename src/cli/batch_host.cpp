@@ -18,6 +18,13 @@ Answer BatchHost::Message(std::string_view title, std::string_view text, Message
     return kind == MessageKind::Question ? Answer::No : Answer::Ok;
 }
 
+void BatchHost::SayFailure(std::string_view title, std::string_view text, std::string_view what,
+                           std::string_view reason) {
+    Message(title, text, MessageKind::Info);
+    std::fprintf(stderr, "zorbix-dasm: %.*s: %.*s\n", static_cast<int>(what.size()), what.data(),
+                 static_cast<int>(reason.size()), reason.data());
+}
+
 void BatchHost::StatusText(std::string_view text) {
     Status_ = text;
     if (ProgressShown_) DrawProgress();

@@ -24,6 +24,11 @@ public:
     // The input comes from the command line, never from a dialog.
     Answer OpenFileDialog(OpenFileDialogData&) override { return Answer::Cancel; }
 
+    // A system message, then the line that names what failed and the system's reason:
+    // "zorbix-dasm: what: reason".
+    void SayFailure(std::string_view title, std::string_view text, std::string_view what,
+                    std::string_view reason);
+
 private:
     void DrawProgress();
     std::string OffsetText_;

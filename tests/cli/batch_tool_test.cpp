@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/run_tool.h"
+#include "support/spawn_tool.h"
 #include "support/temp_dir.h"
 
 namespace zorbix {
@@ -73,7 +74,10 @@ TEST(BatchTool, FailedLoadsExitWithOneAndTheirMessage) {
     const Case cases[] = {
         {ShellQuote(data) + " --offset 2X", "Error: File Offset Entry 2X Is An Invalid Hex Number\n"},
         {"--offset 20 " + ShellQuote(data), "Error: File Offset 20 Is Greater or Equal to File Size 20\n"},
-        {ShellQuote((dir.Path() / "missing.exe").string()), "Error: Could Not Get File Handle\n"},
+        {"missing.exe", "Error: Could Not Get File Handle\nzorbix-dasm: missing.exe: No such file or directory\n"},
+        {ShellQuote(dir.Path().string()),
+         "Error: Could Not Get File Handle\nzorbix-dasm: " + dir.Path().string() + ": Is a directory\n"},
+        {"/dev/zero", "Error: Could Not Get File Handle\nzorbix-dasm: /dev/zero: Not a regular file\n"},
         {ShellQuote(empty), ""},
     };
     for (const Case& c : cases) {
@@ -85,13 +89,71 @@ TEST(BatchTool, FailedLoadsExitWithOneAndTheirMessage) {
     }
 }
 
+// A target that cannot take the listing fails the run before the load: the bad offset below
+// would otherwise have its own message.
+TEST(BatchTool, ATargetThatCannotTakeTheListingFailsBeforeAnyWork) {
+    TempDir dir;
+    const std::string data = dir.Write("data.bin", std::vector<unsigned char>(0x20, 0x90));
+    const std::string folder = dir.Path().string();
+    struct Case {
+        std::string Target;
+        std::string Reason;
+    };
+    const Case cases[] = {
+        {"missing/out.alf", "cannot create files in " + folder + "/missing: No such file or directory"},
+        {"data.bin/out.alf", "cannot create files in " + folder + "/data.bin: Not a directory"},
+        {"/proc/out.alf", "cannot create files in /proc: No such file or directory"},
+        {folder, folder + ": Is a directory"},
+        {"data.bin", "data.bin: It is the input file"},
+        {"./data.bin", "./data.bin: It is the input file"},
+    };
+    for (const Case& c : cases) {
+        test::ToolRun r = RunTool("--offset 2X -o " + ShellQuote(c.Target) + " data.bin");
+        EXPECT_EQ(r.Status, 1) << c.Target;
+        EXPECT_EQ(r.Err, "Error: Could Not Write Listing File\nzorbix-dasm: " + c.Reason + "\n");
+        EXPECT_EQ(r.Out, "");
+        EXPECT_TRUE(dir.HiddenFiles().empty()) << c.Target;
+    }
+    EXPECT_EQ(test::ReadFileText(data), std::string(0x20, '\x90')); // the input is untouched
+}
+
+// A write that fails or stops short is an error, whether into a device or into stdout.
+TEST(BatchTool, AFailedWriteOfTheListingIsNeverSuccess) {
+    TempDir dir;
+    const std::string data = dir.Write("code.bin", std::vector<unsigned char>(0x40, 0x90));
+    test::ToolRun device = RunTool("--32 -o /dev/full code.bin");
+    EXPECT_EQ(device.Status, 1);
+    EXPECT_EQ(device.Err, "Error: Could Not Write Listing File\nzorbix-dasm: /dev/full: No space left on device\n");
+    const std::string err = (dir.Path() / "err.txt").string();
+    const int deviceFull = ::open("/dev/full", O_WRONLY);
+    EXPECT_EQ(test::WaitTool(test::SpawnTool({"--32", "code.bin"}, deviceFull, err)), 1);
+    ::close(deviceFull);
+    EXPECT_EQ(test::ReadFileText(err), "Error: Could Not Write Listing File\nzorbix-dasm: stdout: No space left on device\n");
+    // A reader that goes away: the write into the pipe fails.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    EXPECT_EQ(test::WaitTool(test::SpawnTool({"--32", "code.bin"}, ends[1], err)), 1);
+    ::close(ends[1]);
+    EXPECT_EQ(test::ReadFileText(err), "Error: Could Not Write Listing File\nzorbix-dasm: stdout: Broken pipe\n");
+    EXPECT_TRUE(dir.HiddenFiles().empty());
+}
+
 TEST(BatchTool, UsageErrorsExitWithTwo) {
-    for (const char* args : {"", "--16 --32 x", "a b", "--bogus x", "-o"}) {
+    for (const char* args : {"", "--16 --32 x", "a b", "--bogus x", "-o", "-o '' x", "x -- y"}) {
         test::ToolRun r = RunTool(args);
         EXPECT_EQ(r.Status, 2) << args;
         EXPECT_NE(r.Err.find("usage: zorbix-dasm"), std::string::npos) << args;
     }
     EXPECT_EQ(RunTool("--help").Status, 0);
+}
+
+TEST(BatchTool, DoubleDashTakesTheNextArgumentAsInput) {
+    TempDir dir;
+    dir.Write("-code.bin", std::vector<unsigned char>(8, 0xC3));
+    test::ToolRun r = RunTool("--32 -- -code.bin");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out.rfind("Disassembly of File: -code.bin\r\n", 0), 0u);
 }
 
 } // namespace

@@ -1,0 +1,51 @@
+#include "cli/options.h"
+
+#include <string_view>
+
+namespace zorbix {
+
+const char* const UsageText =
+    "usage: zorbix-dasm [--offset HEX] [--16 | --32] [-o FILE] [--] INPUT\n"
+    "       zorbix-dasm --help | --version\n"
+    "  Writes the disassembly listing of INPUT (PE, NE, LE, or raw code) to FILE or stdout.\n"
+    "  --offset HEX  start offset of a raw binary file, in hexadecimal (default 00000000)\n"
+    "  --16, --32    take a raw binary file as 16-bit or 32-bit code (default: 16-bit for\n"
+    "                .com files, else 32-bit)\n"
+    "  -o FILE       write the listing to FILE instead of stdout; a regular FILE appears or\n"
+    "                is replaced only when the whole listing has been written\n"
+    "  --            take the next argument as INPUT even if it begins with -\n"
+    "  -h, --help    show this help and exit\n"
+    "  --version     show the name and version and exit\n"
+    "Exit status: 0 listing written, 1 load failed or listing not written, 2 usage error.\n";
+
+std::optional<Options> ParseArguments(int argc, char** argv) {
+    Options o;
+    bool optionsEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (optionsEnd || a.empty() || a[0] != '-' || a == "-") {
+            if (!o.Input.empty()) return std::nullopt;
+            o.Input = a;
+        } else if (a == "--") {
+            optionsEnd = true;
+        } else if (a == "-h" || a == "--help") {
+            o.Help = true;
+            return o;
+        } else if (a == "--version") {
+            o.Version = true;
+            return o;
+        } else if ((a == "--offset" || a == "-o") && i + 1 < argc) {
+            std::string& value = a == "-o" ? o.Output : o.Offset;
+            value = argv[++i];
+            if (value.empty() && a == "-o") return std::nullopt;
+        } else if ((a == "--16" || a == "--32") && !o.SixteenBit) {
+            o.SixteenBit = a == "--16";
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (o.Input.empty()) return std::nullopt;
+    return o;
+}
+
+} // namespace zorbix

@@ -1,0 +1,96 @@
+#include "cli/output_target.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+
+#include "cli/byte_copy.h"
+#include "listing/listing_store.h"
+
+namespace zorbix {
+
+namespace {
+
+void SayWriteFailure(BatchHost& host, const std::string& what, const char* reason) {
+    host.SayFailure("Error", "Could Not Write Listing File", what, reason);
+}
+
+bool IsInputFile(const DisassemblyState& s, const std::string& path) {
+    struct stat input {}, target {};
+    return ::fstat(::fileno(s.Input.InputFile.get()), &input) == 0 && ::stat(path.c_str(), &target) == 0 &&
+           input.st_dev == target.st_dev && input.st_ino == target.st_ino;
+}
+
+// Whether a file can be made in folder, found the surest way: one is made there and removed at
+// once, with the signals that would leave it behind held off meanwhile. 0, or the errno.
+int FolderTakesFiles(const std::string& folder) {
+    std::string pattern = (std::filesystem::path(folder) / ".winsys-XXXXXX").string();
+    sigset_t stops, previous;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
+    const int fd = ::mkstemp(pattern.data());
+    const int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(pattern.c_str());
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return error;
+}
+
+} // namespace
+
+std::optional<OutputTarget> PrepareOutputTarget(DisassemblyState& s, BatchHost& host,
+                                                const std::string& path) {
+    if (path.empty()) return OutputTarget{.Fd = STDOUT_FILENO};
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        // A device or a pipe (/dev/null, a FIFO): a rename would put a regular file in its place.
+        const int fd = S_ISDIR(st.st_mode) ? -1 : ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY);
+        if (fd < 0) {
+            SayWriteFailure(host, path, std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno));
+            return std::nullopt;
+        }
+        return OutputTarget{.Path = path, .Fd = fd};
+    }
+    if (IsInputFile(s, path)) {
+        SayWriteFailure(host, path, "It is the input file");
+        return std::nullopt;
+    }
+    // The working file is made in path's folder, so the rename never crosses file systems.
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::string& place = s.Listing.WorkingFileFolder;
+    place = folder.empty() ? "." : folder.string();
+    if (const int error = FolderTakesFiles(place)) {
+        std::error_code ec;
+        const std::filesystem::path shown = std::filesystem::absolute(place, ec).lexically_normal();
+        SayWriteFailure(host, "cannot create files in " + (ec ? place : shown.string()), std::strerror(error));
+        return std::nullopt;
+    }
+    return OutputTarget{.Path = path, .Rename = true};
+}
+
+bool WriteListing(DisassemblyState& s, BatchHost& host, const OutputTarget& target, mode_t fileMode) {
+    const int in = FinishedWorkingFile(s.Listing);
+    int error = in < 0 ? errno : 0;
+    if (error == 0 && target.Rename) {
+        // The working file is private (0600); the listing gets the mode a new file would.
+        if (::fchmod(in, fileMode) != 0 || !HandOverWorkingFile(s.Listing, target.Path)) error = errno;
+    } else if (error == 0) {
+        error = CopyBytes(in, s.Listing.WorkingFile.Size, target.Fd);
+    }
+    if (!target.Rename && target.Fd != STDOUT_FILENO && ::close(target.Fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0) return true;
+    SayWriteFailure(host, target.Path.empty() ? "stdout" : target.Path, std::strerror(error));
+    return false;
+}
+
+} // namespace zorbix

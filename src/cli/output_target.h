@@ -1,0 +1,30 @@
+#pragma once
+// Where the batch tool's listing goes: stdout, a regular file made by renaming the finished
+// working file onto it, or a FIFO or device written where it stands.
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+#include "app/state.h"
+#include "cli/batch_host.h"
+
+namespace zorbix {
+
+struct OutputTarget {
+    std::string Path; // empty: stdout
+    int Fd = -1;      // the descriptor written when the listing is not renamed onto Path
+    bool Rename = false;
+};
+
+// Gets the target of -o path (stdout when empty) ready before any work, so that a listing is
+// never built for nothing; for a rename, points the working file at path's folder. Nothing,
+// after saying why, when the listing cannot go there.
+std::optional<OutputTarget> PrepareOutputTarget(DisassemblyState& s, BatchHost& host,
+                                                const std::string& path);
+
+// Puts the loaded listing at its target; a file made by rename gets fileMode. False, after
+// saying why, when a write failed at any time or the target did not take the whole listing.
+bool WriteListing(DisassemblyState& s, BatchHost& host, const OutputTarget& target, mode_t fileMode);
+
+} // namespace zorbix
