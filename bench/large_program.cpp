@@ -8,15 +8,14 @@ namespace zorbix::bench {
 
 namespace {
 
-constexpr int Parts = 40;
-constexpr int FunctionsPerPart = 400;
+constexpr int FunctionsPerPart = 400; // about 108 KB of code a part
 
 // One translation unit of generated functions: arithmetic, a switch, calls to the C runtime and
 // to USER32 and KERNEL32, and texts in the data object whose addresses are pushed.
-void WritePart(const std::filesystem::path& path, int part) {
+void WritePart(const std::filesystem::path& path, int part, int parts) {
     std::ofstream out(path);
     out << "#include <stdio.h>\n#include <string.h>\n#include <windows.h>\n";
-    const int first = part * FunctionsPerPart, count = Parts * FunctionsPerPart;
+    const int first = part * FunctionsPerPart, count = parts * FunctionsPerPart;
     for (int i = first; i < first + FunctionsPerPart; ++i)
         out << "char text_" << i << "[] = \"Message number " << i << " of the generated program\";\n"
             << "int fn_" << (i + 1) % count << "(int, int);\n";
@@ -37,22 +36,25 @@ void WritePart(const std::filesystem::path& path, int part) {
     if (part == 0) out << "int main(int argc, char** argv) { return fn_0(argc, 0); }\n";
 }
 
-} // namespace
-
-std::filesystem::path LargeProgram() {
-    const std::filesystem::path dir = std::filesystem::path(ZORBIX_BENCH_BINARY_DIR) / "large_program";
-    const std::filesystem::path exe = dir / "large.exe";
+// The program of parts parts, built once as name.exe in the folder name_program.
+std::filesystem::path GeneratedProgram(int parts, const std::string& name) {
+    const std::filesystem::path dir = std::filesystem::path(ZORBIX_BENCH_BINARY_DIR) / (name + "_program");
+    const std::filesystem::path exe = dir / (name + ".exe");
     if (std::filesystem::exists(exe)) return exe;
     std::filesystem::create_directories(dir);
-    std::string compile = "cd '" + dir.string() + "' && (";
-    for (int p = 0; p < Parts; ++p) {
-        WritePart(dir / ("part" + std::to_string(p) + ".c"), p);
-        compile += "i686-w64-mingw32-gcc -O1 -fno-inline -mno-accumulate-outgoing-args -w -c part" + std::to_string(p) +
-                   ".c & ";
-    }
-    compile += "wait) && i686-w64-mingw32-gcc -o large.exe part*.o -luser32";
+    for (int p = 0; p < parts; ++p) WritePart(dir / ("part" + std::to_string(p) + ".c"), p, parts);
+    const std::string compile = "cd '" + dir.string() +
+                                "' && ls part*.c | xargs -P 8 -n 1 i686-w64-mingw32-gcc -O1 -fno-inline "
+                                "-mno-accumulate-outgoing-args -w -c && i686-w64-mingw32-gcc -o '" +
+                                exe.string() + "' part*.o -luser32";
     if (std::system(compile.c_str()) != 0) std::filesystem::remove(exe);
     return exe;
 }
+
+} // namespace
+
+std::filesystem::path LargeProgram() { return GeneratedProgram(40, "large"); }
+
+std::filesystem::path MidProgram() { return GeneratedProgram(10, "mid"); }
 
 } // namespace zorbix::bench

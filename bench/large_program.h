@@ -4,8 +4,11 @@
 
 namespace zorbix::bench {
 
-// Built once into the benchmark's build folder (the parts compile in parallel); a path that does
-// not exist when the cross compiler is missing.
+// Built once into the benchmark's build folder (the parts compile eight at a time); a path that
+// does not exist when the cross compiler is missing.
 std::filesystem::path LargeProgram();
+
+// A program of the same kind with about 1 MB of code (10 parts of the large one's 40).
+std::filesystem::path MidProgram();
 
 } // namespace zorbix::bench
