@@ -2,14 +2,22 @@
 # Compares the listings two builds of the batch tool write for the same inputs: the bundled
 # sample, the MinGW test programs, the fixture images and random raw files in both modes.
 #
-#   scripts/compare_listings.sh OLD-DASM NEW-DASM [BUILD-DIR] [RANDOM-COUNT]
+#   scripts/compare_listings.sh [--all-outputs] OLD-DASM NEW-DASM [BUILD-DIR] [RANDOM-COUNT]
 #
 # BUILD-DIR is the build that holds the fixture image writer and the MinGW programs (default
-# build). Prints one line per difference and a count; exits 1 when any listing differs.
+# build). With --all-outputs, NEW's listing is also taken through -o FILE and through a pipe and
+# each compared with OLD's stdout. Prints one line per difference and a count; exits 1 when any
+# listing differs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-old=$(realpath "${1:?usage: compare_listings.sh OLD-DASM NEW-DASM [BUILD-DIR] [RANDOM-COUNT]}")
-new=$(realpath "${2:?usage: compare_listings.sh OLD-DASM NEW-DASM [BUILD-DIR] [RANDOM-COUNT]}")
+usage="usage: compare_listings.sh [--all-outputs] OLD-DASM NEW-DASM [BUILD-DIR] [RANDOM-COUNT]"
+all_outputs=0
+if [ "${1:-}" = "--all-outputs" ]; then
+  all_outputs=1
+  shift
+fi
+old=$(realpath "${1:?$usage}")
+new=$(realpath "${2:?$usage}")
 build=$(realpath "${3:-build}")
 count=${4:-300}
 
@@ -41,6 +49,20 @@ for f in "${inputs[@]}"; do
       differ=$((differ + 1))
       echo "differs: $(basename "$f") ${m:-(default)}"
     fi
+    [ "$all_outputs" -eq 1 ] || continue
+    rm -f "$work/new.file"
+    # shellcheck disable=SC2086
+    run "$new" "$work/new.stdout" $m -o "$work/new.file" "$f"
+    # shellcheck disable=SC2086
+    (cd "$work/new.d" && "$new" $m "$f" 2>/dev/null | cat >"$work/new.pipe") || true
+    compared=$((compared + 2))
+    for way in file pipe; do
+      if ! cmp -s "$work/old" "$work/new.$way"; then
+        [ "$way" = file ] && [ ! -e "$work/new.file" ] && [ ! -s "$work/old" ] && continue
+        differ=$((differ + 1))
+        echo "differs through $way: $(basename "$f") ${m:-(default)}"
+      fi
+    done
   done
 done
 echo "$compared listings compared, $differ differ"
