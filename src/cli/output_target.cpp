@@ -48,20 +48,28 @@ int FolderTakesFiles(const std::string& folder) {
 } // namespace
 
 std::optional<OutputTarget> PrepareOutputTarget(DisassemblyState& s, BatchHost& host,
-                                                const std::string& path) {
-    if (path.empty()) return OutputTarget{.Fd = STDOUT_FILENO};
+                                                const std::string& given) {
+    if (given.empty()) return OutputTarget{.Fd = STDOUT_FILENO};
+    // A link to a file that exists is written through, as a shell's redirection would write
+    // it: renamed onto, the link itself would be replaced (/dev/stdout among them).
+    std::string path = given;
     struct stat st {};
+    std::error_code ec;
+    if (::lstat(given.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        const std::filesystem::path resolved = std::filesystem::canonical(given, ec);
+        if (!ec) path = resolved.string();
+    }
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         // A device or a pipe (/dev/null, a FIFO): a rename would put a regular file in its place.
         const int fd = S_ISDIR(st.st_mode) ? -1 : ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY);
         if (fd < 0) {
-            SayWriteFailure(host, path, std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno));
+            SayWriteFailure(host, given, std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno));
             return std::nullopt;
         }
         return OutputTarget{.Path = path, .Fd = fd};
     }
     if (IsInputFile(s, path)) {
-        SayWriteFailure(host, path, "It is the input file");
+        SayWriteFailure(host, given, "It is the input file");
         return std::nullopt;
     }
     // The working file is made in path's folder, so the rename never crosses file systems.
@@ -69,7 +77,6 @@ std::optional<OutputTarget> PrepareOutputTarget(DisassemblyState& s, BatchHost& 
     std::string& place = s.Listing.WorkingFileFolder;
     place = folder.empty() ? "." : folder.string();
     if (const int error = FolderTakesFiles(place)) {
-        std::error_code ec;
         const std::filesystem::path shown = std::filesystem::absolute(place, ec).lexically_normal();
         SayWriteFailure(host, "cannot create files in " + (ec ? place : shown.string()), std::strerror(error));
         return std::nullopt;

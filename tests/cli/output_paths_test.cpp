@@ -154,6 +154,17 @@ TEST(OutputPaths, EveryWayOutCarriesTheCoreListingByteForByte) {
                  return r;
              }, listing},
             {"-o a FIFO", [&] { return IntoFifo(dir, Args(in, {})); }, listing},
+            {"-o a link to a file elsewhere", [&] {
+                 // Written through: the link stays, the file it names gets the listing.
+                 const std::filesystem::path link = dir.Path() / "out" / "link.alf";
+                 dir.Write("linked.alf", {'o', 'l', 'd'});
+                 std::filesystem::create_symlink("../linked.alf", link);
+                 Result r = ThroughPipe(dir, Args(in, {"-o", link.string()}));
+                 r.Out += ReadFileText(dir.Path() / "linked.alf");
+                 EXPECT_TRUE(std::filesystem::is_symlink(link));
+                 std::filesystem::remove(link);
+                 return r;
+             }, listing},
         };
         for (const Way& way : ways) {
             const Result r = way.Go();
@@ -169,6 +180,7 @@ TEST(OutputPaths, EveryWayOutCarriesTheCoreListingByteForByte) {
         EXPECT_EQ(st.st_mode & 0777, 0640u) << in.Path;
         std::filesystem::remove(target);
         EXPECT_TRUE(std::filesystem::is_empty(dir.Path() / "out")) << "no working file left beside it";
+        std::filesystem::remove(dir.Path() / "linked.alf");
     }
     ::umask(mask);
 }
