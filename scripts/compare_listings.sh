@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Compares the listings two builds of the batch tool write for the same inputs: the bundled
-# sample, the MinGW test programs, the fixture images and random raw files in both modes.
+# sample, the MinGW test programs, the benchmark programs once built, the fixture images and
+# random raw files in both modes.
 #
 #   scripts/compare_listings.sh [--all-outputs] OLD-DASM NEW-DASM [BUILD-DIR] [RANDOM-COUNT]
 #
@@ -25,7 +26,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/tests/zorbix_fixture_images" "$work/in" "$count"
 inputs=("$PWD/samples/hello.exe" "$work"/in/*)
-for f in "$build"/tests/mingw/*.exe "$build"/tests/mingw/*.dll "$build"/bench/*.exe; do
+for f in "$build"/tests/mingw/*.exe "$build"/tests/mingw/*.dll "$build"/bench/*.exe "$build"/bench/*_program/*.exe; do
   [ -f "$f" ] && inputs+=("$f")
 done
 
