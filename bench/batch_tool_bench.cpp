@@ -27,12 +27,15 @@ struct Times {
     bool Failed = false;
 };
 
-double Seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+double Seconds(const timeval& t) {
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
 
 // Runs argv with stdout on out and stderr discarded; adds its times.
 void RunProcess(const std::vector<std::string>& argv, int out, Times& times) {
     std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
@@ -60,7 +63,8 @@ void RunIntoPipe(const std::vector<std::string>& argv, Times& times) {
     }
     std::thread drain([reader = ends[0]] {
         char block[1 << 16];
-        while (::read(reader, block, sizeof block) > 0) {}
+        while (::read(reader, block, sizeof block) > 0) {
+        }
     });
     RunProcess(argv, ends[1], times);
     ::close(ends[1]);
@@ -75,13 +79,16 @@ void Report(benchmark::State& state, const std::string& name, const Times& t, in
     state.counters[name + "_wall_ms"] = t.Wall * 1e3 / runs;
 }
 
-const char* Baseline() { return std::getenv("ZORBIX_BASELINE_DASM"); }
+const char* Baseline() {
+    return std::getenv("ZORBIX_BASELINE_DASM");
+}
 
 std::filesystem::path ProgramOrSkip(benchmark::State& state, bool mid) {
     const std::filesystem::path exe = mid ? bench::MidProgram() : bench::LargeProgram();
     if (!std::filesystem::exists(exe))
         state.SkipWithError("the program could not be built (is i686-w64-mingw32-gcc installed?)");
-    if (!Baseline()) state.SetLabel("no before rows: set ZORBIX_BASELINE_DASM to the earlier build");
+    if (!Baseline())
+        state.SetLabel("no before rows: set ZORBIX_BASELINE_DASM to the earlier build");
     return exe;
 }
 
@@ -89,7 +96,8 @@ std::filesystem::path ProgramOrSkip(benchmark::State& state, bool mid) {
 void BatchToolIntoFile(benchmark::State& state, bool mid, int repeats) {
     const std::filesystem::path exe = ProgramOrSkip(state, mid);
     if (!std::filesystem::exists(exe)) return;
-    const std::string target = (std::filesystem::path(ZORBIX_BENCH_BINARY_DIR) / "listing.alf").string();
+    const std::string target =
+        (std::filesystem::path(ZORBIX_BENCH_BINARY_DIR) / "listing.alf").string();
     const int null = ::open("/dev/null", O_WRONLY);
     Times before, after, objdump;
     for (auto _ : state) {
@@ -113,8 +121,14 @@ void BatchToolIntoFile(benchmark::State& state, bool mid, int repeats) {
     if (Baseline()) state.counters["sys_after_per_before"] = after.System / before.System;
     state.counters["x_faster_than_objdump"] = objdump.Wall / (after.Wall / repeats);
 }
-BENCHMARK_CAPTURE(BatchToolIntoFile, program_1MB_code, true, 20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(BatchToolIntoFile, large_program, false, 8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BatchToolIntoFile, program_1MB_code, true, 20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BatchToolIntoFile, large_program, false, 8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // The listing on stdout into a pipe, as in `zorbix-dasm prog.exe | grep ...`.
 void BatchToolIntoPipe(benchmark::State& state, bool mid) {
@@ -130,7 +144,10 @@ void BatchToolIntoPipe(benchmark::State& state, bool mid) {
     Report(state, "after", after, 1);
     if (Baseline()) state.counters["sys_after_per_before"] = after.System / before.System;
 }
-BENCHMARK_CAPTURE(BatchToolIntoPipe, large_program, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK_CAPTURE(BatchToolIntoPipe, large_program, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
 
 } // namespace
 } // namespace zorbix

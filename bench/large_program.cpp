@@ -38,23 +38,30 @@ void WritePart(const std::filesystem::path& path, int part, int parts) {
 
 // The program of parts parts, built once as name.exe in the folder name_program.
 std::filesystem::path GeneratedProgram(int parts, const std::string& name) {
-    const std::filesystem::path dir = std::filesystem::path(ZORBIX_BENCH_BINARY_DIR) / (name + "_program");
+    const std::filesystem::path dir =
+        std::filesystem::path(ZORBIX_BENCH_BINARY_DIR) / (name + "_program");
     const std::filesystem::path exe = dir / (name + ".exe");
     if (std::filesystem::exists(exe)) return exe;
     std::filesystem::create_directories(dir);
-    for (int p = 0; p < parts; ++p) WritePart(dir / ("part" + std::to_string(p) + ".c"), p, parts);
-    const std::string compile = "cd '" + dir.string() +
-                                "' && ls part*.c | xargs -P 8 -n 1 i686-w64-mingw32-gcc -O1 -fno-inline "
-                                "-mno-accumulate-outgoing-args -w -c && i686-w64-mingw32-gcc -o '" +
-                                exe.string() + "' part*.o -luser32";
+    for (int p = 0; p < parts; ++p)
+        WritePart(dir / ("part" + std::to_string(p) + ".c"), p, parts);
+    const std::string compile =
+        "cd '" + dir.string() +
+        "' && ls part*.c | xargs -P 8 -n 1 i686-w64-mingw32-gcc -O1 -fno-inline "
+        "-mno-accumulate-outgoing-args -w -c && i686-w64-mingw32-gcc -o '" +
+        exe.string() + "' part*.o -luser32";
     if (std::system(compile.c_str()) != 0) std::filesystem::remove(exe);
     return exe;
 }
 
 } // namespace
 
-std::filesystem::path LargeProgram() { return GeneratedProgram(40, "large"); }
+std::filesystem::path LargeProgram() {
+    return GeneratedProgram(40, "large");
+}
 
-std::filesystem::path MidProgram() { return GeneratedProgram(10, "mid"); }
+std::filesystem::path MidProgram() {
+    return GeneratedProgram(10, "mid");
+}
 
 } // namespace zorbix::bench

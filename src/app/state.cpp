@@ -23,7 +23,8 @@ bool ResetForLoad(DisassemblyState& s) {
     s.Strings.StringPoolUsed = 0;
     ResetListingForLoad(s.Listing);
     s.Decode = DecodeContext{};
-    if (!s.Strings.StringPool.Reset(StringPoolSize) || !s.Strings.StringOffsets.Reset(MaxStringRefs))
+    if (!s.Strings.StringPool.Reset(StringPoolSize) ||
+        !s.Strings.StringOffsets.Reset(MaxStringRefs))
         return false;
     try {
         s.Input.FileBuffer.assign(DetectionBufferSize, 0);

@@ -54,7 +54,8 @@ int BlockCopy(int in, off_t at, std::uint64_t count, int out) {
         const ssize_t n = ::pread(in, block.data(), left < BlockSize ? left : BlockSize, at);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return n == 0 ? EIO : errno;
-        if (const int error = WriteAll(out, block.data(), static_cast<std::size_t>(n))) return error;
+        if (const int error = WriteAll(out, block.data(), static_cast<std::size_t>(n)))
+            return error;
         at += n;
     }
     return 0;
@@ -74,9 +75,8 @@ int CopyBytes(int in, std::uint64_t count, int out) {
             return ::copy_file_range(in, &at, out, nullptr, left, 0);
         });
     if (result < 0)
-        result = KernelCopy(at, count, [&](std::uint64_t left) {
-            return ::sendfile(out, in, &at, left);
-        });
+        result = KernelCopy(at, count,
+                            [&](std::uint64_t left) { return ::sendfile(out, in, &at, left); });
     return result < 0 ? BlockCopy(in, at, count, out) : result;
 }
 

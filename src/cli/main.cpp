@@ -64,8 +64,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     int status = 1;
-    if (const std::optional<zorbix::OutputTarget> target = PrepareOutputTarget(s, host, options->Output)) {
-        if (zorbix::AnalyseFile(s, host, false) && WriteListing(s, host, *target, 0666 & ~mask)) status = 0;
+    if (const std::optional<zorbix::OutputTarget> target =
+            PrepareOutputTarget(s, host, options->Output)) {
+        if (zorbix::AnalyseFile(s, host, false) && WriteListing(s, host, *target, 0666 & ~mask))
+            status = 0;
     }
     zorbix::ReleaseAll(s);
     return status;

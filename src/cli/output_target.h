@@ -25,6 +25,7 @@ std::optional<OutputTarget> PrepareOutputTarget(DisassemblyState& s, BatchHost& 
 
 // Puts the loaded listing at its target; a file made by rename gets fileMode. False, after
 // saying why, when a write failed at any time or the target did not take the whole listing.
-bool WriteListing(DisassemblyState& s, BatchHost& host, const OutputTarget& target, mode_t fileMode);
+bool WriteListing(DisassemblyState& s, BatchHost& host, const OutputTarget& target,
+                  mode_t fileMode);
 
 } // namespace zorbix

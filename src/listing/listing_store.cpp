@@ -100,7 +100,8 @@ bool WriteTail(WorkingFileHandle& f, bool behind) {
         f.PendingSize = 0;
         return true;
     }
-    WriteResult r = f.Fd >= 0 ? WriteAllAt(f.Fd, f.Pending.data(), count, at) : WriteResult{.Error = EBADF};
+    WriteResult r =
+        f.Fd >= 0 ? WriteAllAt(f.Fd, f.Pending.data(), count, at) : WriteResult{.Error = EBADF};
     if (r.Error == 0 && limited) r.Error = ENOSPC;
     const bool ok = r.Error == 0;
     if (!ok) {

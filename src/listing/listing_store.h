@@ -39,12 +39,12 @@ struct WorkingFileHandle {
     bool WriteFailed = false;    // the last flush failed: write through until one succeeds
     int RegistrySlot = -1;       // where a signal handler finds the path (working_file_registry.h)
     std::uint64_t LostFrom = UINT64_MAX; // the first byte that a failed write did not put in the file
-    int WriteError = 0; // errno of the first write that failed, kept: the file is not the whole listing
+    int WriteError = 0; // errno of the first failed write, kept: the file is not whole
     std::vector<char> Writing;
     std::uint64_t WritingAt = 0; // where the bytes in flight go
     std::size_t WritingCount = 0;
     std::future<WriteResult> WriteDone; // what the write in flight did
-    std::unique_ptr<TailWriter> Writer; // started with the first full tail, kept for the file's life
+    std::unique_ptr<TailWriter> Writer; // started with the first full tail, kept after it
 
     WorkingFileHandle() = default;
     WorkingFileHandle(WorkingFileHandle&& other) noexcept;

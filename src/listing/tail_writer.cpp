@@ -9,7 +9,8 @@ namespace zorbix {
 WriteResult WriteAllAt(int fd, const char* data, std::size_t count, std::uint64_t offset) {
     WriteResult r;
     while (r.Written < count) {
-        ssize_t n = ::pwrite(fd, data + r.Written, count - r.Written, static_cast<off_t>(offset + r.Written));
+        ssize_t n = ::pwrite(fd, data + r.Written, count - r.Written,
+                             static_cast<off_t>(offset + r.Written));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             r.Error = n < 0 ? errno : EIO;
@@ -31,7 +32,8 @@ TailWriter::~TailWriter() {
     Thread_.join();
 }
 
-std::future<WriteResult> TailWriter::Write(int fd, const char* data, std::size_t count, std::uint64_t offset) {
+std::future<WriteResult> TailWriter::Write(int fd, const char* data, std::size_t count,
+                                           std::uint64_t offset) {
     std::packaged_task<WriteResult()> job([=] { return WriteAllAt(fd, data, count, offset); });
     std::future<WriteResult> done = job.get_future();
     {

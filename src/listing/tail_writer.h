@@ -30,7 +30,8 @@ public:
 
     // Starts writing count bytes at offset; the future gives what it did. The bytes must stay
     // until it is ready. One write at a time: the caller waits for the last one first.
-    std::future<WriteResult> Write(int fd, const char* data, std::size_t count, std::uint64_t offset);
+    std::future<WriteResult> Write(int fd, const char* data, std::size_t count,
+                                   std::uint64_t offset);
 
 private:
     void Run();
@@ -41,6 +42,5 @@ private:
     bool Stop_ = false;
     std::thread Thread_; // last: it starts once the rest exists
 };
-
 
 } // namespace zorbix

@@ -72,12 +72,16 @@ TEST(BatchTool, FailedLoadsExitWithOneAndTheirMessage) {
         std::string Err;
     };
     const Case cases[] = {
-        {ShellQuote(data) + " --offset 2X", "Error: File Offset Entry 2X Is An Invalid Hex Number\n"},
-        {"--offset 20 " + ShellQuote(data), "Error: File Offset 20 Is Greater or Equal to File Size 20\n"},
-        {"missing.exe", "Error: Could Not Get File Handle\nzorbix-dasm: missing.exe: No such file or directory\n"},
-        {ShellQuote(dir.Path().string()),
-         "Error: Could Not Get File Handle\nzorbix-dasm: " + dir.Path().string() + ": Is a directory\n"},
-        {"/dev/zero", "Error: Could Not Get File Handle\nzorbix-dasm: /dev/zero: Not a regular file\n"},
+        {ShellQuote(data) + " --offset 2X",
+         "Error: File Offset Entry 2X Is An Invalid Hex Number\n"},
+        {"--offset 20 " + ShellQuote(data),
+         "Error: File Offset 20 Is Greater or Equal to File Size 20\n"},
+        {"missing.exe",
+         "Error: Could Not Get File Handle\nzorbix-dasm: missing.exe: No such file or directory\n"},
+        {ShellQuote(dir.Path().string()), "Error: Could Not Get File Handle\nzorbix-dasm: " +
+                                              dir.Path().string() + ": Is a directory\n"},
+        {"/dev/zero",
+         "Error: Could Not Get File Handle\nzorbix-dasm: /dev/zero: Not a regular file\n"},
         {ShellQuote(empty), ""},
     };
     for (const Case& c : cases) {
@@ -100,7 +104,8 @@ TEST(BatchTool, ATargetThatCannotTakeTheListingFailsBeforeAnyWork) {
         std::string Reason;
     };
     const Case cases[] = {
-        {"missing/out.alf", "cannot create files in " + folder + "/missing: No such file or directory"},
+        {"missing/out.alf",
+         "cannot create files in " + folder + "/missing: No such file or directory"},
         {"data.bin/out.alf", "cannot create files in " + folder + "/data.bin: Not a directory"},
         {"/proc/out.alf", "cannot create files in /proc: No such file or directory"},
         {folder, folder + ": Is a directory"},
@@ -123,19 +128,24 @@ TEST(BatchTool, AFailedWriteOfTheListingIsNeverSuccess) {
     const std::string data = dir.Write("code.bin", std::vector<unsigned char>(0x40, 0x90));
     test::ToolRun device = RunTool("--32 -o /dev/full code.bin");
     EXPECT_EQ(device.Status, 1);
-    EXPECT_EQ(device.Err, "Error: Could Not Write Listing File\nzorbix-dasm: /dev/full: No space left on device\n");
+    EXPECT_EQ(
+        device.Err,
+        "Error: Could Not Write Listing File\nzorbix-dasm: /dev/full: No space left on device\n");
     const std::string err = (dir.Path() / "err.txt").string();
     const int deviceFull = ::open("/dev/full", O_WRONLY);
     EXPECT_EQ(test::WaitTool(test::SpawnTool({"--32", "code.bin"}, deviceFull, err)), 1);
     ::close(deviceFull);
-    EXPECT_EQ(test::ReadFileText(err), "Error: Could Not Write Listing File\nzorbix-dasm: stdout: No space left on device\n");
+    EXPECT_EQ(
+        test::ReadFileText(err),
+        "Error: Could Not Write Listing File\nzorbix-dasm: stdout: No space left on device\n");
     // A reader that goes away: the write into the pipe fails.
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     ::close(ends[0]);
     EXPECT_EQ(test::WaitTool(test::SpawnTool({"--32", "code.bin"}, ends[1], err)), 1);
     ::close(ends[1]);
-    EXPECT_EQ(test::ReadFileText(err), "Error: Could Not Write Listing File\nzorbix-dasm: stdout: Broken pipe\n");
+    EXPECT_EQ(test::ReadFileText(err),
+              "Error: Could Not Write Listing File\nzorbix-dasm: stdout: Broken pipe\n");
     EXPECT_TRUE(dir.HiddenFiles().empty());
 }
 

@@ -29,7 +29,8 @@ struct Input {
 std::vector<unsigned char> RandomBytes(std::size_t size) {
     std::mt19937 rng(161);
     std::vector<unsigned char> b(size);
-    for (auto& v : b) v = static_cast<unsigned char>(rng());
+    for (auto& v : b)
+        v = static_cast<unsigned char>(rng());
     return b;
 }
 
@@ -41,7 +42,8 @@ std::vector<Input> Inputs(const TempDir& dir) {
         inputs.push_back({std::string(ZORBIX_MINGW_DIR) + "/" + name, {}, {}});
     const fixtures::NeBytes ne = fixtures::BuildNe(fixtures::SampleNe());
     inputs.push_back({dir.Write("sample_ne.exe", {ne.begin(), ne.end()}), {}, {}});
-    inputs.push_back({dir.Write("driver.386", fixtures::BuildLe(fixtures::DriverWithThreeObjects())), {}, {}});
+    inputs.push_back(
+        {dir.Write("driver.386", fixtures::BuildLe(fixtures::DriverWithThreeObjects())), {}, {}});
     const std::string raw = dir.Write("code.bin", RandomBytes(300000));
     inputs.push_back({raw, {"--32"}, RawBinaryDialogData{"0", false}});
     inputs.push_back({raw, {"--16", "--offset", "11"}, RawBinaryDialogData{"11", true}});
@@ -73,7 +75,8 @@ struct Result {
 };
 
 // The tool with its stdout opened on path with flags.
-Result ToFile(const TempDir& dir, const std::vector<std::string>& args, const std::string& path, int flags) {
+Result ToFile(const TempDir& dir, const std::vector<std::string>& args, const std::string& path,
+              int flags) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | flags, 0644);
     const std::string err = (dir.Path() / "err.txt").string();
     Result r;
@@ -135,26 +138,34 @@ TEST(OutputPaths, EveryWayOutCarriesTheCoreListingByteForByte) {
         };
         const std::string prefix = "kept before the listing\n";
         const Way ways[] = {
-            {"stdout to a file", [&] { return ToFile(dir, Args(in, {}), stdoutFile, O_TRUNC); }, listing},
-            {"stdout appending", [&] {
+            {"stdout to a file", [&] { return ToFile(dir, Args(in, {}), stdoutFile, O_TRUNC); },
+             listing},
+            {"stdout appending",
+             [&] {
                  dir.Write("stdout.alf", {prefix.begin(), prefix.end()});
                  return ToFile(dir, Args(in, {}), stdoutFile, O_APPEND);
-             }, prefix + listing},
+             },
+             prefix + listing},
             {"stdout to a pipe", [&] { return ThroughPipe(dir, Args(in, {})); }, listing},
-            {"-o a new file", [&] {
+            {"-o a new file",
+             [&] {
                  std::filesystem::remove(target);
                  Result r = ThroughPipe(dir, Args(in, {"-o", target}));
                  r.Out += ReadFileText(target);
                  return r;
-             }, listing},
-            {"-o over a longer file", [&] {
+             },
+             listing},
+            {"-o over a longer file",
+             [&] {
                  dir.Write("out/listing.alf", std::vector<unsigned char>(listing.size() + 99, 'x'));
                  Result r = ThroughPipe(dir, Args(in, {"-o", target}));
                  r.Out += ReadFileText(target);
                  return r;
-             }, listing},
+             },
+             listing},
             {"-o a FIFO", [&] { return IntoFifo(dir, Args(in, {})); }, listing},
-            {"-o a link to a file elsewhere", [&] {
+            {"-o a link to a file elsewhere",
+             [&] {
                  // Written through: the link stays, the file it names gets the listing.
                  const std::filesystem::path link = dir.Path() / "out" / "link.alf";
                  dir.Write("linked.alf", {'o', 'l', 'd'});
@@ -164,14 +175,16 @@ TEST(OutputPaths, EveryWayOutCarriesTheCoreListingByteForByte) {
                  EXPECT_TRUE(std::filesystem::is_symlink(link));
                  std::filesystem::remove(link);
                  return r;
-             }, listing},
+             },
+             listing},
         };
         for (const Way& way : ways) {
             const Result r = way.Go();
             EXPECT_EQ(r.Status, 0) << way.Name << " " << in.Path << "\n" << r.Err;
             EXPECT_EQ(r.Err, "") << way.Name << " " << in.Path;
-            EXPECT_TRUE(r.Out == way.Expected) << way.Name << " " << in.Path << ": " << r.Out.size()
-                                               << " bytes where " << way.Expected.size() << " belong";
+            EXPECT_TRUE(r.Out == way.Expected)
+                << way.Name << " " << in.Path << ": " << r.Out.size() << " bytes where "
+                << way.Expected.size() << " belong";
             EXPECT_TRUE(dir.HiddenFiles().empty()) << way.Name;
         }
         // The renamed working file has the mode of a file the tool would have created.
@@ -179,7 +192,8 @@ TEST(OutputPaths, EveryWayOutCarriesTheCoreListingByteForByte) {
         ASSERT_EQ(::stat(target.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0640u) << in.Path;
         std::filesystem::remove(target);
-        EXPECT_TRUE(std::filesystem::is_empty(dir.Path() / "out")) << "no working file left beside it";
+        EXPECT_TRUE(std::filesystem::is_empty(dir.Path() / "out"))
+            << "no working file left beside it";
         std::filesystem::remove(dir.Path() / "linked.alf");
     }
     ::umask(mask);
@@ -201,7 +215,8 @@ TEST(OutputPaths, AnInterruptedRunLeavesNeitherWorkingFileNorTarget) {
     const std::string target = (out / "listing.alf").string();
     for (const int sig : {SIGINT, SIGTERM}) {
         const int null = ::open("/dev/null", O_WRONLY);
-        const pid_t pid = test::SpawnTool({"--32", "-o", target, input}, null, (dir.Path() / "err.txt").string());
+        const pid_t pid =
+            test::SpawnTool({"--32", "-o", target, input}, null, (dir.Path() / "err.txt").string());
         ::close(null);
         // Stopped once the walk has written into the working file beside the target.
         bool writing = false;

@@ -19,7 +19,8 @@ namespace zorbix::test {
 inline pid_t SpawnTool(const std::vector<std::string>& args, int out, const std::string& errPath,
                        const std::function<void()>& inChild = {}) {
     std::vector<char*> argv{const_cast<char*>(ZORBIX_DASM_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
