@@ -31,6 +31,7 @@ public:
     void Repaint() override {}
     Answer RawBinaryDialog(RawBinaryDialogData&) override { return Answer::Cancel; }
     Answer OpenFileDialog(OpenFileDialogData&) override { return Answer::Cancel; }
+    Answer SaveFileDialog(SaveFileDialogData&) override { return Answer::Cancel; }
 
     void Start() { Last_ = Clock::now(); }
     // The gap from the last pump to the end of the load counts too.

@@ -16,6 +16,7 @@ public:
     void Repaint() override {}
     Answer RawBinaryDialog(RawBinaryDialogData&) override { return Answer::Cancel; }
     Answer OpenFileDialog(OpenFileDialogData&) override { return Answer::Cancel; }
+    Answer SaveFileDialog(SaveFileDialogData&) override { return Answer::Cancel; }
 };
 
 } // namespace zorbix::bench

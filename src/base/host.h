@@ -32,6 +32,16 @@ struct OpenFileDialogData {
     std::string Path;
 };
 
+// Data transfer of the save-file dialog: it starts in InitialDir with Path as the name offered
+// and gives back the chosen name whole. The folder must exist; AskBeforeOverwrite has the dialog
+// ask before an existing file is chosen.
+struct SaveFileDialogData {
+    std::vector<FileFilter> Filters;
+    std::string InitialDir;
+    std::string Path;
+    bool AskBeforeOverwrite = true;
+};
+
 class Host {
 public:
     virtual ~Host() = default;
@@ -48,6 +58,8 @@ public:
     virtual Answer RawBinaryDialog(RawBinaryDialogData& data) = 0;
     // The modal open-file dialog of an existing file; Ok with Path and FilterIndex set.
     virtual Answer OpenFileDialog(OpenFileDialogData& data) = 0;
+    // The modal save-file dialog; Ok with Path set.
+    virtual Answer SaveFileDialog(SaveFileDialogData& data) = 0;
 };
 
 // Shows an OK message; the usual way the core reports a failure.

@@ -23,6 +23,7 @@ public:
     Answer RawBinaryDialog(RawBinaryDialogData& data) override;
     // The input comes from the command line, never from a dialog.
     Answer OpenFileDialog(OpenFileDialogData&) override { return Answer::Cancel; }
+    Answer SaveFileDialog(SaveFileDialogData&) override { return Answer::Cancel; }
 
     // A system message, then the line that names what failed and the system's reason:
     // "zorbix-dasm: what: reason".

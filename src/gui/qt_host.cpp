@@ -1,15 +1,13 @@
 #include "gui/qt_host.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QTimer>
 
 #include "gui/binary_file_dialog.h"
-#include "gui/file_dialog_filters.h"
+#include "gui/file_dialogs.h"
 #include "gui/sdi_dec_frame.h"
 #include "gui/zorbix_window.h"
 
@@ -103,21 +101,13 @@ Answer QtHost::RawBinaryDialog(RawBinaryDialogData& data) {
 }
 
 Answer QtHost::OpenFileDialog(OpenFileDialogData& data) {
-    QFileDialog dialog(Frame_ ? static_cast<QWidget*>(Frame_->View()) : nullptr, Text(data.Title),
-                       QFile::decodeName(data.InitialDir.c_str()));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    const QStringList filters = DialogNameFilters(data.Filters);
-    dialog.setNameFilters(filters);
-    if (data.FilterIndex >= 1 && data.FilterIndex <= static_cast<std::uint32_t>(filters.size()))
-        dialog.selectNameFilter(filters[static_cast<qsizetype>(data.FilterIndex - 1)]);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return Answer::Cancel;
-    data.Path = QFile::encodeName(dialog.selectedFiles().front()).toStdString();
-    data.FilterIndex = static_cast<std::uint32_t>(filters.indexOf(dialog.selectedNameFilter()) + 1);
-    if (data.FilterIndex == 0) data.FilterIndex = 1;
-    return Answer::Ok;
+    FileOpenDialog dialog(Frame_ ? static_cast<QWidget*>(Frame_->View()) : nullptr, data);
+    return dialog.exec() == QDialog::Accepted ? Answer::Ok : Answer::Cancel;
+}
+
+Answer QtHost::SaveFileDialog(SaveFileDialogData& data) {
+    FileSaveDialog dialog(Frame_, data);
+    return dialog.exec() == QDialog::Accepted ? Answer::Ok : Answer::Cancel;
 }
 
 void QtHost::Pump() {

@@ -28,6 +28,7 @@ public:
     void Repaint() override;
     Answer RawBinaryDialog(RawBinaryDialogData& data) override;
     Answer OpenFileDialog(OpenFileDialogData& data) override;
+    Answer SaveFileDialog(SaveFileDialogData& data) override;
 
     // Shows the stored status text and progress value, then handles pending events other than
     // user input; nothing when that was done less than ~30 ms ago.

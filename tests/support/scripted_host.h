@@ -27,12 +27,16 @@ public:
         std::uint32_t FilterIndex = 1;
     };
     std::deque<std::optional<FileChoice>> FileChoices;
+    // Names chosen in the save-file dialog, in order; nullopt or an empty queue is Cancel.
+    std::deque<std::optional<std::string>> SaveChoices;
 
     std::vector<ShownMessage> Messages;
     std::vector<std::string> StatusTexts;
     std::vector<unsigned> ProgressValues;
     std::vector<RawBinaryDialogData> DialogsShown; // the data each dialog opened with
     std::vector<OpenFileDialogData> FileDialogsShown;
+    std::vector<SaveFileDialogData> SaveDialogsShown;
+    std::vector<bool> WaitCursors; // each switch of the wait cursor, on or off
     int Beeps = 0, ProgressBegins = 0, ProgressEnds = 0, Repaints = 0;
 
     Answer Message(std::string_view title, std::string_view text, MessageKind kind) override {
@@ -48,7 +52,7 @@ public:
     void ProgressBegin() override { ++ProgressBegins; }
     void ProgressSet(unsigned percent) override { ProgressValues.push_back(percent); }
     void ProgressEnd() override { ++ProgressEnds; }
-    void WaitCursor(bool) override {}
+    void WaitCursor(bool on) override { WaitCursors.push_back(on); }
     void Repaint() override { ++Repaints; }
     Answer RawBinaryDialog(RawBinaryDialogData& data) override {
         DialogsShown.push_back(data);
@@ -67,6 +71,15 @@ public:
         if (!choice) return Answer::Cancel;
         data.Path = choice->Path;
         data.FilterIndex = choice->FilterIndex;
+        return Answer::Ok;
+    }
+    Answer SaveFileDialog(SaveFileDialogData& data) override {
+        SaveDialogsShown.push_back(data);
+        if (SaveChoices.empty()) return Answer::Cancel;
+        std::optional<std::string> choice = SaveChoices.front();
+        SaveChoices.pop_front();
+        if (!choice) return Answer::Cancel;
+        data.Path = *choice;
         return Answer::Ok;
     }
 
