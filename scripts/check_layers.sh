@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../src"
 # Layer of each folder, lowest first; folders on one layer may not include each other.
 declare -A layer=([base]=0 [demangle]=1 [decoder]=2 [analysis]=2 [listing]=3 [view]=4 [app]=5
-                  [commands]=6 [output]=6 [cli]=7 [gui]=7)
+                  [output]=6 [commands]=7 [cli]=8 [gui]=8)
 bad=0
 for file in $(find . -name '*.h' -o -name '*.cpp' | sort); do
   from=$(echo "$file" | cut -d/ -f2)

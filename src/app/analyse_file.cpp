@@ -88,7 +88,8 @@ std::optional<std::uint32_t> AskRawStartOffset(DisassemblyState& s, Host& host) 
 }
 
 // The objects of formats without a section table: NE segments, the LE region, raw code.
-bool BuildObjects(DisassemblyState& s, Host& host, FileFormat format, bool headersOnly) {
+bool BuildObjects(DisassemblyState& s, Host& host, FileFormat format, bool headersOnly,
+                  std::uint32_t rawStartOffset) {
     if (format == FileFormat::Pe) return true;
     if (format == FileFormat::Ne) {
         host.Repaint();
@@ -99,7 +100,7 @@ bool BuildObjects(DisassemblyState& s, Host& host, FileFormat format, bool heade
         host.Repaint();
         BuildSingleObject(s.Image, start, size);
     } else {
-        std::uint32_t start = 0;
+        std::uint32_t start = rawStartOffset;
         if (!headersOnly) {
             std::optional<std::uint32_t> offset = AskRawStartOffset(s, host);
             if (!offset) return false;
@@ -174,7 +175,7 @@ bool Walk(DisassemblyState& s, Host& host) {
 
 } // namespace
 
-bool AnalyseFile(DisassemblyState& s, Host& host, bool headersOnly) {
+bool AnalyseFile(DisassemblyState& s, Host& host, bool headersOnly, std::uint32_t rawStartOffset) {
     host.StatusText("Allocating Memory");
     if (!ResetForLoad(s)) {
         ShowMessage(host, "Notice", "Could Not Allocate Memory");
@@ -195,7 +196,7 @@ bool AnalyseFile(DisassemblyState& s, Host& host, bool headersOnly) {
     case FileFormat::Raw: break;
     }
     if (!s.Input.InputFile) return false;
-    if (!BuildObjects(s, host, format, headersOnly)) return false;
+    if (!BuildObjects(s, host, format, headersOnly, rawStartOffset)) return false;
     CutSizesToFile(s.Input, s.Image);
 
     if (!SizeFileBuffer(s, host)) return false;

@@ -32,6 +32,12 @@ struct ByteReader {
             (static_cast<std::uint32_t>(Data[offset + 3]) << 24);
         return true;
     }
+    // The width bytes at offset, for tables read whole.
+    bool Bytes(std::uint64_t offset, std::uint64_t width, const std::uint8_t*& out) const {
+        if (!Has(offset, width)) return false;
+        out = Data + offset;
+        return true;
+    }
     // Value or fallback, for fields whose absence means zero.
     std::uint16_t U16Or(std::uint64_t offset, std::uint16_t fallback = 0) const {
         std::uint16_t v;

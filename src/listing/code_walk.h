@@ -26,4 +26,10 @@ struct WalkRecords {
 bool CodeWalk32(WalkRecords& s, Host& host);
 bool CodeWalk16(WalkRecords& s, Host& host);
 
+// For a listing that no walk of this run made (a project's, whose line arrays are rebuilt): the
+// fields a walk leaves behind for navigation and the hex displays, from the headers and, where
+// the walk's course decided them, from the listing's address lines. 16-bit listings keep no such
+// field beyond what the project stores (code location, segment lines).
+void RestoreWalkFields(WalkRecords& s);
+
 } // namespace zorbix

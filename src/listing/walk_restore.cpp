@@ -1,0 +1,79 @@
+// The walk's fields of a listing that was walked in another run.
+#include <algorithm>
+#include <cstdio>
+
+#include "base/hex_text.h"
+#include "listing/code_walk.h"
+#include "listing/listing_reader.h"
+
+namespace zorbix {
+
+namespace {
+
+constexpr std::uint32_t AddressFieldLength = 9;
+
+// The first address line from n on and before end, its field in field; end when there is none.
+std::uint32_t NextAddressLine(ListingStore& st, std::uint32_t n, std::uint32_t end, LineBuffer& buffer,
+                              std::string_view& field) {
+    for (; n < end; ++n) {
+        if (st.LineSizes[n] < AddressFieldLength) continue;
+        field = ReadLinePrefix(st, n, AddressFieldLength, buffer);
+        if (field.size() == AddressFieldLength && field[0] == ':') return n;
+    }
+    return end;
+}
+
+std::uint32_t FieldAddress(std::string_view field) {
+    bool error = false;
+    return HexTextToNumber(field.substr(1), error);
+}
+
+// The walk entered the second code object at the first instruction whose address lies in it;
+// the address lines rise through the listing, so the line is found by halves. The trailer's
+// end line carries the highest address and does not count.
+void FindSecondObjectStart(WalkRecords& s) {
+    ListingStore& st = s.Listing;
+    char key[16];
+    std::snprintf(key, sizeof key, ":%08X", s.Image.ImageBase + s.Image.SecondCodeRva);
+    const std::uint32_t end = std::min(st.LineCount, st.LinesStored);
+    LineBuffer buffer;
+    std::string_view field;
+    std::uint32_t low = std::min(st.CodeListingLine, end), high = end;
+    while (low < high) {
+        const std::uint32_t mid = low + (high - low) / 2;
+        const std::uint32_t line = NextAddressLine(st, mid, end, buffer, field);
+        if (line == end || field >= key)
+            high = mid;
+        else
+            low = line + 1;
+    }
+    const std::uint32_t first = NextAddressLine(st, low, end, buffer, field);
+    if (first == end || field == ":FFFFFFFF") return;
+    s.Walk.SecondObjectStartAddress = FieldAddress(field);
+    s.Walk.SecondObjectShift = s.Image.SecondCodeRva - s.Image.CodeSize - s.Image.CodeRva;
+    for (std::uint32_t n = first; n-- > st.CodeListingLine;) {
+        if (NextAddressLine(st, n, n + 1, buffer, field) == n) {
+            s.Walk.FirstObjectLastAddress = FieldAddress(field);
+            break;
+        }
+    }
+}
+
+} // namespace
+
+void RestoreWalkFields(WalkRecords& s) {
+    const bool code16 = s.Image.IsNE || s.Image.Is16BitBinary;
+    s.Decode.Kind = code16 ? CodeKind::Code16 : CodeKind::Code32;
+    s.Walk.SecondObjectShift = s.Walk.SecondObjectStartAddress = s.Walk.FirstObjectLastAddress = 0;
+    if (code16) return;
+    s.Walk.CodeLocationAddress = s.Walk.CodeStartAddress;
+    // As many bytes as the walk read of the code region.
+    const std::uint64_t inFile =
+        s.Input.InputFileSize > s.Image.CodeFileOffset ? s.Input.InputFileSize - s.Image.CodeFileOffset : 0;
+    const std::uint64_t read = std::min<std::uint64_t>({s.Image.RawImageSize, s.Input.FileBufferSize, inFile});
+    s.Walk.WalkLength = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::uint64_t{s.Image.CodeSize} + s.Image.SecondCodeSize, read));
+    if (s.Image.HasSecondCodeObject && s.Walk.WalkLength > s.Image.CodeSize) FindSecondObjectStart(s);
+}
+
+} // namespace zorbix

@@ -1,0 +1,398 @@
+#include "output/project_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "listing/code_walk.h"
+#include "listing/listing_reader.h"
+
+namespace zorbix {
+
+namespace {
+
+constexpr std::uint64_t ExtensionBytes = 4;
+constexpr std::uint64_t ReservedAt = 50;
+constexpr std::size_t ReservedBytes = 76;
+constexpr std::uint64_t SegmentLinesAt = 126;
+constexpr std::size_t NameBytes = 80;
+constexpr std::uint32_t ExtraLines = 100;      // sizes are kept for LineCount + 100 lines
+constexpr std::size_t MarkRecordBytes = 7;     // the list of marks ends with a record of zeros
+constexpr std::uint32_t PoolTail = 60;         // bytes of the pool kept from its last text on
+constexpr std::uint32_t SampledLineEnds = 64;  // lines whose ends are checked in the listing
+// Fields of the NE header that the file keeps.
+constexpr std::size_t NeSegmentCountAt = 0x1C, NeAfterSegmentCountAt = 0x1E, NeAlignmentShiftAt = 0x32;
+// A raw binary's record in the reserved bytes: this tag, then its start offset and 16-bit choice.
+constexpr std::array<std::uint8_t, 4> RawRecordTag = {'R', 'A', 'W', 'B'};
+
+struct Writer {
+    std::vector<std::uint8_t>& Out;
+
+    void U8(std::uint8_t v) { Out.push_back(v); }
+    void U16(std::uint16_t v) {
+        Out.push_back(static_cast<std::uint8_t>(v));
+        Out.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
+    void U32(std::uint32_t v) {
+        U16(static_cast<std::uint16_t>(v));
+        U16(static_cast<std::uint16_t>(v >> 16));
+    }
+    void Zeros(std::size_t count) { Out.insert(Out.end(), count, 0); }
+    // The text's first characters in a zero-filled field of width bytes.
+    void Field(std::string_view text, std::size_t width) {
+        text = text.substr(0, std::min(text.size(), width));
+        Out.insert(Out.end(), text.begin(), text.end());
+        Zeros(width - text.size());
+    }
+    // A name and its terminating zero in an 80-byte slot.
+    void Name(std::string_view name) { Field(name.substr(0, std::min(name.size(), NameBytes - 1)), NameBytes); }
+};
+
+// Reads on from a position, every read checked against the end of the file.
+struct Cursor {
+    ByteReader Data;
+    std::uint64_t At = 0;
+
+    bool Take(bool ok, std::uint64_t width) {
+        if (ok) At += width;
+        return ok;
+    }
+    bool U8(std::uint8_t& v) { return Take(Data.U8(At, v), 1); }
+    bool U16(std::uint16_t& v) { return Take(Data.U16(At, v), 2); }
+    bool U32(std::uint32_t& v) { return Take(Data.U32(At, v), 4); }
+    bool Bytes(std::uint64_t width, const std::uint8_t*& out) { return Take(Data.Bytes(At, width, out), width); }
+    bool Skip(std::uint64_t width) { return Take(Data.Has(At, width), width); }
+    bool Name(std::string& out) { return Data.Has(At, NameBytes) && Take(Data.Text(At, MaxNameLength, out), NameBytes); }
+};
+
+std::uint16_t NeHeaderU16(const ImageTables& image, std::size_t at) {
+    return ByteReader{image.NeHeader.data(), image.NeHeader.size()}.U16Or(at);
+}
+
+void SetNeHeaderU16(ImageTables& image, std::size_t at, std::uint16_t v) {
+    image.NeHeader[at] = static_cast<std::uint8_t>(v);
+    image.NeHeader[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+bool IsRawBinary(const ImageTables& image) { return image.IsSingleObject && !image.IsLE; }
+
+void WriteReserved(Writer& w, const ImageTables& image) {
+    if (!IsRawBinary(image)) return w.Zeros(ReservedBytes);
+    for (std::uint8_t b : RawRecordTag) w.U8(b);
+    w.U32(image.CodeFileOffset);
+    w.U32(image.Is16BitBinary);
+    w.Zeros(ReservedBytes - RawRecordTag.size() - 8);
+}
+
+bool HasRawRecord(ByteReader project) {
+    const std::uint8_t* tag = nullptr;
+    return project.Bytes(ReservedAt, RawRecordTag.size(), tag) &&
+           std::equal(RawRecordTag.begin(), RawRecordTag.end(), tag);
+}
+
+void WriteImports(Writer& w, const ImageTables& image) {
+    const std::uint32_t modules = std::min<std::uint32_t>(image.ImportModuleCount, MaxImportModules);
+    for (std::uint32_t m = 0; m < modules; ++m) {
+        const ImportModule& module = image.ImportTable[m];
+        const auto count = static_cast<std::uint16_t>(
+            std::min<std::size_t>({module.FunctionCount, module.Functions.size(), MaxModuleFunctions}));
+        w.Name(module.Name);
+        w.U16(count);
+        for (std::uint16_t i = 0; i < count; ++i) {
+            const ImportedFunction& f = module.Functions[i];
+            w.U32(f.SlotAddress);
+            w.U16(f.Hint);
+            w.Name(f.Name);
+            w.U32(f.BoundValue);
+        }
+    }
+}
+
+// Sizes of lines 0 to LineCount + 99 and the mark records. The arrays end at LinesStored, which
+// can be two lines short of that when the walk stopped at the line limit: zeros stand for the rest.
+void WriteLines(Writer& w, const ListingStore& st) {
+    const std::uint64_t sized = std::uint64_t{st.LineCount} + ExtraLines;
+    const std::uint32_t stored = static_cast<std::uint32_t>(std::min<std::uint64_t>(st.LinesStored, sized));
+    w.Out.insert(w.Out.end(), st.LineSizes.begin(), st.LineSizes.begin() + stored);
+    w.Zeros(static_cast<std::size_t>(sized - stored));
+    // Line 0 has no record: a record of line 0 ends the list.
+    for (std::uint32_t n = 1; n < stored; ++n) {
+        if (st.LineColours[n] == 0) continue;
+        w.U32(n);
+        w.U8(static_cast<std::uint8_t>(st.LineIndex[n] >> 24));
+        w.U16(st.LineColours[n]);
+    }
+    w.Zeros(MarkRecordBytes);
+}
+
+void WriteStrings(Writer& w, const StringRefTable& t) {
+    const std::uint32_t count = std::min<std::uint32_t>(t.StringRefCount, static_cast<std::uint32_t>(t.StringOffsets.size()));
+    if (count == 0) return;
+    for (std::uint32_t i = 0; i < count; ++i) w.U32(t.StringOffsets[i]);
+    const std::uint64_t length = std::uint64_t{t.StringOffsets[count - 1]} + PoolTail;
+    const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(length, t.StringPool.size()));
+    w.Out.insert(w.Out.end(), t.StringPool.begin(), t.StringPool.begin() + kept);
+    w.Zeros(static_cast<std::size_t>(length - kept));
+}
+
+ProjectFault ReadImports(Cursor& c, ImageTables& image) {
+    // The analysis has found the same modules in the same program.
+    const std::uint32_t modules = std::min<std::uint32_t>(image.ImportModuleCount, MaxImportModules);
+    for (std::uint32_t m = 0; m < modules; ++m) {
+        ImportModule& module = image.ImportTable[m];
+        std::uint16_t count = 0;
+        if (!c.Name(module.Name) || !c.U16(count)) return ProjectFault::CutShort;
+        if (count > MaxModuleFunctions) return ProjectFault::TooManyFunctions;
+        module.Functions.assign(count, ImportedFunction{});
+        for (ImportedFunction& f : module.Functions)
+            if (!c.U32(f.SlotAddress) || !c.U16(f.Hint) || !c.Name(f.Name) || !c.U32(f.BoundValue))
+                return ProjectFault::CutShort;
+        module.FunctionCount = count;
+    }
+    return ProjectFault::None;
+}
+
+ProjectFault ReadSegmentTable(Cursor& c, ImageTables& image) {
+    std::uint16_t segments = 0, after = 0;
+    std::uint32_t is16 = 0;
+    if (!c.U16(segments) || !c.U16(after) || !c.U32(is16)) return ProjectFault::CutShort;
+    if (segments > MaxObjects) return ProjectFault::TooManySegments;
+    // One entry more than there are segments; past a full table it holds nothing.
+    for (std::uint32_t i = 0; i <= segments; ++i) {
+        NeSegmentRecord r;
+        if (!c.U16(r.Length) || !c.U16(r.Flags) || !c.U16(r.SectorOffset) || !c.U16(r.Length))
+            return ProjectFault::CutShort;
+        if (i < MaxObjects) {
+            r.MinimumAllocation = image.SegmentTable[i].MinimumAllocation;
+            image.SegmentTable[i] = r;
+        }
+    }
+    SetNeHeaderU16(image, NeSegmentCountAt, segments);
+    SetNeHeaderU16(image, NeAfterSegmentCountAt, after);
+    image.Is16BitBinary = is16 != 0;
+    return ProjectFault::None;
+}
+
+// Rebuilds the offsets from the sizes: the listing file is the byte copy of the working file,
+// each line ended by CR LF, so the sizes must add up to its size. The lines it holds may end
+// before LineCount + 100 (the 32-bit trailer keeps 98 lines past LineCount); the sizes past
+// them are zeros.
+ProjectFault ReadLines(Cursor& c, ListingStore& st, std::uint32_t lineCount) {
+    const std::uint64_t sized = std::uint64_t{lineCount} + ExtraLines;
+    const std::uint8_t* sizes = nullptr;
+    if (!c.Bytes(sized, sizes)) return ProjectFault::CutShort;
+    const std::uint64_t fileSize = st.WorkingFile.Size;
+    if (fileSize > MaxWorkingFileBytes) return ProjectFault::ListingDoesNotMatch;
+    std::uint64_t offset = 0, stored = sized;
+    for (std::uint64_t n = 0; n < sized; ++n) {
+        if (stored == sized && n >= lineCount && offset == fileSize) stored = n;
+        if (n >= stored) {
+            if (sizes[n] != 0) return ProjectFault::ListingDoesNotMatch;
+            continue;
+        }
+        if (n >= st.MaxLines) return ProjectFault::TooManyLines;
+        st.LineIndex[n] = static_cast<std::uint32_t>(offset);
+        st.LineSizes[n] = sizes[n];
+        offset += sizes[n] + 2u;
+        if (offset > fileSize) return ProjectFault::ListingDoesNotMatch;
+    }
+    if (stored == sized && offset != fileSize) return ProjectFault::ListingDoesNotMatch;
+    st.LinesStored = static_cast<std::uint32_t>(stored);
+    return ProjectFault::None;
+}
+
+ProjectFault ReadMarks(Cursor& c, ListingStore& st) {
+    for (;;) {
+        std::uint32_t n = 0;
+        std::uint8_t top = 0;
+        std::uint16_t colour = 0;
+        if (!c.U32(n) || !c.U8(top) || !c.U16(colour)) return ProjectFault::CutShort;
+        if (n == 0) return ProjectFault::None;
+        if (n >= st.LinesStored) return ProjectFault::MarkOutsideListing;
+        // Only the marks: the lower half of the byte is the offset's, rebuilt from the sizes.
+        st.LineIndex[n] |= static_cast<std::uint32_t>(top & 0xF0) << 24;
+        st.LineColours[n] = colour;
+    }
+}
+
+ProjectFault ReadStrings(Cursor& c, StringRefTable& t, std::uint32_t count) {
+    if (count == 0) return ProjectFault::None;
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (!c.U32(t.StringOffsets[i])) return ProjectFault::CutShort;
+    const std::uint64_t length = std::uint64_t{t.StringOffsets[count - 1]} + PoolTail;
+    if (length > t.StringPool.size()) return ProjectFault::StringDataTooLarge;
+    const std::uint8_t* pool = nullptr;
+    if (!c.Bytes(length, pool)) return ProjectFault::CutShort;
+    std::copy(pool, pool + length, t.StringPool.begin());
+    // Every text ends within the pool when one zero byte lies at or after its start.
+    std::uint64_t lastZero = length;
+    while (lastZero > 0 && pool[lastZero - 1] != 0) --lastZero;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (t.StringOffsets[i] >= length) return ProjectFault::StringOutsideData;
+        if (t.StringOffsets[i] >= lastZero) return ProjectFault::StringWithoutEnd;
+    }
+    const std::uint32_t last = t.StringOffsets[count - 1];
+    t.StringRefCount = count;
+    t.StringPoolUsed = last + static_cast<std::uint32_t>(std::strlen(t.StringPool.data() + last)) + 1;
+    return ProjectFault::None;
+}
+
+// A listing edited since the save has its line ends elsewhere. Lines spread over the listing,
+// its first and last among them, must each end in CR LF and hold none: a shift of one byte
+// misses the end, a longer one brings another line's end inside.
+bool LineEndsInPlace(ListingStore& st) {
+    if (st.LinesStored == 0) return true;
+    std::array<char, MaxLineLength + 2> line;
+    for (std::uint64_t k = 0; k <= SampledLineEnds; ++k) {
+        const auto n = static_cast<std::uint32_t>((st.LinesStored - 1u) * k / SampledLineEnds);
+        const std::size_t length = st.LineSizes[n];
+        if (ReadWorkingFile(st, st.LineIndex[n] & LineOffsetMask, line.data(), length + 2) != length + 2) return false;
+        if (line[length] != '\r' || line[length + 1] != '\n') return false;
+        if (std::string_view(line.data(), length).find("\r\n") != std::string_view::npos) return false;
+    }
+    return true;
+}
+
+struct FaultText {
+    ProjectFault Fault;
+    const char* Text;
+};
+
+constexpr FaultText FaultTexts[] = {
+    {ProjectFault::CutShort, "Project File %s Is Damaged: It Ends Before Its Last Table"},
+    {ProjectFault::ExtraBytes, "Project File %s Is Damaged: More Bytes Follow Its Last Table"},
+    {ProjectFault::TooManyLines, "Project File %s Is Damaged: It Holds More Listing Lines Than Can Be Loaded"},
+    {ProjectFault::LineOutsideListing, "Project File %s Is Damaged: It Names a Line Outside the Listing"},
+    {ProjectFault::MarkOutsideListing, "Project File %s Is Damaged: It Marks a Line Outside the Listing"},
+    {ProjectFault::TooManyStringRefs, "Project File %s Is Damaged: It Holds More Than 25000 String Data References"},
+    {ProjectFault::StringDataTooLarge, "Project File %s Is Damaged: Its String Data Is Larger Than 1000000 Bytes"},
+    {ProjectFault::StringOutsideData,
+     "Project File %s Is Damaged: A String Data Reference Lies Outside Its String Data"},
+    {ProjectFault::StringWithoutEnd, "Project File %s Is Damaged: A String Data Reference Has No End"},
+    {ProjectFault::TooManyFunctions, "Project File %s Is Damaged: A Module Imports More Than 1500 Functions"},
+    {ProjectFault::TooManySegments, "Project File %s Is Damaged: It Holds More Than 300 Segments or Objects"},
+    {ProjectFault::ListingDoesNotMatch,
+     "Project File %s Does Not Match Its Listing File: the Listing Was Changed Since It Was Saved"},
+};
+
+} // namespace
+
+std::vector<std::uint8_t> BuildProjectFile(const DisassemblyState& s) {
+    const ListingStore& st = s.Listing;
+    const ImageTables& image = s.Image;
+    std::vector<std::uint8_t> out;
+    out.reserve(4096 + std::size_t{st.LineCount} * 2);
+    Writer w{out};
+    w.Field(s.Input.InputExtension, ExtensionBytes);
+    for (std::uint32_t v : {st.LineCount, st.CodeListingLine, st.EntryPointLine, st.WalkEndAddress,
+                            std::uint32_t{st.EntryPointLineKnown}, s.Strings.StringRefCount,
+                            s.Walk.CodeLocationOffset, s.Walk.CodeLocationSegment, image.NeLastCodeSegment,
+                            s.Walk.CodeStartAddress})
+        w.U32(v);
+    w.U16(NeHeaderU16(image, NeAlignmentShiftAt));
+    w.U16(image.ObjectCount);
+    w.U16(static_cast<std::uint16_t>(image.RawImageSize));
+    WriteReserved(w, image);
+    for (std::size_t n = 1; n <= MaxObjects; ++n) {
+        w.U32(s.Walk.SegmentFirstLine[n]);
+        w.U32(s.Walk.SegmentLastLine[n]);
+    }
+    WriteImports(w, image);
+    // The extra entry past a full table is zeros.
+    const auto segments = static_cast<std::uint16_t>(std::min<std::size_t>(NeHeaderU16(image, NeSegmentCountAt), MaxObjects));
+    w.U16(segments);
+    w.U16(NeHeaderU16(image, NeAfterSegmentCountAt));
+    w.U32(image.Is16BitBinary);
+    for (std::size_t i = 0; i <= segments; ++i) {
+        const NeSegmentRecord r = i < MaxObjects ? image.SegmentTable[i] : NeSegmentRecord{};
+        w.U16(r.Length);
+        w.U16(r.Flags);
+        w.U16(r.SectorOffset);
+        w.U16(r.Length);
+    }
+    WriteLines(w, st);
+    WriteStrings(w, s.Strings);
+    return out;
+}
+
+std::uint64_t LargestProjectFile(std::uint64_t listingBytes) {
+    // Every table at its capacity, and per line (two bytes of the listing at least) a size and
+    // a mark record.
+    constexpr std::uint64_t ModuleBytes = NameBytes + 2 + MaxModuleFunctions * (NameBytes + 10);
+    constexpr std::uint64_t Fixed = SegmentLinesAt + 8 * MaxObjects + MaxImportModules * ModuleBytes + 8 +
+                                    8 * (MaxObjects + 1) + MarkRecordBytes + 4 * MaxStringRefs + StringPoolSize;
+    return Fixed + (listingBytes / 2 + ExtraLines) * (1 + MarkRecordBytes);
+}
+
+std::optional<std::string> ProjectInputExtension(ByteReader project) {
+    if (!project.Has(0, SegmentLinesAt)) return std::nullopt;
+    std::string extension;
+    project.Text(0, ExtensionBytes, extension);
+    return extension;
+}
+
+std::uint32_t ProjectRawStartOffset(ByteReader project) {
+    return HasRawRecord(project) ? project.U32Or(ReservedAt + RawRecordTag.size()) : 0;
+}
+
+ProjectFault ReadProjectFile(DisassemblyState& s, ByteReader project) {
+    ListingStore& st = s.Listing;
+    Cursor c{project, ExtensionBytes};
+    std::uint32_t head[10] = {};
+    for (std::uint32_t& v : head)
+        if (!c.U32(v)) return ProjectFault::CutShort;
+    const auto [lineCount, codeListingLine, entryLine, walkEnd, entryKnown, stringRefs, locationOffset,
+                locationSegment, lastCodeSegment, codeStart] = head;
+    std::uint16_t alignmentShift = 0, objects = 0, rawSizeLow = 0;
+    if (!c.U16(alignmentShift) || !c.U16(objects) || !c.U16(rawSizeLow) || !c.Skip(ReservedBytes))
+        return ProjectFault::CutShort;
+    if (lineCount > st.MaxLines) return ProjectFault::TooManyLines;
+    if (stringRefs > MaxStringRefs) return ProjectFault::TooManyStringRefs;
+    if (objects > MaxObjects || lastCodeSegment > MaxObjects) return ProjectFault::TooManySegments;
+    if (codeListingLine >= lineCount || (entryKnown != 0 && entryLine >= lineCount))
+        return ProjectFault::LineOutsideListing;
+    for (std::size_t n = 1; n <= MaxObjects; ++n) {
+        if (!c.U32(s.Walk.SegmentFirstLine[n]) || !c.U32(s.Walk.SegmentLastLine[n])) return ProjectFault::CutShort;
+        if (s.Walk.SegmentFirstLine[n] > lineCount || s.Walk.SegmentLastLine[n] > lineCount)
+            return ProjectFault::LineOutsideListing;
+    }
+    if (ProjectFault f = ReadImports(c, s.Image); f != ProjectFault::None) return f;
+    if (ProjectFault f = ReadSegmentTable(c, s.Image); f != ProjectFault::None) return f;
+    if (ProjectFault f = ReadLines(c, st, lineCount); f != ProjectFault::None) return f;
+    if (ProjectFault f = ReadMarks(c, st); f != ProjectFault::None) return f;
+    if (ProjectFault f = ReadStrings(c, s.Strings, stringRefs); f != ProjectFault::None) return f;
+    if (c.At != project.Size) return ProjectFault::ExtraBytes;
+    if (!LineEndsInPlace(st)) return ProjectFault::ListingDoesNotMatch;
+
+    st.LineCount = lineCount;
+    st.CodeListingLine = codeListingLine;
+    st.EntryPointLine = entryLine;
+    st.EntryPointLineKnown = entryKnown != 0;
+    st.WalkEndAddress = walkEnd;
+    s.Walk.CodeLocationOffset = locationOffset;
+    s.Walk.CodeLocationSegment = locationSegment;
+    s.Walk.CodeStartAddress = codeStart;
+    ImageTables& image = s.Image;
+    image.NeLastCodeSegment = lastCodeSegment;
+    image.ObjectCount = objects;
+    image.RawImageSize = (image.RawImageSize & 0xFFFF0000u) | rawSizeLow;
+    SetNeHeaderU16(image, NeAlignmentShiftAt, alignmentShift);
+    if (HasRawRecord(project)) image.Is16BitBinary = project.U32Or(ReservedAt + RawRecordTag.size() + 4) != 0;
+    WalkRecords records{s.Input, s.Image, s.Decode, s.Listing, s.Walk, s.Strings};
+    RestoreWalkFields(records);
+    return ProjectFault::None;
+}
+
+std::string ProjectFaultText(ProjectFault fault, const std::string& projectPath) {
+    for (const FaultText& f : FaultTexts) {
+        if (f.Fault != fault) continue;
+        std::vector<char> text(std::strlen(f.Text) + projectPath.size() + 1);
+        std::snprintf(text.data(), text.size(), f.Text, projectPath.c_str());
+        return text.data();
+    }
+    return {};
+}
+
+} // namespace zorbix
