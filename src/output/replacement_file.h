@@ -1,0 +1,39 @@
+#pragma once
+// A file written beside its target under a unique hidden name, and renamed over the target only
+// once it is complete, so a failed save never destroys the file it was to replace. A replacement
+// that is not committed is removed.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "listing/write_fault.h"
+
+namespace zorbix {
+
+class ReplacementFile {
+public:
+    explicit ReplacementFile(SavedFile kind) : Kind_(kind) {}
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+    ~ReplacementFile() { Discard(); }
+
+    // Creates the file beside target (a link is followed to the file it names). False when the
+    // target is something other than a regular file or no file can be made in its folder.
+    bool Create(const std::string& target);
+    int Fd() const { return Fd_; }
+    // Of count bytes for offset, how many may be written: a test can make writes fail past a size.
+    std::size_t Writable(std::uint64_t offset, std::size_t count) const;
+    // Writes all of data at offset; false when any byte could not be written.
+    bool WriteAt(const void* data, std::size_t count, std::uint64_t offset);
+    // Closes the file and puts it in the target's place; false when either fails.
+    bool Commit();
+    void Discard();
+
+private:
+    SavedFile Kind_;
+    int Fd_ = -1;
+    std::string Temporary_;
+    std::string Target_;
+};
+
+} // namespace zorbix

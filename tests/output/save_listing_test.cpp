@@ -1,0 +1,248 @@
+// Saving the listing: the text and project files with their status texts, progress and wait
+// cursor; failures at every stage of the copy, each leaving the old files and no temporary
+// ones; the names a save refuses; saves of a listing that came from a project.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "listing/listing_reader.h"
+#include "listing/write_fault.h"
+#include "output/project_file.h"
+#include "output/project_test_support.h"
+
+namespace zorbix {
+namespace {
+
+using fixtures::Bytes;
+using test::LoadListing;
+
+// Raw 32-bit code of ten-byte instructions, about 9 MB of listing: three blocks of the copy.
+Bytes LongCode() {
+    const Bytes instruction = {0xC7, 0x80, 0x78, 0x56, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12};
+    Bytes code;
+    for (int i = 0; i < 120000; ++i) code.insert(code.end(), instruction.begin(), instruction.end());
+    return code;
+}
+
+class Save : public testing::Test {
+protected:
+    void TearDown() override { StopFailingSavedFileWrites(); }
+
+    // Old files in the places of the save, to be replaced only by a complete one.
+    void WriteOldFiles(test::LoadedListing& l, const std::string& base) {
+        l.Dir.Write(base + ".alf", {'o', 'l', 'd'});
+        l.Dir.Write(base + ".opj", {'o', 'p', 'j'});
+    }
+    void ExpectOldFiles(test::LoadedListing& l, const std::string& base) {
+        EXPECT_EQ(test::ReadFileText(l.Path(base + ".alf")), "old");
+        EXPECT_EQ(test::ReadFileText(l.Path(base + ".opj")), "opj");
+        EXPECT_TRUE(test::LeftoverFiles(l.Dir).empty()) << testing::PrintToString(test::LeftoverFiles(l.Dir));
+    }
+};
+
+TEST_F(Save, WritesTheTextAndItsProjectWithStatusProgressAndWaitCursor) {
+    auto l = LoadListing("prog.exe", test::ProjectPe());
+    DisassemblyState& s = *l->State;
+    WriteOldFiles(*l, "prog");
+    l->Host = test::ScriptedHost{};
+    const std::string text = l->Path("prog.alf"), project = l->Path("prog.opj");
+    ASSERT_TRUE(SaveListing(s, l->Host, text));
+    EXPECT_EQ(l->Host.StatusTexts, (std::vector<std::string>{"Saving Project Info " + project, "Saving Text To File " + text,
+                                                              "Text Save To File " + text + " Completed"}));
+    EXPECT_TRUE(l->Host.Messages.empty());
+    EXPECT_EQ(l->Host.ProgressBegins, 1);
+    EXPECT_EQ(l->Host.ProgressEnds, 1);
+    EXPECT_EQ(l->Host.ProgressValues, (std::vector<unsigned>{1, 100}));
+    EXPECT_EQ(l->Host.WaitCursors, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(s.Listing.ListingUnsaved);
+    EXPECT_EQ(test::ReadFileText(text), test::WorkingFileBytes(s.Listing));
+    const std::vector<std::uint8_t> expected = BuildProjectFile(s);
+    EXPECT_EQ(test::ReadFileText(project), std::string(expected.begin(), expected.end()));
+    EXPECT_TRUE(test::LeftoverFiles(l->Dir).empty());
+    // The saved files get the permissions of the files they replace.
+    EXPECT_EQ(std::filesystem::status(text).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+}
+
+TEST_F(Save, ACopyOfSeveralBlocksShowsAtMostAHundredSteps) {
+    auto l = LoadListing("long.bin", LongCode(), RawBinaryDialogData{"0", false});
+    ASSERT_GT(l->Listing().WorkingFile.Size, 8u << 20);
+    l->Host = test::ScriptedHost{};
+    ASSERT_TRUE(SaveListing(*l->State, l->Host, l->Path("long.alf")));
+    const std::vector<unsigned>& steps = l->Host.ProgressValues;
+    ASSERT_GE(steps.size(), 3u);
+    EXPECT_LE(steps.size(), 101u);
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+    EXPECT_EQ(steps.back(), 100u);
+    EXPECT_EQ(test::ReadFileText(l->Path("long.alf")), test::WorkingFileBytes(l->Listing()));
+}
+
+TEST_F(Save, AFailedWriteAbortsAndLeavesTheOldFiles) {
+    auto l = LoadListing("long.bin", LongCode(), RawBinaryDialogData{"0", false});
+    DisassemblyState& s = *l->State;
+    const std::uint64_t total = s.Listing.WorkingFile.Size;
+    const std::string text = l->Path("long.alf"), project = l->Path("long.opj");
+    const std::string full = "Could not complete disassembly textfile creation.\nFile is only ";
+    const std::string space = " percent complete.\n\nCheck that you have enough free disk space.";
+    struct Case {
+        const char* What;
+        SavedFile File;
+        std::uint64_t Limit;
+        std::string Message;
+        int Progress; // progress bars shown
+    };
+    const Case cases[] = {
+        {"the first byte of the text", SavedFile::Text, 0, full + "0" + space, 1},
+        {"in the middle of the copy", SavedFile::Text, (total + 1) / 2, full + "50" + space, 1},
+        {"in the last block", SavedFile::Text, total - 10, full + "99" + space, 1},
+        {"the project file", SavedFile::Project, 100,
+         "Could Not Write Project File " + project + "\n\nCheck that you have enough free disk space.", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteOldFiles(*l, "long");
+        l->Host = test::ScriptedHost{};
+        s.Listing.ListingUnsaved = true;
+        FailSavedFileWritesAfter(c.File, c.Limit);
+        EXPECT_FALSE(SaveListing(s, l->Host, text));
+        StopFailingSavedFileWrites();
+        EXPECT_EQ(l->Host.MessageLines(), std::vector<std::string>{"Error: " + c.Message});
+        ASSERT_FALSE(l->Host.StatusTexts.empty());
+        EXPECT_EQ(l->Host.StatusTexts.back(), "Text Save To File " + text + " Aborted");
+        EXPECT_TRUE(s.Listing.ListingUnsaved);
+        EXPECT_EQ(l->Host.ProgressBegins, c.Progress);
+        EXPECT_EQ(l->Host.ProgressEnds, c.Progress);
+        EXPECT_EQ(l->Host.WaitCursors.size(), 2u * c.Progress);
+        ExpectOldFiles(*l, "long");
+    }
+}
+
+TEST_F(Save, FilesThatCannotBeMadeAreReported) {
+    auto l = LoadListing("prog.exe", test::ProjectPe());
+    DisassemblyState& s = *l->State;
+    std::filesystem::create_directory(l->Path("folder.alf"));
+    EXPECT_FALSE(SaveListing(s, l->Host, l->Path("folder.alf")));
+    std::filesystem::create_directory(l->Path("other.opj"));
+    EXPECT_FALSE(SaveListing(s, l->Host, l->Path("other.alf")));
+    EXPECT_FALSE(SaveListing(s, l->Host, l->Path("missing/prog.alf")));
+    EXPECT_EQ(l->Host.MessageLines(), (std::vector<std::string>{
+                                          "Error: Could Not Create Text File " + l->Path("folder.alf"),
+                                          "Error: Could Not Create Project File " + l->Path("other.opj"),
+                                          "Error: Could Not Create Project File " + l->Path("missing/prog.opj")}));
+    EXPECT_TRUE(s.Listing.ListingUnsaved);
+    EXPECT_FALSE(std::filesystem::exists(l->Path("folder.opj")));
+    EXPECT_FALSE(std::filesystem::exists(l->Path("other.alf")));
+    EXPECT_TRUE(test::LeftoverFiles(l->Dir).empty());
+}
+
+TEST_F(Save, TheProgramTheWorkingFileAndProjectNamesAreRefused) {
+    auto l = LoadListing("prog.exe", test::ProjectPe());
+    DisassemblyState& s = *l->State;
+    const std::string program = l->Path("prog.exe");
+    ASSERT_EQ(::link(program.c_str(), l->Path("linked.alf").c_str()), 0);
+    std::filesystem::create_directory(l->Path("sub"));
+    const std::string working = s.Listing.WorkingFile.Path;
+    struct Case {
+        std::string Text, Message;
+    };
+    const std::string overProgram = "Error: Cannot Save the Listing over " + program + ": It Is the File Being Disassembled";
+    const Case cases[] = {
+        {l->Path("prog.opj"), "Error: Cannot Save the Listing as " + l->Path("prog.opj") +
+                                  ": Its Project File Would Take the Same Name"},
+        {program, overProgram},
+        {l->Path("sub/../prog.exe"), overProgram},
+        {l->Path("linked.alf"), overProgram},
+        {working, "Error: Cannot Save the Listing over " + working + ": It Is the Working File of the Listing"},
+    };
+    const std::string before = test::ReadFileText(program);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        l->Host = test::ScriptedHost{};
+        EXPECT_FALSE(SaveListing(s, l->Host, c.Text));
+        EXPECT_EQ(l->Host.MessageLines(), std::vector<std::string>{c.Message});
+        EXPECT_TRUE(l->Host.StatusTexts.empty());
+        EXPECT_TRUE(s.Listing.ListingUnsaved);
+    }
+    EXPECT_EQ(test::ReadFileText(program), before);
+    EXPECT_FALSE(std::filesystem::exists(l->Path("linked.opj")));
+    EXPECT_TRUE(test::LeftoverFiles(l->Dir).empty());
+
+    // A program whose name the project file would take.
+    auto named = LoadListing("tool.opj", Bytes(0x20, 0x90), RawBinaryDialogData{"0", false});
+    EXPECT_FALSE(SaveListing(*named->State, named->Host, named->Path("tool.alf")));
+    EXPECT_EQ(named->Host.MessageLines().back(), "Error: Cannot Save the Listing over " + named->Path("tool.opj") +
+                                                     ": It Is the File Being Disassembled");
+}
+
+TEST_F(Save, AProjectsListingSavedUnderItsOwnNameRewritesOnlyTheProjectFile) {
+    auto l = LoadListing("prog.exe", test::ProjectPe());
+    const std::string text = l->Path("prog.alf");
+    ASSERT_TRUE(SaveListing(*l->State, l->Host, text));
+    const auto listingTime = std::filesystem::last_write_time(text);
+    auto p = test::OpenProject(l->Path("prog.opj"));
+    ASSERT_TRUE(p->Opened);
+    ListingStore& st = p->State->Listing;
+    MarkFound(st, st.CodeListingLine + 7, 0x0905);
+    p->Host.StatusTexts.clear();
+    ASSERT_TRUE(SaveListing(*p->State, p->Host, text));
+    EXPECT_EQ(p->Host.StatusTexts, (std::vector<std::string>{"Saving Project Info " + l->Path("prog.opj"),
+                                                              "Save " + text + " Completed"}));
+    EXPECT_EQ(p->Host.ProgressBegins, 0);
+    EXPECT_FALSE(st.ListingUnsaved);
+    EXPECT_EQ(std::filesystem::last_write_time(text), listingTime);
+    auto again = test::OpenProject(l->Path("prog.opj"));
+    ASSERT_TRUE(again->Opened);
+    EXPECT_EQ(again->State->Listing.LineColours[st.CodeListingLine + 7], 0x0905u);
+    EXPECT_NE(again->State->Listing.LineIndex[st.CodeListingLine + 7] & FoundMark, 0u);
+}
+
+TEST_F(Save, AProjectsListingSavedUnderANewNameIsCopiedWithIt) {
+    auto l = LoadListing("prog.exe", test::ProjectPe());
+    ASSERT_TRUE(SaveListing(*l->State, l->Host, l->Path("prog.alf")));
+    auto p = test::OpenProject(l->Path("prog.opj"));
+    ASSERT_TRUE(p->Opened);
+    std::filesystem::create_directory(l->Path("copy"));
+    std::filesystem::copy_file(l->Path("prog.exe"), l->Path("copy/prog.exe"));
+    ASSERT_TRUE(SaveListing(*p->State, p->Host, l->Path("copy/prog.alf")));
+    EXPECT_EQ(p->Host.StatusTexts.back(), "Text Save To File " + l->Path("copy/prog.alf") + " Completed");
+    EXPECT_EQ(test::ReadFileText(l->Path("copy/prog.alf")), test::ReadFileText(l->Path("prog.alf")));
+    auto copy = test::OpenProject(l->Path("copy/prog.opj"));
+    ASSERT_TRUE(copy->Opened) << testing::PrintToString(copy->Host.MessageLines());
+    EXPECT_EQ(copy->State->Listing.WorkingFile.Path, l->Path("copy/prog.alf"));
+}
+
+// The project's listing is nobody's working file to delete: not the next load's, not the exit's.
+TEST_F(Save, NeitherTheNextLoadNorTheExitDeletesAProjectsListing) {
+    auto l = LoadListing("prog.exe", test::ProjectPe());
+    ASSERT_TRUE(SaveListing(*l->State, l->Host, l->Path("prog.alf")));
+    auto p = test::OpenProject(l->Path("prog.opj"));
+    ASSERT_TRUE(p->Opened);
+    DisassemblyState& s = *p->State;
+    s.Listing.LoadedFromProject = false; // as the Open command sets it
+    ASSERT_TRUE(OpenInputFile(s.Input, l->Path("prog.exe")));
+    ASSERT_TRUE(AnalyseFile(s, p->Host, false));
+    EXPECT_TRUE(std::filesystem::exists(l->Path("prog.alf")));
+    ASSERT_TRUE(OpenProjectFile(s, p->Host, l->Path("prog.opj")));
+    ReleaseAll(s);
+    EXPECT_TRUE(std::filesystem::exists(l->Path("prog.alf")));
+    EXPECT_EQ(test::ReadFileText(l->Path("prog.alf")), test::WorkingFileBytes(l->Listing()));
+}
+
+TEST(CopiedPercent, IsComputedIn64BitsAndNeverDividesByZero) {
+    struct Case {
+        std::uint64_t Copied, Total;
+        unsigned Percent;
+    };
+    const Case cases[] = {
+        {0, 0, 100},       {0, 1, 0},          {1, 1, 100},
+        {300, 601, 49},    {599, 600, 99},     {3000000000ull, 6000000000ull, 50},
+        {5, 4, 100},       {(1ull << 40) - 1, 1ull << 40, 99},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CopiedPercent(c.Copied, c.Total), c.Percent) << c.Copied << "/" << c.Total;
+}
+
+} // namespace
+} // namespace zorbix
