@@ -16,6 +16,7 @@
 #include "cli/options.h"
 #include "cli/output_target.h"
 #include "listing/working_file_registry.h"
+#include "output/save_listing.h"
 
 namespace {
 
@@ -64,8 +65,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     int status = 1;
-    if (const std::optional<zorbix::OutputTarget> target =
-            PrepareOutputTarget(s, host, options->Output)) {
+    if (options->Project) {
+        if (zorbix::AnalyseFile(s, host, false) && zorbix::SaveListing(s, host, options->Output)) status = 0;
+    } else if (const std::optional<zorbix::OutputTarget> target =
+                   PrepareOutputTarget(s, host, options->Output)) {
         if (zorbix::AnalyseFile(s, host, false) && WriteListing(s, host, *target, 0666 & ~mask))
             status = 0;
     }

@@ -5,7 +5,7 @@
 namespace zorbix {
 
 const char* const UsageText =
-    "usage: zorbix-dasm [--offset HEX] [--16 | --32] [-o FILE] [--] INPUT\n"
+    "usage: zorbix-dasm [--offset HEX] [--16 | --32] [-o FILE [--project]] [--] INPUT\n"
     "       zorbix-dasm --help | --version\n"
     "  Writes the disassembly listing of INPUT (PE, NE, LE, or raw code) to FILE or stdout.\n"
     "  --offset HEX  start offset of a raw binary file, in hexadecimal (default 00000000)\n"
@@ -13,6 +13,8 @@ const char* const UsageText =
     "                .com files, else 32-bit)\n"
     "  -o FILE       write the listing to FILE instead of stdout; a regular FILE appears or\n"
     "                is replaced only when the whole listing has been written\n"
+    "  --project     save FILE as the program's Save command does, with the project file beside\n"
+    "                it (FILE minus its last three characters, plus \"opj\")\n"
     "  --            take the next argument as INPUT even if it begins with -\n"
     "  -h, --help    show this help and exit\n"
     "  --version     show the name and version and exit\n"
@@ -38,13 +40,15 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             std::string& value = a == "-o" ? o.Output : o.Offset;
             value = argv[++i];
             if (value.empty() && a == "-o") return std::nullopt;
+        } else if (a == "--project") {
+            o.Project = true;
         } else if ((a == "--16" || a == "--32") && !o.SixteenBit) {
             o.SixteenBit = a == "--16";
         } else {
             return std::nullopt;
         }
     }
-    if (o.Input.empty()) return std::nullopt;
+    if (o.Input.empty() || (o.Project && o.Output.empty())) return std::nullopt;
     return o;
 }
 

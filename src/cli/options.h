@@ -10,6 +10,7 @@ struct Options {
     std::optional<bool> SixteenBit;
     std::string Output; // empty: stdout
     std::string Input;
+    bool Project = false; // Output saved as the Save command saves it, with its project file
     bool Help = false;
     bool Version = false;
 };

@@ -14,7 +14,7 @@ using enum CommandId;
 const Command Table[] = {
     {Open, "&Open File to Disassemble..", "Opens the File to Disassemble", "", OpenFileCommand, Always},
     {SaveText, "&Save Disassembly to Text File", "Saves Disassembler Text Listing to an ASCII File", "",
-     nullptr, nullptr},
+     SaveTextCommand, SaveTextEnabled},
     {Exit, "E&xit\tAlt+F4", "Quits Program", "", ExitCommand, Always},
     {FindText, "&Find Text", "Finds and Marks the Specified Text", "", nullptr, nullptr},
     {FindNext, "Find &Next\bF3", "Repeat the Last Find Operation", "F3", nullptr, nullptr},
@@ -53,7 +53,7 @@ const Command Table[] = {
      nullptr},
     {About, "&About...", "About the Orlenix Application", "", nullptr, nullptr},
     // No item of menu 200 sends it; without one a saved project could never be reopened.
-    {OpenProject, "Open &Project File...", "", "", nullptr, nullptr},
+    {OpenProject, "Open &Project File...", "", "", OpenProjectCommand, Always},
 };
 
 } // namespace

@@ -5,6 +5,9 @@
 #include "analysis/input_file.h"
 #include "app/analyse_file.h"
 #include "app/settings.h"
+#include "output/open_project.h"
+#include "output/project_names.h"
+#include "output/save_listing.h"
 #include "view/listing_attach.h"
 
 namespace zorbix {
@@ -35,6 +38,9 @@ std::vector<FileFilter> ParseFilters(std::string_view list) {
     return out;
 }
 
+constexpr const char* SaveFilterList = "Asm List Files(*.alf)|*.alf|All Files(*.*)|*.*|";
+constexpr const char* ProjectFilterList = "opj Files(*.opj)|*.opj|";
+
 std::string CurrentDirectory() {
     std::error_code ec;
     std::filesystem::path dir = std::filesystem::current_path(ec);
@@ -52,6 +58,29 @@ void SaveOpenSettings(const SettingsRecord& settings, IniFile& ini) {
     ini.Set("Directory", "LastDir", CurrentDirectory());
     ini.Set("FILE FILTER", "Filter", std::to_string(settings.FilterIndex));
     ini.Save(SettingsFilePath());
+}
+
+std::string LastDirectory(const IniFile& ini) {
+    return ini.GetString("Directory", "LastDir", CurrentDirectory(), std::string::npos);
+}
+
+// The view of a listing just loaded: line 0 of it, the windows of the previous one closed.
+void ShowNewListing(CommandContext& c) {
+    DisassemblyState& s = c.State;
+    CloseModelessWindows(c);
+    ResetViewForLoad(s.View);
+    AttachListing(s.View, s.Listing.LineCount, s.Listing.WorkingFile.Fd >= 0);
+    c.Ui.Repaint();
+}
+
+// A project failed to open leaves the listing, its windows and the view as they were.
+void LoadChosenProject(CommandContext& c, const std::string& path) {
+    if (OpenProjectFile(c.State, c.Ui, path)) ShowNewListing(c);
+    else c.Ui.Repaint();
+}
+
+bool IsProjectFileName(const std::string& path) {
+    return path.size() > 4 && path.compare(path.size() - 4, 4, ".opj") == 0;
 }
 
 // The load of a chosen file, from opening it to the attached listing.
@@ -105,12 +134,43 @@ void OpenFileCommand(CommandContext& c) {
     dialog.Filters = OpenFileFilters();
     const std::uint32_t filter = s.Settings.FilterIndex;
     dialog.FilterIndex = filter >= 1 && filter <= dialog.Filters.size() ? filter : 1;
-    dialog.InitialDir = ini.GetString("Directory", "LastDir", CurrentDirectory(), std::string::npos);
+    dialog.InitialDir = LastDirectory(ini);
     if (c.Ui.OpenFileDialog(dialog) != Answer::Ok) return;
     EnterFileDirectory(dialog.Path);
     s.Settings.FilterIndex = dialog.FilterIndex;
     LoadChosenFile(c, dialog.Path, &ini);
 }
+
+void OpenProjectCommand(CommandContext& c) {
+    if (c.State.Listing.ListingUnsaved &&
+        c.Ui.Message("Orlenix Message", "Disassembly Text Not Saved.\n\n   Open New Project File Anyway?",
+                     MessageKind::Question) != Answer::Yes)
+        return;
+    IniFile ini;
+    ini.Load(SettingsFilePath());
+    OpenFileDialogData dialog;
+    dialog.Title = "Select Existing Project File";
+    dialog.Filters = ParseFilters(ProjectFilterList);
+    dialog.InitialDir = LastDirectory(ini);
+    if (c.Ui.OpenFileDialog(dialog) != Answer::Ok) return;
+    EnterFileDirectory(dialog.Path);
+    ini.Set("Directory", "LastDir", CurrentDirectory());
+    ini.Save(SettingsFilePath());
+    LoadChosenProject(c, dialog.Path);
+}
+
+void SaveTextCommand(CommandContext& c) {
+    const DisassemblyState& s = c.State;
+    SaveFileDialogData dialog;
+    dialog.Filters = ParseFilters(SaveFilterList);
+    dialog.Path = DefaultTextFileName(s.Input.InputTitle);
+    std::error_code ec;
+    dialog.InitialDir = std::filesystem::absolute(s.Input.InputPath, ec).parent_path().string();
+    if (c.Ui.SaveFileDialog(dialog) != Answer::Ok) return;
+    SaveListing(c.State, c.Ui, dialog.Path);
+}
+
+bool SaveTextEnabled(const DisassemblyState& s) { return s.View.ListingShown && s.Listing.WorkingFile.Fd >= 0; }
 
 void OpenStartFile(CommandContext& c, const std::string& path) {
     // Whole, since the current directory becomes the file's.
@@ -118,7 +178,8 @@ void OpenStartFile(CommandContext& c, const std::string& path) {
     const std::filesystem::path whole = std::filesystem::absolute(path, ec);
     const std::string chosen = ec ? path : whole.string();
     EnterFileDirectory(chosen);
-    LoadChosenFile(c, chosen, nullptr);
+    if (IsProjectFileName(chosen)) LoadChosenProject(c, chosen);
+    else LoadChosenFile(c, chosen, nullptr);
 }
 
 void ExitCommand(CommandContext& c) {

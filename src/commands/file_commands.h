@@ -1,6 +1,6 @@
 #pragma once
-// The commands of the File menu that this shell owns: open, exit, and the question before the
-// program closes.
+// The commands of the File menu: open a file or a project, save the listing, exit, and the
+// question before the program closes.
 #include <string>
 #include <vector>
 
@@ -12,9 +12,13 @@ namespace zorbix {
 const std::vector<FileFilter>& OpenFileFilters();
 
 void OpenFileCommand(CommandContext& c);
+void OpenProjectCommand(CommandContext& c);
 // The file named on the command line, opened as if chosen in the open dialog (its settings are
-// left as they are).
+// left as they are); a name ending in ".opj" is opened as a project.
 void OpenStartFile(CommandContext& c, const std::string& path);
+void SaveTextCommand(CommandContext& c);
+// Save needs a listing on screen and its working file.
+bool SaveTextEnabled(const DisassemblyState& s);
 void ExitCommand(CommandContext& c);
 
 // Asked before the program closes: false when the user keeps an unsaved listing.

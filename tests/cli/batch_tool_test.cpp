@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "output/open_project.h"
 #include "support/run_tool.h"
+#include "support/scripted_host.h"
 #include "support/spawn_tool.h"
 #include "support/temp_dir.h"
 
@@ -149,8 +151,42 @@ TEST(BatchTool, AFailedWriteOfTheListingIsNeverSuccess) {
     EXPECT_TRUE(dir.HiddenFiles().empty());
 }
 
+// The listing and its project file as the Save command writes them, ready to be opened.
+TEST(BatchTool, WritesTheProjectBesideTheListingWithDashDashProject) {
+    TempDir dir;
+    std::string path = dir.Write("code.bin", std::vector<unsigned char>(0x40, 0x90));
+    test::ToolRun plain = RunTool("--offset 10 " + ShellQuote(path));
+    test::ToolRun r = RunTool("--offset 10 --project -o code.alf " + ShellQuote(path));
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(test::ReadFileText(dir.Path() / "code.alf"), plain.Out);
+    auto opened = std::make_unique<DisassemblyState>();
+    test::ScriptedHost host;
+    EXPECT_TRUE(OpenProjectFile(*opened, host, (dir.Path() / "code.opj").string()));
+    EXPECT_EQ(opened->Image.CodeFileOffset, 0x10u);
+    ReleaseAll(*opened);
+    EXPECT_TRUE(dir.HiddenFiles().empty());
+}
+
+TEST(BatchTool, ASaveThatIsRefusedOrFailsExitsWithOne) {
+    TempDir dir;
+    std::string path = dir.Write("code.bin", std::vector<unsigned char>(0x40, 0x90));
+    const std::pair<std::string, std::string> cases[] = {
+        {"code.opj", "Error: Cannot Save the Listing as code.opj: Its Project File Would Take the Same Name\n"},
+        {"code.bin", "Error: Cannot Save the Listing over " + path + ": It Is the File Being Disassembled\n"},
+        {"missing/code.alf", "Error: Could Not Create Project File missing/code.opj\n"},
+    };
+    for (const auto& [output, err] : cases) {
+        test::ToolRun r = RunTool("--project -o " + output + " " + ShellQuote(path));
+        EXPECT_EQ(r.Status, 1) << output;
+        EXPECT_EQ(r.Err, err) << output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "code.opj"));
+    EXPECT_TRUE(dir.HiddenFiles().empty());
+}
+
 TEST(BatchTool, UsageErrorsExitWithTwo) {
-    for (const char* args : {"", "--16 --32 x", "a b", "--bogus x", "-o", "-o '' x", "x -- y"}) {
+    for (const char* args : {"", "--16 --32 x", "a b", "--bogus x", "-o", "-o '' x", "x -- y", "--project x"}) {
         test::ToolRun r = RunTool(args);
         EXPECT_EQ(r.Status, 2) << args;
         EXPECT_NE(r.Err.find("usage: zorbix-dasm"), std::string::npos) << args;

@@ -89,11 +89,11 @@ std::set<CommandId> EnabledSet(const DisassemblyState& s) {
 
 TEST(CommandTable, OnlyBuiltCommandsAreEnabledAndOthersDoNothing) {
     auto s = std::make_unique<DisassemblyState>();
-    const std::set<CommandId> atStart = {CommandId::Open, CommandId::Exit};
+    const std::set<CommandId> atStart = {CommandId::Open, CommandId::OpenProject, CommandId::Exit};
     EXPECT_EQ(EnabledSet(*s), atStart);
     s->View.ListingShown = true;
     s->Listing.ListingUnsaved = true;
-    EXPECT_EQ(EnabledSet(*s), atStart);
+    EXPECT_EQ(EnabledSet(*s), atStart); // no working file: nothing to save
 
     test::ScriptedHost host;
     CommandContext c{*s, host};

@@ -105,7 +105,7 @@ TEST_F(OpenCommand, AFileThatCannotBeOpenedIsReportedAfterTheSettingsAreWritten)
     EXPECT_EQ(Closed, 0);
 }
 
-TEST_F(OpenCommand, AFailedLoadLeavesNoListingAndOnlyOpenAndExitEnabled) {
+TEST_F(OpenCommand, AFailedLoadLeavesNoListingAndOnlyTheOpenCommandsAndExitEnabled) {
     // A load that shows a listing, then one that fails: the raw dialog is cancelled.
     Choose(RawPath);
     Host.DialogEntries.push_back(RawBinaryDialogData{"0", false});
@@ -127,7 +127,9 @@ TEST_F(OpenCommand, AFailedLoadLeavesNoListingAndOnlyOpenAndExitEnabled) {
     EXPECT_EQ(Closed, 2);
     EXPECT_EQ(Settings().GetString("Directory", "LastDir", "", 999), (Dir.Path() / "input").string());
     for (const Command& command : CommandTable())
-        EXPECT_EQ(CommandEnabled(*State, command.Id), command.Id == CommandId::Open || command.Id == CommandId::Exit);
+        EXPECT_EQ(CommandEnabled(*State, command.Id), command.Id == CommandId::Open ||
+                                                          command.Id == CommandId::OpenProject ||
+                                                          command.Id == CommandId::Exit);
 }
 
 TEST_F(OpenCommand, ARawBinaryIsAskedAgainUntilItsOffsetIsGoodAndThenShown) {
@@ -156,7 +158,8 @@ TEST_F(OpenCommand, ARawBinaryIsAskedAgainUntilItsOffsetIsGoodAndThenShown) {
     std::set<CommandId> enabled;
     for (const Command& command : CommandTable())
         if (CommandEnabled(*State, command.Id)) enabled.insert(command.Id);
-    EXPECT_EQ(enabled, (std::set<CommandId>{CommandId::Open, CommandId::Exit}));
+    EXPECT_EQ(enabled, (std::set<CommandId>{CommandId::Open, CommandId::OpenProject, CommandId::SaveText,
+                                            CommandId::Exit}));
 }
 
 TEST_F(OpenCommand, AFileNamedAtStartIsLoadedWholeWithoutTouchingTheSettings) {

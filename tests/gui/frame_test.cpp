@@ -87,9 +87,10 @@ TEST_F(Frame, ToolbarHasTwentyButtonsInTableOrderWithSixPixelSpacers) {
     EXPECT_EQ(buttons, 20);
 }
 
-TEST_F(Frame, OnlyOpenAndExitStartEnabledAndTheStatusAsksForAFile) {
+TEST_F(Frame, OnlyTheOpenCommandsAndExitStartEnabledAndTheStatusAsksForAFile) {
     for (const Command& c : CommandTable())
-        EXPECT_EQ(Window.Action(c.Id)->isEnabled(), c.Id == CommandId::Open || c.Id == CommandId::Exit)
+        EXPECT_EQ(Window.Action(c.Id)->isEnabled(),
+                  c.Id == CommandId::Open || c.Id == CommandId::OpenProject || c.Id == CommandId::Exit)
             << int(c.Id);
     EXPECT_EQ(Window.StatusLabel()->text(), "Select a File for Disassembly");
 }
