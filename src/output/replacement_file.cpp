@@ -1,15 +1,40 @@
 #include "output/replacement_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
+#include <system_error>
+#include <vector>
 
 namespace zorbix {
 
 namespace {
+
+// Removals of replaced files still running; the last of them are waited for at exit.
+std::vector<std::future<void>>& Removals() {
+    static std::vector<std::future<void>> removals;
+    return removals;
+}
+
+// Removing a replaced file frees its blocks and cached pages, which for a listing of many
+// megabytes takes longer than the copy did: a helper thread does it after the save.
+void RemoveLater(const std::string& path) {
+    std::vector<std::future<void>>& removals = Removals();
+    std::erase_if(removals, [](const std::future<void>& f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    try {
+        removals.push_back(std::async(std::launch::async, [path] { ::unlink(path.c_str()); }));
+    } catch (const std::system_error&) {
+        ::unlink(path.c_str());
+    }
+}
 
 // The permissions a file created at path gets: those of the file it replaces, else the usual ones.
 mode_t ModeFor(const std::string& path) {
@@ -21,6 +46,8 @@ mode_t ModeFor(const std::string& path) {
 }
 
 } // namespace
+
+void FinishRemovals() { Removals().clear(); }
 
 bool ReplacementFile::Create(const std::string& target) {
     namespace fs = std::filesystem;
@@ -68,7 +95,15 @@ bool ReplacementFile::Commit() {
     if (Fd_ < 0) return false;
     const bool closed = ::close(Fd_) == 0;
     Fd_ = -1;
-    if (!closed || std::rename(Temporary_.c_str(), Target_.c_str()) != 0) {
+    if (!closed) {
+        Discard();
+        return false;
+    }
+    // An existing target trades places with the new file in one step and is removed after;
+    // without one (or where the file system cannot trade) the new file is renamed onto it.
+    if (::renameat2(AT_FDCWD, Temporary_.c_str(), AT_FDCWD, Target_.c_str(), RENAME_EXCHANGE) == 0) {
+        RemoveLater(Temporary_);
+    } else if (std::rename(Temporary_.c_str(), Target_.c_str()) != 0) {
         Discard();
         return false;
     }

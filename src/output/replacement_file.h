@@ -1,7 +1,7 @@
 #pragma once
-// A file written beside its target under a unique hidden name, and renamed over the target only
+// A file written beside its target under a unique hidden name, and put in the target's place only
 // once it is complete, so a failed save never destroys the file it was to replace. A replacement
-// that is not committed is removed.
+// that is not committed is removed; the file it replaced is removed by a helper thread.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +9,9 @@
 #include "listing/write_fault.h"
 
 namespace zorbix {
+
+// Waits until the files that saves replaced are removed; the program's exit waits for them too.
+void FinishRemovals();
 
 class ReplacementFile {
 public:

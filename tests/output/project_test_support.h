@@ -8,6 +8,7 @@
 
 #include "fixtures/pe_builder.h"
 #include "output/open_project.h"
+#include "output/replacement_file.h"
 #include "output/save_listing.h"
 #include "support/load_helper.h"
 #include "support/temp_dir.h"
@@ -58,8 +59,10 @@ inline std::string WorkingFileBytes(ListingStore& st) {
     return bytes;
 }
 
-// Hidden names left in the folder besides the working files: temporary files of a save.
+// Hidden names left in the folder besides the working files: temporary files of a save, and
+// files it replaced once their removal is done.
 inline std::vector<std::string> LeftoverFiles(const TempDir& dir) {
+    FinishRemovals();
     std::vector<std::string> out;
     for (const std::string& name : dir.HiddenFiles())
         if (name.rfind(".winsys-", 0) != 0) out.push_back(name);
