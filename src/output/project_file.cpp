@@ -117,14 +117,24 @@ void WriteLines(Writer& w, const ListingStore& st) {
     const std::uint32_t stored = static_cast<std::uint32_t>(std::min<std::uint64_t>(st.LinesStored, sized));
     w.Out.insert(w.Out.end(), st.LineSizes.begin(), st.LineSizes.begin() + stored);
     w.Zeros(static_cast<std::size_t>(sized - stored));
-    // Line 0 has no record: a record of line 0 ends the list.
+    // Line 0 has no record: a record of line 0 ends the list. The records are counted first and
+    // stored in place, as there can be a good part of a million of them.
+    std::size_t records = 0;
+    for (std::uint32_t n = 1; n < stored; ++n) records += st.LineColours[n] != 0;
+    std::size_t at = w.Out.size();
+    w.Out.resize(at + MarkRecordBytes * (records + 1)); // the zeros of the end record included
+    std::uint8_t* out = w.Out.data();
     for (std::uint32_t n = 1; n < stored; ++n) {
-        if (st.LineColours[n] == 0) continue;
-        w.U32(n);
-        w.U8(static_cast<std::uint8_t>(st.LineIndex[n] >> 24));
-        w.U16(st.LineColours[n]);
+        const std::uint16_t colour = st.LineColours[n];
+        if (colour == 0) continue;
+        const std::uint8_t record[MarkRecordBytes] = {
+            static_cast<std::uint8_t>(n),      static_cast<std::uint8_t>(n >> 8),
+            static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24),
+            static_cast<std::uint8_t>(st.LineIndex[n] >> 24), static_cast<std::uint8_t>(colour),
+            static_cast<std::uint8_t>(colour >> 8)};
+        std::memcpy(out + at, record, MarkRecordBytes);
+        at += MarkRecordBytes;
     }
-    w.Zeros(MarkRecordBytes);
 }
 
 void WriteStrings(Writer& w, const StringRefTable& t) {
