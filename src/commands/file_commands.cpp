@@ -114,6 +114,12 @@ void LoadChosenFile(CommandContext& c, const std::string& path, IniFile* dialogS
     c.Ui.Repaint();
 }
 
+// Asked before an unsaved listing makes way for another; true to go on.
+bool MayReplaceListing(CommandContext& c, const char* question) {
+    return !c.State.Listing.ListingUnsaved ||
+           c.Ui.Message("Orlenix Message", question, MessageKind::Question) == Answer::Yes;
+}
+
 } // namespace
 
 const std::vector<FileFilter>& OpenFileFilters() {
@@ -123,10 +129,7 @@ const std::vector<FileFilter>& OpenFileFilters() {
 
 void OpenFileCommand(CommandContext& c) {
     DisassemblyState& s = c.State;
-    if (s.Listing.ListingUnsaved &&
-        c.Ui.Message("Orlenix Message", "Disassembly Text Not Saved.\n\n   Open New File Anyway?",
-                     MessageKind::Question) != Answer::Yes)
-        return;
+    if (!MayReplaceListing(c, "Disassembly Text Not Saved.\n\n   Open New File Anyway?")) return;
     IniFile ini;
     ini.Load(SettingsFilePath());
     OpenFileDialogData dialog;
@@ -142,10 +145,7 @@ void OpenFileCommand(CommandContext& c) {
 }
 
 void OpenProjectCommand(CommandContext& c) {
-    if (c.State.Listing.ListingUnsaved &&
-        c.Ui.Message("Orlenix Message", "Disassembly Text Not Saved.\n\n   Open New Project File Anyway?",
-                     MessageKind::Question) != Answer::Yes)
-        return;
+    if (!MayReplaceListing(c, "Disassembly Text Not Saved.\n\n   Open New Project File Anyway?")) return;
     IniFile ini;
     ini.Load(SettingsFilePath());
     OpenFileDialogData dialog;
