@@ -126,10 +126,11 @@ bool WriteText(DisassemblyState& s, Host& host, ReplacementFile& text, const std
         ShowMessage(host, "Error", Format("Could Not Create Text File %s", path));
         return false;
     }
-    // Lines still on their way to the working file are part of it.
+    // Lines still on their way to the working file are part of it; those a failed write kept
+    // out of it show as a copy that ends short.
     FlushWorkingFile(s.Listing);
     std::uint64_t copied = 0;
-    if (s.Listing.WriteOk && CopyListing(s.Listing.WorkingFile, text, host, copied)) return true;
+    if (CopyListing(s.Listing.WorkingFile, text, host, copied)) return true;
     char message[200];
     std::snprintf(message, sizeof message,
                   "Could not complete disassembly textfile creation.\nFile is only %u percent complete.\n\nCheck "

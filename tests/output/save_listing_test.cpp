@@ -120,6 +120,20 @@ TEST_F(Save, AFailedWriteAbortsAndLeavesTheOldFiles) {
     }
 }
 
+// A walk stopped by a full disk leaves the lines that reached the file; they save and reopen.
+TEST_F(Save, AListingCutShortByAFullDiskSavesWhatItHolds) {
+    FailWorkingFileWritesAfter(3u << 20);
+    auto l = LoadListing("long.bin", LongCode(), RawBinaryDialogData{"0", false});
+    StopFailingWorkingFileWrites();
+    ASSERT_TRUE(l->Loaded);
+    ASSERT_EQ(l->Host.MessageLines().size(), 1u); // the walk's disk space message
+    ASSERT_LE(l->Listing().WorkingFile.Size, 3u << 20);
+    ASSERT_TRUE(SaveListing(*l->State, l->Host, l->Path("long.alf"))) << l->Host.MessageLines().back();
+    EXPECT_EQ(test::ReadFileText(l->Path("long.alf")), test::WorkingFileBytes(l->Listing()));
+    auto p = test::OpenProject(l->Path("long.opj"));
+    EXPECT_TRUE(p->Opened) << testing::PrintToString(p->Host.MessageLines());
+}
+
 TEST_F(Save, FilesThatCannotBeMadeAreReported) {
     auto l = LoadListing("prog.exe", test::ProjectPe());
     DisassemblyState& s = *l->State;
