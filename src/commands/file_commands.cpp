@@ -75,8 +75,10 @@ void ShowNewListing(CommandContext& c) {
 
 // A project failed to open leaves the listing, its windows and the view as they were.
 void LoadChosenProject(CommandContext& c, const std::string& path) {
-    if (OpenProjectFile(c.State, c.Ui, path)) ShowNewListing(c);
-    else c.Ui.Repaint();
+    if (OpenProjectFile(c.State, c.Ui, path))
+        ShowNewListing(c);
+    else
+        c.Ui.Repaint();
 }
 
 bool IsProjectFileName(const std::string& path) {
@@ -145,7 +147,8 @@ void OpenFileCommand(CommandContext& c) {
 }
 
 void OpenProjectCommand(CommandContext& c) {
-    if (!MayReplaceListing(c, "Disassembly Text Not Saved.\n\n   Open New Project File Anyway?")) return;
+    if (!MayReplaceListing(c, "Disassembly Text Not Saved.\n\n   Open New Project File Anyway?"))
+        return;
     IniFile ini;
     ini.Load(SettingsFilePath());
     OpenFileDialogData dialog;
@@ -170,7 +173,9 @@ void SaveTextCommand(CommandContext& c) {
     SaveListing(c.State, c.Ui, dialog.Path);
 }
 
-bool SaveTextEnabled(const DisassemblyState& s) { return s.View.ListingShown && s.Listing.WorkingFile.Fd >= 0; }
+bool SaveTextEnabled(const DisassemblyState& s) {
+    return s.View.ListingShown && s.Listing.WorkingFile.Fd >= 0;
+}
 
 void OpenStartFile(CommandContext& c, const std::string& path) {
     // Whole, since the current directory becomes the file's.
@@ -178,8 +183,10 @@ void OpenStartFile(CommandContext& c, const std::string& path) {
     const std::filesystem::path whole = std::filesystem::absolute(path, ec);
     const std::string chosen = ec ? path : whole.string();
     EnterFileDirectory(chosen);
-    if (IsProjectFileName(chosen)) LoadChosenProject(c, chosen);
-    else LoadChosenFile(c, chosen, nullptr);
+    if (IsProjectFileName(chosen))
+        LoadChosenProject(c, chosen);
+    else
+        LoadChosenFile(c, chosen, nullptr);
 }
 
 void ExitCommand(CommandContext& c) {

@@ -24,7 +24,8 @@ std::string ChosenFile(const QFileDialog& dialog) {
 } // namespace
 
 FileOpenDialog::FileOpenDialog(QWidget* parent, OpenFileDialogData& data)
-    : QFileDialog(parent, QString::fromStdString(data.Title)), Data_(data), Filters_(DialogNameFilters(data.Filters)) {
+    : QFileDialog(parent, QString::fromStdString(data.Title)), Data_(data),
+      Filters_(DialogNameFilters(data.Filters)) {
     SetUp(*this, data.Filters, data.InitialDir);
     setFileMode(QFileDialog::ExistingFile);
     setAcceptMode(QFileDialog::AcceptOpen);
@@ -36,14 +37,16 @@ void FileOpenDialog::done(int result) {
     const std::string chosen = ChosenFile(*this);
     if (result == QDialog::Accepted && !chosen.empty()) {
         Data_.Path = chosen;
-        Data_.FilterIndex = static_cast<std::uint32_t>(std::max<qsizetype>(Filters_.indexOf(selectedNameFilter()), 0) + 1);
+        Data_.FilterIndex = static_cast<std::uint32_t>(
+            std::max<qsizetype>(Filters_.indexOf(selectedNameFilter()), 0) + 1);
     } else {
         result = QDialog::Rejected;
     }
     QFileDialog::done(result);
 }
 
-FileSaveDialog::FileSaveDialog(QWidget* parent, SaveFileDialogData& data) : QFileDialog(parent), Data_(data) {
+FileSaveDialog::FileSaveDialog(QWidget* parent, SaveFileDialogData& data)
+    : QFileDialog(parent), Data_(data) {
     SetUp(*this, data.Filters, data.InitialDir);
     setFileMode(QFileDialog::AnyFile);
     setAcceptMode(QFileDialog::AcceptSave);
@@ -53,8 +56,10 @@ FileSaveDialog::FileSaveDialog(QWidget* parent, SaveFileDialogData& data) : QFil
 
 void FileSaveDialog::done(int result) {
     const std::string chosen = ChosenFile(*this);
-    if (result == QDialog::Accepted && !chosen.empty()) Data_.Path = chosen;
-    else result = QDialog::Rejected;
+    if (result == QDialog::Accepted && !chosen.empty())
+        Data_.Path = chosen;
+    else
+        result = QDialog::Rejected;
     QFileDialog::done(result);
 }
 

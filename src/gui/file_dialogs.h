@@ -9,21 +9,21 @@
 namespace zorbix {
 
 class FileOpenDialog : public QFileDialog {
-public:
+  public:
     FileOpenDialog(QWidget* parent, OpenFileDialogData& data);
     void done(int result) override;
 
-private:
+  private:
     OpenFileDialogData& Data_;
     QStringList Filters_;
 };
 
 class FileSaveDialog : public QFileDialog {
-public:
+  public:
     FileSaveDialog(QWidget* parent, SaveFileDialogData& data);
     void done(int result) override;
 
-private:
+  private:
     SaveFileDialogData& Data_;
 };
 

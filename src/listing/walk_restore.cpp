@@ -13,8 +13,8 @@ namespace {
 constexpr std::uint32_t AddressFieldLength = 9;
 
 // The first address line from n on and before end, its field in field; end when there is none.
-std::uint32_t NextAddressLine(ListingStore& st, std::uint32_t n, std::uint32_t end, LineBuffer& buffer,
-                              std::string_view& field) {
+std::uint32_t NextAddressLine(ListingStore& st, std::uint32_t n, std::uint32_t end,
+                              LineBuffer& buffer, std::string_view& field) {
     for (; n < end; ++n) {
         if (st.LineSizes[n] < AddressFieldLength) continue;
         field = ReadLinePrefix(st, n, AddressFieldLength, buffer);
@@ -68,12 +68,15 @@ void RestoreWalkFields(WalkRecords& s) {
     if (code16) return;
     s.Walk.CodeLocationAddress = s.Walk.CodeStartAddress;
     // As many bytes as the walk read of the code region.
-    const std::uint64_t inFile =
-        s.Input.InputFileSize > s.Image.CodeFileOffset ? s.Input.InputFileSize - s.Image.CodeFileOffset : 0;
-    const std::uint64_t read = std::min<std::uint64_t>({s.Image.RawImageSize, s.Input.FileBufferSize, inFile});
+    const std::uint64_t inFile = s.Input.InputFileSize > s.Image.CodeFileOffset
+                                     ? s.Input.InputFileSize - s.Image.CodeFileOffset
+                                     : 0;
+    const std::uint64_t read =
+        std::min<std::uint64_t>({s.Image.RawImageSize, s.Input.FileBufferSize, inFile});
     s.Walk.WalkLength = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(std::uint64_t{s.Image.CodeSize} + s.Image.SecondCodeSize, read));
-    if (s.Image.HasSecondCodeObject && s.Walk.WalkLength > s.Image.CodeSize) FindSecondObjectStart(s);
+    if (s.Image.HasSecondCodeObject && s.Walk.WalkLength > s.Image.CodeSize)
+        FindSecondObjectStart(s);
 }
 
 } // namespace zorbix

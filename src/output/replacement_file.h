@@ -14,7 +14,7 @@ namespace zorbix {
 void FinishRemovals();
 
 class ReplacementFile {
-public:
+  public:
     explicit ReplacementFile(SavedFile kind) : Kind_(kind) {}
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -32,7 +32,7 @@ public:
     bool Commit();
     void Discard();
 
-private:
+  private:
     SavedFile Kind_;
     int Fd_ = -1;
     std::string Temporary_;

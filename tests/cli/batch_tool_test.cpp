@@ -172,8 +172,10 @@ TEST(BatchTool, ASaveThatIsRefusedOrFailsExitsWithOne) {
     TempDir dir;
     std::string path = dir.Write("code.bin", std::vector<unsigned char>(0x40, 0x90));
     const std::pair<std::string, std::string> cases[] = {
-        {"code.opj", "Error: Cannot Save the Listing as code.opj: Its Project File Would Take the Same Name\n"},
-        {"code.bin", "Error: Cannot Save the Listing over " + path + ": It Is the File Being Disassembled\n"},
+        {"code.opj",
+         "Error: Cannot Save the Listing as code.opj: Its Project File Would Take the Same Name\n"},
+        {"code.bin",
+         "Error: Cannot Save the Listing over " + path + ": It Is the File Being Disassembled\n"},
         {"missing/code.alf", "Error: Could Not Create Project File missing/code.opj\n"},
     };
     for (const auto& [output, err] : cases) {
@@ -186,7 +188,8 @@ TEST(BatchTool, ASaveThatIsRefusedOrFailsExitsWithOne) {
 }
 
 TEST(BatchTool, UsageErrorsExitWithTwo) {
-    for (const char* args : {"", "--16 --32 x", "a b", "--bogus x", "-o", "-o '' x", "x -- y", "--project x"}) {
+    for (const char* args :
+         {"", "--16 --32 x", "a b", "--bogus x", "-o", "-o '' x", "x -- y", "--project x"}) {
         test::ToolRun r = RunTool(args);
         EXPECT_EQ(r.Status, 2) << args;
         EXPECT_NE(r.Err.find("usage: zorbix-dasm"), std::string::npos) << args;

@@ -19,20 +19,23 @@ using test::ScriptedHost;
 // A program in a folder below a temporary current directory with a settings folder of its own,
 // and its listing saved there with its project.
 class ProjectCommands : public testing::Test {
-protected:
+  protected:
     ProjectCommands() {
         if (const char* previous = std::getenv("XDG_CONFIG_HOME")) PreviousConfig = previous;
         setenv("XDG_CONFIG_HOME", (Dir.Path() / "config").c_str(), 1);
         const fixtures::Bytes program = test::ProjectPe();
-        Program = Dir.Write("input/prog.exe", std::vector<unsigned char>(program.begin(), program.end()));
+        Program =
+            Dir.Write("input/prog.exe", std::vector<unsigned char>(program.begin(), program.end()));
         Project = (Dir.Path() / "input" / "prog.opj").string();
         c.ModelessClosers.push_back([this] { ++Closed; });
     }
     ~ProjectCommands() override {
         ReleaseAll(*State);
         std::filesystem::current_path(Dir.Path());
-        if (PreviousConfig) setenv("XDG_CONFIG_HOME", PreviousConfig->c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
+        if (PreviousConfig)
+            setenv("XDG_CONFIG_HOME", PreviousConfig->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
     }
     void SaveProject() {
         ScriptedHost host;
@@ -58,7 +61,8 @@ protected:
 
 TEST_F(ProjectCommands, SaveOffersTheDefaultNameInTheProgramsFolder) {
     OpenStartFile(c, Program);
-    std::filesystem::current_path(Dir.Path()); // the dialog starts where the program is, wherever we are
+    std::filesystem::current_path(
+        Dir.Path()); // the dialog starts where the program is, wherever we are
     ASSERT_TRUE(CommandEnabled(*State, CommandId::SaveText));
     EXPECT_TRUE(RunCommand(c, CommandId::SaveText)); // cancelled
     ASSERT_EQ(Host.SaveDialogsShown.size(), 1u);
@@ -86,8 +90,10 @@ TEST_F(ProjectCommands, AnsweringNoToTheUnsavedQuestionShowsNoDialog) {
     State->Listing.ListingUnsaved = true;
     Host.QuestionAnswers.push_back(Answer::No);
     EXPECT_TRUE(RunCommand(c, CommandId::OpenProject));
-    EXPECT_EQ(Host.MessageLines(),
-              std::vector<std::string>{"Orlenix Message: Disassembly Text Not Saved.\n\n   Open New Project File Anyway?"});
+    EXPECT_EQ(
+        Host.MessageLines(),
+        std::vector<std::string>{
+            "Orlenix Message: Disassembly Text Not Saved.\n\n   Open New Project File Anyway?"});
     EXPECT_EQ(Host.Messages[0].Kind, MessageKind::Question);
     EXPECT_TRUE(Host.FileDialogsShown.empty());
 }

@@ -24,13 +24,15 @@ void PutU32(Bytes& b, std::size_t at, std::uint32_t v) {
 
 // Where the tables of a project file start, from the counts of the state it was written from.
 struct Layout {
-    std::size_t Modules = 2526, SegmentCount = 0, LineSizes = 0, Marks = 0, StringOffsets = 0, Pool = 0, End = 0;
+    std::size_t Modules = 2526, SegmentCount = 0, LineSizes = 0, Marks = 0, StringOffsets = 0,
+                Pool = 0, End = 0;
 };
 
 Layout LayoutOf(const DisassemblyState& s, std::size_t fileSize) {
     Layout l;
     std::size_t at = l.Modules;
-    for (std::uint32_t m = 0; m < s.Image.ImportModuleCount; ++m) at += 82 + 90 * s.Image.ImportTable[m].FunctionCount;
+    for (std::uint32_t m = 0; m < s.Image.ImportModuleCount; ++m)
+        at += 82 + 90 * s.Image.ImportTable[m].FunctionCount;
     l.SegmentCount = at;
     l.LineSizes = at + 8 + 8; // no segments: one entry
     l.Marks = l.LineSizes + s.Listing.LineCount + 100;
@@ -50,9 +52,10 @@ struct Snapshot {
 
     explicit Snapshot(DisassemblyState& s)
         : InputPath(s.Input.InputPath), WorkingPath(s.Listing.WorkingFile.Path),
-          Lines(test::WorkingFileBytes(s.Listing)), Fd(s.Listing.WorkingFile.Fd), LineCount(s.Listing.LineCount),
-          LinesStored(s.Listing.LinesStored), LineIndex(s.Listing.LineIndex.begin()),
-          Unsaved(s.Listing.ListingUnsaved), FromProject(s.Listing.LoadedFromProject), Shown(s.View.ListingShown) {}
+          Lines(test::WorkingFileBytes(s.Listing)), Fd(s.Listing.WorkingFile.Fd),
+          LineCount(s.Listing.LineCount), LinesStored(s.Listing.LinesStored),
+          LineIndex(s.Listing.LineIndex.begin()), Unsaved(s.Listing.ListingUnsaved),
+          FromProject(s.Listing.LoadedFromProject), Shown(s.View.ListingShown) {}
     void ExpectSame(DisassemblyState& s) const {
         EXPECT_EQ(s.Input.InputPath, InputPath);
         EXPECT_TRUE(s.Input.InputFile);
@@ -70,7 +73,7 @@ struct Snapshot {
 };
 
 class DamagedProject : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(L->Loaded);
         ASSERT_TRUE(SaveListing(S(), L->Host, L->Path("prog.alf")));
@@ -109,7 +112,8 @@ TEST_F(DamagedProject, EachDamageIsRefusedWithItsMessage) {
     const std::string path = L->Path("prog.opj");
     const std::string is = "Error: Project File " + path + " Is Damaged: ";
     const std::string mismatch =
-        "Error: Project File " + path + " Does Not Match Its Listing File: the Listing Was Changed Since It Was Saved";
+        "Error: Project File " + path +
+        " Does Not Match Its Listing File: the Listing Was Changed Since It Was Saved";
     const std::uint32_t lines = S().Listing.LineCount;
     struct Case {
         const char* What;
@@ -129,7 +133,8 @@ TEST_F(DamagedProject, EachDamageIsRefusedWithItsMessage) {
         {"cut before the end of the marks", cut(At.StringOffsets - 1), cutShort},
         {"cut in the string offsets", cut(At.StringOffsets + 2), cutShort},
         {"cut in the pool", cut(At.End - 1), cutShort},
-        {"a byte after the pool", [](Bytes& b) { b.push_back(0); }, is + "More Bytes Follow Its Last Table"},
+        {"a byte after the pool", [](Bytes& b) { b.push_back(0); },
+         is + "More Bytes Follow Its Last Table"},
         {"one line more than the arrays hold",
          [&](Bytes& b) { PutU32(b, 4, S().Listing.MaxLines + 1); },
          is + "It Holds More Listing Lines Than Can Be Loaded"},
@@ -149,16 +154,19 @@ TEST_F(DamagedProject, EachDamageIsRefusedWithItsMessage) {
          is + "It Names a Line Outside the Listing"},
         {"the entry point line past the listing", [&](Bytes& b) { PutU32(b, 12, lines + 5); },
          is + "It Names a Line Outside the Listing"},
-        {"a segment line past the listing", [&](Bytes& b) { PutU32(b, 126 + 8 * 7 + 4, lines + 1); },
+        {"a segment line past the listing",
+         [&](Bytes& b) { PutU32(b, 126 + 8 * 7 + 4, lines + 1); },
          is + "It Names a Line Outside the Listing"},
-        {"a mark past the lines of the file", [&](Bytes& b) { PutU32(b, At.Marks, S().Listing.LinesStored); },
+        {"a mark past the lines of the file",
+         [&](Bytes& b) { PutU32(b, At.Marks, S().Listing.LinesStored); },
          is + "It Marks a Line Outside the Listing"},
-        {"a string offset past the pool", [&](Bytes& b) { PutU32(b, At.StringOffsets, At.End - At.Pool); },
+        {"a string offset past the pool",
+         [&](Bytes& b) { PutU32(b, At.StringOffsets, At.End - At.Pool); },
          is + "A String Data Reference Lies Outside Its String Data"},
-        {"a text without its terminator", [&](Bytes& b) { std::fill(b.begin() + At.Pool, b.end(), 'x'); },
+        {"a text without its terminator",
+         [&](Bytes& b) { std::fill(b.begin() + At.Pool, b.end(), 'x'); },
          is + "A String Data Reference Has No End"},
-        {"a line one character longer", [&](Bytes& b) { b[At.LineSizes + 3] += 1; },
-         mismatch},
+        {"a line one character longer", [&](Bytes& b) { b[At.LineSizes + 3] += 1; }, mismatch},
         {"sizes for lines the listing does not have", [&](Bytes& b) { b[At.Marks - 1] = 1; },
          mismatch},
     };
@@ -173,8 +181,9 @@ TEST_F(DamagedProject, EachDamageIsRefusedWithItsMessage) {
 
 TEST_F(DamagedProject, AListingEditedSinceTheSaveIsRefused) {
     const std::string text = test::ReadFileText(L->Path("prog.alf"));
-    const std::string mismatch = "Error: Project File " + L->Path("prog.opj") +
-                                 " Does Not Match Its Listing File: the Listing Was Changed Since It Was Saved";
+    const std::string mismatch =
+        "Error: Project File " + L->Path("prog.opj") +
+        " Does Not Match Its Listing File: the Listing Was Changed Since It Was Saved";
     // One character more near the start and one less near the end: the size is the same, the
     // line ends between the two edits are not where the project has them.
     std::string edited = text;
@@ -193,7 +202,8 @@ TEST_F(DamagedProject, AListingEditedSinceTheSaveIsRefused) {
 
 TEST_F(DamagedProject, AMissingProgramOrListingIsRefusedWithTheirMessages) {
     std::filesystem::rename(L->Path("prog.alf"), L->Path("moved.alf"));
-    ExpectRefused("Orlenix Message: Load File Failed!\n\nCannot open files from Read Only Media such as CDROM or "
+    ExpectRefused("Orlenix Message: Load File Failed!\n\nCannot open files from Read Only Media "
+                  "such as CDROM or "
                   "Write Protected Network Drives");
     std::filesystem::rename(L->Path("moved.alf"), L->Path("prog.alf"));
     std::filesystem::rename(L->Path("prog.exe"), L->Path("moved.exe"));

@@ -31,7 +31,8 @@ TEST(ProjectNames, FollowTheirRules) {
         {"program", ProjectSourcePath("dir/firmware.opj", ""), "dir/firmware"},
         {"program", ProjectSourcePath("page.opj", "html"), "page.html"},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.In, c.Out) << c.Rule;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.In, c.Out) << c.Rule;
 }
 
 } // namespace

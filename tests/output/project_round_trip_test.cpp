@@ -31,13 +31,17 @@ std::vector<RoundTrip> RoundTrips() {
     // A COM program: mov dx,0110; mov ah,9; int 21; ret; then its text.
     Bytes com = {0xBA, 0x10, 0x01, 0xB4, 0x09, 0xCD, 0x21, 0xC3};
     com.resize(0x10, 0x90);
-    for (char ch : std::string("Hello, world$")) com.push_back(static_cast<std::uint8_t>(ch));
+    for (char ch : std::string("Hello, world$"))
+        com.push_back(static_cast<std::uint8_t>(ch));
     return {
-        {"PE with a second code object, imports and strings", "prog.exe", test::ProjectPe(), std::nullopt},
-        {"NE with imports and data segments", "sample.exe", fixtures::BuildNe(fixtures::SampleNe()), std::nullopt},
+        {"PE with a second code object, imports and strings", "prog.exe", test::ProjectPe(),
+         std::nullopt},
+        {"NE with imports and data segments", "sample.exe", fixtures::BuildNe(fixtures::SampleNe()),
+         std::nullopt},
         {"raw binary from a start offset", "blob.bin", raw, RawBinaryDialogData{"20", false}},
         {"COM file", "tool.com", com, RawBinaryDialogData{"0", true}},
-        {"LE driver", "driver.vxd", fixtures::BuildLe(fixtures::DriverWithThreeObjects()), std::nullopt},
+        {"LE driver", "driver.vxd", fixtures::BuildLe(fixtures::DriverWithThreeObjects()),
+         std::nullopt},
     };
 }
 
@@ -72,7 +76,8 @@ void ExpectSameImports(const ImageTables& a, const ImageTables& b) {
 void ExpectSameStrings(const StringRefTable& a, const StringRefTable& b) {
     ASSERT_EQ(a.StringRefCount, b.StringRefCount);
     for (std::uint32_t i = 0; i < a.StringRefCount; ++i)
-        EXPECT_STREQ(a.StringPool.data() + a.StringOffsets[i], b.StringPool.data() + b.StringOffsets[i]);
+        EXPECT_STREQ(a.StringPool.data() + a.StringOffsets[i],
+                     b.StringPool.data() + b.StringOffsets[i]);
 }
 
 TEST(ProjectRoundTrip, ReopensEveryKindOfListingWithoutAWalk) {
@@ -83,14 +88,16 @@ TEST(ProjectRoundTrip, ReopensEveryKindOfListingWithoutAWalk) {
         DisassemblyState& s = *l->State;
         AddFoundMarks(s.Listing);
         const std::string base = l->Path(c.Name.substr(0, c.Name.find('.')));
-        ASSERT_TRUE(SaveListing(s, l->Host, base + ".alf")) << testing::PrintToString(l->Host.MessageLines());
+        ASSERT_TRUE(SaveListing(s, l->Host, base + ".alf"))
+            << testing::PrintToString(l->Host.MessageLines());
         auto p = OpenProject(base + ".opj");
         ASSERT_TRUE(p->Opened) << testing::PrintToString(p->Host.MessageLines());
         DisassemblyState& r = *p->State;
 
         // No walk: no progress, no walk status, not a line written.
         EXPECT_EQ(p->Host.ProgressBegins, 0);
-        for (const std::string& status : p->Host.StatusTexts) EXPECT_EQ(status.find("Disassembling"), std::string::npos);
+        for (const std::string& status : p->Host.StatusTexts)
+            EXPECT_EQ(status.find("Disassembling"), std::string::npos);
         EXPECT_TRUE(r.Listing.LoadedFromProject);
         EXPECT_TRUE(r.Listing.ListingUnsaved);
         EXPECT_EQ(r.Listing.WorkingFile.Path, base + ".alf");
@@ -148,7 +155,8 @@ TEST(ProjectRoundTrip, TheFixturesCarryWhatTheRoundTripsCompare) {
     EXPECT_EQ(pe->State->Image.ImportModuleCount, 2u);
     EXPECT_EQ(pe->State->Strings.StringRefCount, 2u);
     EXPECT_EQ(pe->State->Walk.SecondObjectStartAddress, 0x403000u);
-    EXPECT_EQ(pe->State->Walk.FirstObjectLastAddress, 0x4011F7u); // db 9 DUP(0) ends the first object
+    EXPECT_EQ(pe->State->Walk.FirstObjectLastAddress,
+              0x4011F7u); // db 9 DUP(0) ends the first object
     EXPECT_NE(pe->State->Walk.SecondObjectShift, 0u);
     auto ne = LoadListing("sample.exe", fixtures::BuildNe(fixtures::SampleNe()));
     EXPECT_GT(ne->State->Image.ImportTable[0].FunctionCount, 0u); // collected by the walk
@@ -207,13 +215,15 @@ struct Expected {
 // A raw binary from offset 4: push 0000000C; ret; then a text that the push points at.
 TEST(ProjectFileLayout, ASmallListingIsWrittenFieldByField) {
     Bytes raw = {0, 0, 0, 0, 0x68, 0x0C, 0, 0, 0, 0xC3, 0, 0};
-    for (char ch : std::string("Some text")) raw.push_back(static_cast<std::uint8_t>(ch));
+    for (char ch : std::string("Some text"))
+        raw.push_back(static_cast<std::uint8_t>(ch));
     raw.push_back(0);
     auto l = LoadListing("tiny.bin", raw, RawBinaryDialogData{"4", false});
     ASSERT_TRUE(l->Loaded);
     const std::vector<std::string> lines = test::ListingLines(l->Listing());
     const auto lineOf = [&](const std::string& text) {
-        return static_cast<std::uint32_t>(std::find(lines.begin(), lines.end(), text) - lines.begin());
+        return static_cast<std::uint32_t>(std::find(lines.begin(), lines.end(), text) -
+                                          lines.begin());
     };
     const std::string reference = "* Possible StringData Ref from Data Obj ->\"Some text\"";
     const std::uint32_t referenceLine = lineOf(reference);
@@ -223,15 +233,17 @@ TEST(ProjectFileLayout, ASmallListingIsWrittenFieldByField) {
     MarkFound(l->Listing(), instruction, 0x0900);
     ASSERT_TRUE(SaveListing(*l->State, l->Host, l->Path("tiny.alf")));
 
-    const std::uint32_t lineCount = 141; // 39 lines, the trailer's 100 space lines, its end line and one more
+    const std::uint32_t lineCount =
+        141; // 39 lines, the trailer's 100 space lines, its end line and one more
     ASSERT_EQ(l->Listing().LineCount, lineCount);
     Expected e;
     e.Text(std::string("bin\0", 4));
     // Line counts, the walk's last address (je 00000012 at 10), one string reference.
-    for (std::uint32_t v : {lineCount, 19u, 0u, 0x10u, 0u, 1u, 0u, 0u, 0u, 0u}) e.U32(v);
-    e.U16(0);      // NE alignment shift
-    e.U16(1);      // one object
-    e.U16(0x12);   // code bytes from offset 4
+    for (std::uint32_t v : {lineCount, 19u, 0u, 0x10u, 0u, 1u, 0u, 0u, 0u, 0u})
+        e.U32(v);
+    e.U16(0);    // NE alignment shift
+    e.U16(1);    // one object
+    e.U16(0x12); // code bytes from offset 4
     e.Text("RAWB");
     e.U32(4);
     e.U32(0);
@@ -244,7 +256,8 @@ TEST(ProjectFileLayout, ASmallListingIsWrittenFieldByField) {
     // The sizes as the text file has them, lines 98 past LineCount; zeros for the last two.
     const std::string text = test::ReadFileText(l->Path("tiny.alf"));
     std::size_t sized = 0;
-    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2, ++sized)
+    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos;
+         at = end + 2, ++sized)
         e.U8(static_cast<std::uint8_t>(end - at));
     EXPECT_EQ(sized, lineCount + 98);
     e.Zeros(lineCount + 100 - sized);
@@ -264,7 +277,8 @@ TEST(ProjectFileLayout, ASmallListingIsWrittenFieldByField) {
     e.Zeros(60 - 11);
     const std::string project = test::ReadFileText(l->Path("tiny.opj"));
     ASSERT_EQ(project.size(), e.Bytes.size());
-    for (std::size_t i = 0; i < project.size(); ++i) ASSERT_EQ(project[i], e.Bytes[i]) << "byte " << i;
+    for (std::size_t i = 0; i < project.size(); ++i)
+        ASSERT_EQ(project[i], e.Bytes[i]) << "byte " << i;
 }
 
 } // namespace

@@ -27,8 +27,9 @@ struct LoadedListing {
 };
 
 // Loads bytes written as name; raw files take the raw-binary dialog's entry.
-inline std::unique_ptr<LoadedListing> LoadListing(const std::string& name, const fixtures::Bytes& bytes,
-                                                  std::optional<RawBinaryDialogData> raw = std::nullopt) {
+inline std::unique_ptr<LoadedListing>
+LoadListing(const std::string& name, const fixtures::Bytes& bytes,
+            std::optional<RawBinaryDialogData> raw = std::nullopt) {
     auto l = std::make_unique<LoadedListing>();
     if (raw) l->Host.DialogEntries.push_back(*raw);
     const std::string path = l->Dir.Write(name, bytes);
@@ -75,9 +76,13 @@ inline std::vector<std::string> LeftoverFiles(const TempDir& dir) {
 inline fixtures::Bytes ProjectPe() {
     using fixtures::Bytes;
     const fixtures::PeImportData imports = fixtures::BuildImports(
-        0x5000, {{"KERNEL32.dll", {{"ExitProcess", 0x5}, {"GetTickCount", 0x1A2}}}, {"USER32.dll", {{"MessageBoxA", 0x7}}}});
-    auto slot = [&](int module, int function) { return 0x400000 + imports.AddressTableRvas[module] + 4 * function; };
-    Bytes first = {0x68, 0, 0, 0, 0, 0x68, 0, 0, 0, 0, 0xFF, 0x15, 0, 0, 0, 0, 0xFF, 0x15, 0, 0, 0, 0, 0xC3};
+        0x5000, {{"KERNEL32.dll", {{"ExitProcess", 0x5}, {"GetTickCount", 0x1A2}}},
+                 {"USER32.dll", {{"MessageBoxA", 0x7}}}});
+    auto slot = [&](int module, int function) {
+        return 0x400000 + imports.AddressTableRvas[module] + 4 * function;
+    };
+    Bytes first = {0x68, 0, 0, 0, 0,    0x68, 0, 0, 0, 0, 0xFF, 0x15,
+                   0,    0, 0, 0, 0xFF, 0x15, 0, 0, 0, 0, 0xC3};
     fixtures::PutU32(first, 1, 0x406010);
     fixtures::PutU32(first, 6, 0x406030);
     fixtures::PutU32(first, 12, slot(1, 0));
@@ -85,11 +90,13 @@ inline fixtures::Bytes ProjectPe() {
     Bytes second = {0xFF, 0x15, 0, 0, 0, 0, 0xC3};
     fixtures::PutU32(second, 2, slot(0, 0));
     Bytes data(0x40, 0);
-    for (const auto& [at, text] : {std::pair<int, std::string>{0x10, "Text for the project"}, {0x30, "A second text"}})
+    for (const auto& [at, text] :
+         {std::pair<int, std::string>{0x10, "Text for the project"}, {0x30, "A second text"}})
         std::copy(text.begin(), text.end(), data.begin() + at);
     fixtures::PeImage image;
     image.EntryPointRva = 0x1000;
-    // Whole 0x200-byte objects: the walk reads the objects as they lie in the file, one after the other.
+    // Whole 0x200-byte objects: the walk reads the objects as they lie in the file, one after the
+    // other.
     image.Sections.push_back({".text", 0x1000, fixtures::PeCode, first});
     image.Sections.push_back({"CODE2", 0x3000, fixtures::PeCode, second});
     image.Sections.push_back({".idata", 0x5000, fixtures::PeData, imports.Data});
