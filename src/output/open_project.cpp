@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <memory>
+#include <new>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/analyse_file.h"
@@ -41,9 +44,14 @@ bool ReadProjectBytes(const std::string& path, std::uint64_t limit,
     if (fd < 0) return false;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    try {
+        if (ok)
+            out.resize(static_cast<std::size_t>(
+                std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), limit + 1)));
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
     if (ok) {
-        out.resize(static_cast<std::size_t>(
-            std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), limit + 1)));
         std::size_t got = 0;
         while (got < out.size()) {
             const ssize_t n = ::read(fd, out.data() + got, out.size() - got);

@@ -78,7 +78,11 @@ std::uint64_t CopyRange(int from, int to, std::uint64_t offset, std::uint64_t co
             if (errno == EINTR) continue;
             if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) break;
             kernelCopy = false;
-            buffer.resize(FallbackBufferSize);
+            try {
+                buffer.resize(FallbackBufferSize);
+            } catch (const std::bad_alloc&) {
+                break; // a copy that ends short, reported as such
+            }
         }
         const std::size_t part = std::min(want, buffer.size());
         const ssize_t got = ::pread(from, buffer.data(), part, static_cast<off_t>(offset + done));
