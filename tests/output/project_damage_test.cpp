@@ -179,6 +179,22 @@ TEST_F(DamagedProject, EachDamageIsRefusedWithItsMessage) {
     }
 }
 
+// The byte of a mark record is the top of the saved offset word; only its four mark bits count.
+TEST_F(DamagedProject, OnlyTheMarkBitsOfAMarkRecordReachTheOffsets) {
+    std::uint32_t line = 0;
+    for (int i = 0; i < 4; ++i)
+        line |= static_cast<std::uint32_t>(static_cast<unsigned char>(Good[At.Marks + i]))
+                << (8 * i);
+    ASSERT_GT(line, 0u);
+    Bytes damaged = Good;
+    damaged[At.Marks + 4] = static_cast<char>(0x2F);
+    Write("prog.opj", damaged);
+    auto p = test::OpenProject(L->Path("prog.opj"));
+    ASSERT_TRUE(p->Opened);
+    EXPECT_EQ(p->State->Listing.LineIndex[line],
+              (S().Listing.LineIndex[line] & LineOffsetMask) | ImportRefMark);
+}
+
 TEST_F(DamagedProject, AListingEditedSinceTheSaveIsRefused) {
     const std::string text = test::ReadFileText(L->Path("prog.alf"));
     const std::string mismatch =
