@@ -40,6 +40,23 @@ std::size_t ReadWorkingFile(ListingStore& st, std::uint64_t offset, char* dst, s
     return got;
 }
 
+std::uint64_t ReadLineRange(ListingStore& st, std::uint32_t first, std::uint32_t end, std::vector<char>& block) {
+    block.clear();
+    if (first >= end) return 0;
+    const std::uint64_t base = st.LineIndex[first] & LineOffsetMask;
+    const std::uint64_t last = (st.LineIndex[end - 1] & LineOffsetMask) + st.LineSizes[end - 1];
+    if (last <= base) return base;
+    block.resize(static_cast<std::size_t>(last - base));
+    block.resize(ReadWorkingFile(st, base, block.data(), block.size()));
+    return base;
+}
+
+BlockLine LineInBlock(const ListingStore& st, std::uint32_t n, std::uint64_t base, std::size_t blockSize) {
+    const std::uint64_t offset = st.LineIndex[n] & LineOffsetMask;
+    if (offset < base || offset - base + st.LineSizes[n] > blockSize) return {};
+    return {static_cast<std::uint32_t>(offset - base), st.LineSizes[n]};
+}
+
 std::string_view ReadLinePrefix(ListingStore& st, std::uint32_t n, std::uint32_t count, LineBuffer& buffer) {
     buffer[0] = 0;
     if (n >= st.LinesStored) return {};

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "base/capacities.h"
 #include "listing/listing_store.h"
@@ -20,6 +21,17 @@ std::string_view ReadLine(ListingStore& st, std::uint32_t n, LineBuffer& buffer)
 std::string_view ReadLinePrefix(ListingStore& st, std::uint32_t n, std::uint32_t count, LineBuffer& buffer);
 // Reads bytes of the working file at offset into dst; returns how many arrived.
 std::size_t ReadWorkingFile(ListingStore& st, std::uint64_t offset, char* dst, std::size_t count);
+
+// Lines first to end - 1 read in one piece, however long they are: block gets the bytes from
+// line first to the end of line end - 1, as far as the file gives them. Returns where line first
+// begins in the file.
+std::uint64_t ReadLineRange(ListingStore& st, std::uint32_t first, std::uint32_t end, std::vector<char>& block);
+// Where line n lies in a block of blockSize bytes read from base; Length 0 when the block does
+// not hold all of it (a failed write).
+struct BlockLine {
+    std::uint32_t Start = 0, Length = 0;
+};
+BlockLine LineInBlock(const ListingStore& st, std::uint32_t n, std::uint64_t base, std::size_t blockSize);
 
 // The four marks of line n (FoundMark, ImportRefMark, ExportMark, StringRefMark as bits).
 inline std::uint32_t LineMarks(const ListingStore& st, std::uint32_t n) {

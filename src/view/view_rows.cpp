@@ -7,12 +7,6 @@
 
 namespace zorbix {
 
-namespace {
-
-std::uint64_t LineOffset(const ListingStore& st, std::uint32_t n) { return st.LineIndex[n] & LineOffsetMask; }
-
-} // namespace
-
 void BuildRows(ViewState& v, ListingStore& st, ViewSlice& slice) {
     slice.Rows.clear();
     v.SeparatorShown = false;
@@ -23,15 +17,8 @@ void BuildRows(ViewState& v, ListingStore& st, ViewSlice& slice) {
     const std::uint32_t end = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{first} + rows, stored));
 
     // One read from the first line shown to the end of the last one, however long.
-    std::size_t block = 0;
-    const std::uint64_t base = first < end ? LineOffset(st, first) : 0;
-    if (first < end) {
-        const std::uint64_t last = LineOffset(st, end - 1) + st.LineSizes[end - 1];
-        block = last > base ? static_cast<std::size_t>(last - base) : 0;
-    }
-    slice.Text.resize(block);
-    block = block ? ReadWorkingFile(st, base, slice.Text.data(), block) : 0;
-    slice.Text.resize(block);
+    const std::uint64_t base = ReadLineRange(st, first, end, slice.Text);
+    const std::size_t block = slice.Text.size();
 
     for (std::uint32_t n = first; slice.Rows.size() < rows; ++n) {
         if (n >= end) { // past the stored lines: blank rows
@@ -39,12 +26,10 @@ void BuildRows(ViewState& v, ListingStore& st, ViewSlice& slice) {
             continue;
         }
         ViewRow row;
-        const std::uint64_t at = LineOffset(st, n) - std::min(LineOffset(st, n), base);
         // A line the file could not give (a failed write) shows blank.
-        if (LineOffset(st, n) >= base && at + st.LineSizes[n] <= block) {
-            row.Start = static_cast<std::uint32_t>(at);
-            row.Length = st.LineSizes[n];
-        }
+        const BlockLine line = LineInBlock(st, n, base, block);
+        row.Start = line.Start;
+        row.Length = line.Length;
         const unsigned marks = LineMarks(st, n) >> 28;
         const std::uint16_t span = LineSpan(st, n);
         row.SpanFirst = static_cast<std::uint8_t>(span & 0xFF);
