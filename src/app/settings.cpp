@@ -4,6 +4,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "base/text_cut.h"
+
 namespace zorbix {
 
 namespace {
@@ -97,9 +99,7 @@ const std::string* IniFile::Find(std::string_view section, std::string_view key)
 std::string IniFile::GetString(std::string_view section, std::string_view key, std::string_view fallback,
                                std::size_t maxLength) const {
     const std::string* value = Find(section, key);
-    std::string out(value ? std::string_view(*value) : fallback);
-    if (out.size() > maxLength) out.resize(maxLength);
-    return out;
+    return std::string(CutText(value ? std::string_view(*value) : fallback, maxLength));
 }
 
 std::int32_t IniFile::GetInt(std::string_view section, std::string_view key, std::int32_t fallback) const {
@@ -131,7 +131,8 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
 namespace {
 
 // The numeric keys of the font section: their defaults and the fields they fill. The 8-bit
-// fields take the low 8 bits of the number; F1 holds the negated height.
+// fields take the low 8 bits of the number; F1 holds the negated height, negated in unsigned
+// arithmetic, so the most negative height reads back as itself, and 0 reads as the default.
 struct FontNumber {
     const char* Key;
     std::int32_t Default;
@@ -142,7 +143,9 @@ struct FontNumber {
 using U8 = std::uint8_t;
 const FontNumber FontNumbers[] = {
     {"F1", 11, [](const SettingsRecord& s) -> std::int64_t { return -std::int64_t{s.ViewLogFont.Height}; },
-     [](SettingsRecord& s, std::int32_t v) { s.ViewLogFont.Height = -v; }},
+     [](SettingsRecord& s, std::int32_t v) {
+         s.ViewLogFont.Height = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(v != 0 ? v : 11));
+     }},
     {"F2", 0, [](const SettingsRecord& s) -> std::int64_t { return s.ViewLogFont.Width; },
      [](SettingsRecord& s, std::int32_t v) { s.ViewLogFont.Width = v; }},
     {"F3", 0, [](const SettingsRecord& s) -> std::int64_t { return s.ViewLogFont.Escapement; },

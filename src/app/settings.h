@@ -7,26 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/log_font.h"
 
 namespace zorbix {
-
-// The listing font as the settings file and the font dialog keep it.
-struct LogFont {
-    std::int32_t Height = -11;
-    std::int32_t Width = 0;
-    std::int32_t Escapement = 0;
-    std::int32_t Orientation = 0;
-    std::int32_t Weight = 400;
-    std::uint8_t Italic = 0;
-    std::uint8_t Underline = 0;
-    std::uint8_t StrikeOut = 0;
-    std::uint8_t CharSet = 0;
-    std::uint8_t OutPrecision = 3;
-    std::uint8_t ClipPrecision = 2;
-    std::uint8_t Quality = 1;
-    std::uint8_t PitchAndFamily = 49;
-    std::string FaceName = "Courier New"; // at most 31 characters
-};
 
 // What the settings file gives at program start and what is kept across loads.
 struct SettingsRecord {

@@ -84,6 +84,29 @@ TEST(Settings, KeysAreFoundWithoutRegardToCaseAndTextsAreCut) {
     EXPECT_EQ(s.ViewLogFont.Height, 11);
 }
 
+TEST(Settings, FontHeightsAtTheEdgesAndCutsThatKeepCharactersWhole) {
+    TempDir dir;
+    const std::string face = std::string(30, 'x') + "\xC3\xA9"; // an e acute across the 31-byte room
+    const std::string style = std::string(29, 'y') + "\xC3\xBC" + "z"; // a u umlaut that just fits
+    const std::string content = "[DEFAULT FONT]\nF1=2147483648\nF15=" + face + "\nF16=" + style + "\n";
+    dir.Write("orlenix5.ini", std::vector<unsigned char>(content.begin(), content.end()));
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(dir.Path() / "orlenix5.ini"));
+    SettingsRecord s;
+    ReadStartupSettings(s, ini);
+    EXPECT_EQ(s.ViewLogFont.Height, INT32_MIN); // negated without overflow
+    EXPECT_EQ(s.ViewLogFont.FaceName, std::string(30, 'x'));
+    EXPECT_EQ(s.FontStyleText, style.substr(0, 31));
+    IniFile out;
+    StoreDefaultFont(s, out);
+    EXPECT_EQ(out.GetString("DEFAULT FONT", "F1", "", 99), "2147483648");
+
+    IniFile zero;
+    zero.Set("DEFAULT FONT", "F1", "0");
+    ReadStartupSettings(s, zero);
+    EXPECT_EQ(s.ViewLogFont.Height, -11); // a height of 0 is the default
+}
+
 TEST(Settings, LivesInTheUsersConfigurationDirectory) {
     const char* old = std::getenv("XDG_CONFIG_HOME");
     std::string saved = old ? old : "";
