@@ -12,6 +12,7 @@
 #include "base/host.h"
 #include "app/state.h"
 #include "large_program.h"
+#include "quiet_host.h"
 
 namespace zorbix {
 namespace {
@@ -19,19 +20,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A host that notes the time of every call at which the window's host pumps events.
-class PumpTimingHost : public Host {
+class PumpTimingHost : public bench::QuietHost {
 public:
-    Answer Message(std::string_view, std::string_view, MessageKind) override { return Answer::Ok; }
-    void Beep() override {}
     void StatusText(std::string_view) override { Pump(); }
     void ProgressBegin() override { Pump(); }
     void ProgressSet(unsigned) override { Pump(); }
-    void ProgressEnd() override {}
-    void WaitCursor(bool) override {}
-    void Repaint() override {}
-    Answer RawBinaryDialog(RawBinaryDialogData&) override { return Answer::Cancel; }
-    Answer OpenFileDialog(OpenFileDialogData&) override { return Answer::Cancel; }
-    Answer SaveFileDialog(SaveFileDialogData&) override { return Answer::Cancel; }
 
     void Start() { Last_ = Clock::now(); }
     // The gap from the last pump to the end of the load counts too.

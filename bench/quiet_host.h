@@ -17,6 +17,12 @@ public:
     Answer RawBinaryDialog(RawBinaryDialogData&) override { return Answer::Cancel; }
     Answer OpenFileDialog(OpenFileDialogData&) override { return Answer::Cancel; }
     Answer SaveFileDialog(SaveFileDialogData&) override { return Answer::Cancel; }
+    Answer PrintDialog(PrintDialogData&) override { return Answer::Cancel; }
+    void PrintSetupDialog() override {}
+    std::unique_ptr<PrintJob> Printer() override { return nullptr; }
+    void PrintPreview(PreviewSource&) override {}
+    Answer FontDialog(FontDialogData&) override { return Answer::Cancel; }
+    void PrepareSurface() override {}
 };
 
 } // namespace zorbix::bench

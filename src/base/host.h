@@ -2,9 +2,12 @@
 // The core reaches the user only through this interface: the GUI shell implements it with
 // widgets, the batch tool with stderr and its options, the tests with a scripted host.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/page_device.h"
 
 namespace zorbix {
 
@@ -42,6 +45,24 @@ struct SaveFileDialogData {
     bool AskBeforeOverwrite = true;
 };
 
+// Data transfer of the print dialog: the page range it opens with, and the one chosen.
+struct PrintDialogData {
+    std::string DocumentTitle; // names a PDF file that has no name yet
+    std::uint32_t FromPage = 1, ToPage = 1, MinPage = 1, MaxPage = 1;
+    bool AllPages = false; // "All" chosen
+};
+
+// Data transfer of the font dialog, in its own units (points, style names).
+struct FontDialogData {
+    std::string FaceName;
+    double PointSize = 0;
+    std::int32_t Weight = 400;
+    bool Italic = false, Underline = false, StrikeOut = false;
+    std::string StyleText;     // the style name shown, and the one chosen
+    bool UseStyleText = false; // the style name, not weight and italic, picks the style shown
+    bool FixedPitchOnly = false;
+};
+
 class Host {
 public:
     virtual ~Host() = default;
@@ -60,6 +81,20 @@ public:
     virtual Answer OpenFileDialog(OpenFileDialogData& data) = 0;
     // The modal save-file dialog; Ok with Path set.
     virtual Answer SaveFileDialog(SaveFileDialogData& data) = 0;
+
+    // The modal print dialog on the current printer; Ok with the range chosen (the printer and
+    // its paper may have changed too).
+    virtual Answer PrintDialog(PrintDialogData& data) = 0;
+    // The modal print setup dialog: printer, paper and orientation.
+    virtual void PrintSetupDialog() = 0;
+    // The current printer, as a job not yet started; null when there is none.
+    virtual std::unique_ptr<PrintJob> Printer() = 0;
+    // The modal print preview over the main window, until its Done button.
+    virtual void PrintPreview(PreviewSource& source) = 0;
+    // The modal font dialog; Ok with the data updated.
+    virtual Answer FontDialog(FontDialogData& data) = 0;
+    // The view font's description changed: the view makes the font and measures its rows anew.
+    virtual void PrepareSurface() = 0;
 };
 
 // Shows an OK message; the usual way the core reports a failure.

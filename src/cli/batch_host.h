@@ -24,6 +24,13 @@ public:
     // The input comes from the command line, never from a dialog.
     Answer OpenFileDialog(OpenFileDialogData&) override { return Answer::Cancel; }
     Answer SaveFileDialog(SaveFileDialogData&) override { return Answer::Cancel; }
+    // The batch tool neither prints nor changes the font.
+    Answer PrintDialog(PrintDialogData&) override { return Answer::Cancel; }
+    void PrintSetupDialog() override {}
+    std::unique_ptr<PrintJob> Printer() override { return nullptr; }
+    void PrintPreview(PreviewSource&) override {}
+    Answer FontDialog(FontDialogData&) override { return Answer::Cancel; }
+    void PrepareSurface() override {}
 
     // A system message, then the line that names what failed and the system's reason:
     // "zorbix-dasm: what: reason".

@@ -1,12 +1,15 @@
 #include "commands/command_table.h"
 
 #include "commands/file_commands.h"
+#include "commands/font_commands.h"
+#include "commands/print_commands.h"
 
 namespace zorbix {
 
 namespace {
 
 bool Always(const DisassemblyState&) { return true; }
+bool Shown(const DisassemblyState& s) { return s.View.ListingShown; }
 
 using enum CommandId;
 
@@ -42,11 +45,11 @@ const Command Table[] = {
      nullptr},
     {HexCode, "&Hex Display of Code Data", "Hex Listing of Code if Code Location is on top line.", "", nullptr,
      nullptr},
-    {PrintPreview, "Print Pre&view", "Displays Preview of Printout", "", nullptr, nullptr},
-    {Print, "&Print...", "Prints All or Selected Pages of Disassebler Listing", "", nullptr, nullptr},
-    {PrintSetup, "P&rint Setup...", "Setups Printer Characteristics", "", nullptr, nullptr},
-    {SelectFont, "&Select Font", "", "", nullptr, nullptr},
-    {SaveDefaultFont, "&Save Default Font", "", "", nullptr, nullptr},
+    {PrintPreview, "Print Pre&view", "Displays Preview of Printout", "", PrintPreviewCommand, PrinterReady},
+    {Print, "&Print...", "Prints All or Selected Pages of Disassebler Listing", "", PrintCommand, PrinterReady},
+    {PrintSetup, "P&rint Setup...", "Setups Printer Characteristics", "", PrintSetupCommand, PrinterReady},
+    {SelectFont, "&Select Font", "", "", SelectFontCommand, Shown},
+    {SaveDefaultFont, "&Save Default Font", "", "", SaveDefaultFontCommand, Shown},
     {HelpContents, "&Contents", "Help Table of Contents", "", nullptr, nullptr},
     {HelpOnHelp, "", "Help on Using Online Help", "", nullptr, nullptr},
     {ContextHelp, "Context &Help", "Context Help for Toolbar/Menu: Cancel-> ESC or Right Click", "", nullptr,

@@ -8,6 +8,7 @@
 #include "output/open_project.h"
 #include "output/project_names.h"
 #include "output/save_listing.h"
+#include "output/page_measure.h"
 #include "view/listing_attach.h"
 
 namespace zorbix {
@@ -113,6 +114,7 @@ void LoadChosenFile(CommandContext& c, const std::string& path, IniFile* dialogS
     s.View.SearchDone = false;
     s.Listing.ListingUnsaved = true;
     AttachListing(s.View, s.Listing.LineCount, s.Listing.WorkingFile.Fd >= 0);
+    MeasurePages(s, c.Ui);
     c.Ui.Repaint();
 }
 

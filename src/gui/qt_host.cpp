@@ -1,13 +1,20 @@
 #include "gui/qt_host.h"
 
 #include <QApplication>
+#include <QFontDialog>
 #include <QLabel>
+#include <QMenuBar>
+#include <QPrintDialog>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QTimer>
 
 #include "gui/binary_file_dialog.h"
 #include "gui/file_dialogs.h"
+#include "gui/preview_window.h"
+#include "gui/print_dialogs.h"
+#include "gui/print_setup_dialog.h"
+#include "gui/qt_print_job.h"
 #include "gui/sdi_dec_frame.h"
 #include "gui/zorbix_window.h"
 
@@ -108,6 +115,52 @@ Answer QtHost::OpenFileDialog(OpenFileDialogData& data) {
 Answer QtHost::SaveFileDialog(SaveFileDialogData& data) {
     FileSaveDialog dialog(Frame_, data);
     return dialog.exec() == QDialog::Accepted ? Answer::Ok : Answer::Cancel;
+}
+
+QWidget* QtHost::DialogOwner() const {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return Frame_;
+}
+
+Answer QtHost::PrintDialog(PrintDialogData& data) {
+    QPrinter& printer = Printers_.Current();
+    NamePdfOutput(printer, data.DocumentTitle);
+    QPrintDialog dialog(&printer, DialogOwner());
+    SetUpPrintDialog(dialog, data);
+    if (dialog.exec() != QDialog::Accepted) return Answer::Cancel;
+    TakePrintDialog(dialog, data);
+    Printers_.KeepChoice();
+    return Answer::Ok;
+}
+
+void QtHost::PrintSetupDialog() {
+    zorbix::PrintSetupDialog dialog(Printers_.Current(), Frame_);
+    if (dialog.exec() == QDialog::Accepted) Printers_.KeepChoice();
+}
+
+std::unique_ptr<PrintJob> QtHost::Printer() { return std::make_unique<QtPrintJob>(Printers_.Current(), DialogOwner()); }
+
+void QtHost::PrintPreview(PreviewSource& source) {
+    PreviewWindow window(Printers_, source, Frame_);
+    if (Frame_) {
+        // Over the frame's client area: everything below the menu bar.
+        const int menu = Frame_->menuBar()->height();
+        window.setGeometry(QRect(Frame_->mapToGlobal(QPoint(0, menu)), QSize(Frame_->width(), Frame_->height() - menu)));
+    }
+    window.exec();
+}
+
+Answer QtHost::FontDialog(FontDialogData& data) {
+    const std::unique_ptr<QFontDialog> dialog = MakeFontDialog(data, Frame_ ? Frame_->View() : nullptr);
+    if (dialog->exec() != QDialog::Accepted) return Answer::Cancel;
+    TakeFontDialog(dialog->selectedFont(), data);
+    return Answer::Ok;
+}
+
+void QtHost::PrepareSurface() {
+    if (!Frame_) return;
+    Frame_->View()->PrepareSurface();
+    Frame_->FitHeightToRows();
 }
 
 void QtHost::Pump() {

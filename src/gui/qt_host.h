@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/host.h"
+#include "gui/qt_printer.h"
 
 namespace zorbix {
 
@@ -29,6 +30,12 @@ public:
     Answer RawBinaryDialog(RawBinaryDialogData& data) override;
     Answer OpenFileDialog(OpenFileDialogData& data) override;
     Answer SaveFileDialog(SaveFileDialogData& data) override;
+    Answer PrintDialog(PrintDialogData& data) override;
+    void PrintSetupDialog() override;
+    std::unique_ptr<PrintJob> Printer() override;
+    void PrintPreview(PreviewSource& source) override;
+    Answer FontDialog(FontDialogData& data) override;
+    void PrepareSurface() override;
 
     // Shows the stored status text and progress value, then handles pending events other than
     // user input; nothing when that was done less than ~30 ms ago.
@@ -39,6 +46,8 @@ private:
     // costs more than the walk between two reports.
     void ShowPending();
     void ArmShowPending();
+    // The window a dialog belongs to: the modal one that is up (the preview), else the frame.
+    QWidget* DialogOwner() const;
 
     SDIDecFrame* Frame_ = nullptr;
     std::string Status_;
@@ -47,6 +56,7 @@ private:
     bool ShowArmed_ = false;
     QElapsedTimer SincePump_;
     int WaitDepth_ = 0;
+    QtPrinter Printers_;
 };
 
 } // namespace zorbix

@@ -199,16 +199,47 @@ void Draw(QPainter& p, CommandId id) {
     }
 }
 
-} // namespace
+// The print preview's buttons: previous and next page, one and two pages, done.
+void DrawPreview(QPainter& p, int id) {
+    switch (id) {
+    case 24500: Arrow(p, QPointF(14, 8), QPointF(2, 8), DarkBlue); break;
+    case 24501: Arrow(p, QPointF(2, 8), QPointF(14, 8), DarkBlue); break;
+    case 24502:
+        Page(p, 3, 1, 10, 14);
+        Lines(p, 5, 5, 6, 4);
+        break;
+    case 24503:
+        Page(p, 0, 2, 7, 12);
+        Page(p, 8, 2, 7, 12);
+        Lines(p, 2, 6, 3, 3);
+        Lines(p, 10, 6, 3, 3);
+        break;
+    case 24505:
+        p.setPen(QPen(DarkGreen, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(2, 8), QPointF(6, 13), QPointF(14, 3)}));
+        break;
+    default: break;
+    }
+}
 
-QIcon ToolbarImage(CommandId id) {
+template <typename Drawing> QIcon Picture(Drawing draw) {
     QPixmap image(Size, Size);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    Draw(p, id);
+    draw(p);
     p.end();
     return QIcon(image);
+}
+
+} // namespace
+
+QIcon ToolbarImage(CommandId id) {
+    return Picture([id](QPainter& p) { Draw(p, id); });
+}
+
+QIcon PreviewImage(int id) {
+    return Picture([id](QPainter& p) { DrawPreview(p, id); });
 }
 
 } // namespace zorbix

@@ -8,4 +8,7 @@ namespace zorbix {
 
 QIcon ToolbarImage(CommandId id);
 
+// The pictures of the print preview's own buttons, by their ids (24500 to 24505).
+QIcon PreviewImage(int id);
+
 } // namespace zorbix

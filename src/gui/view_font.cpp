@@ -1,13 +1,17 @@
 #include "gui/view_font.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <climits>
 
 namespace zorbix {
 
 QFont ViewFont(const LogFont& d) {
     QFont font(QString::fromStdString(d.FaceName));
-    // A negative height is the characters' own height in pixels, a positive one the cell's.
-    const int height = d.Height != 0 ? std::abs(d.Height) : 11;
+    // A negative height is the characters' own height in pixels, a positive one the cell's. The
+    // magnitude in unsigned arithmetic: the most negative height has no positive int.
+    const std::uint32_t magnitude =
+        d.Height < 0 ? 0u - static_cast<std::uint32_t>(d.Height) : static_cast<std::uint32_t>(d.Height);
+    const int height = magnitude != 0 ? static_cast<int>(std::min<std::uint32_t>(magnitude, INT_MAX)) : 11;
     font.setPixelSize(height);
     font.setWeight(static_cast<QFont::Weight>(d.Weight > 0 ? d.Weight : 400));
     font.setItalic(d.Italic != 0);

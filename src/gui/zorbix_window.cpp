@@ -58,6 +58,7 @@ void zorbixWindow::PrepareSurface() {
     v.LineHeight = spacing > 0 ? static_cast<std::uint32_t>(spacing) : 14;
     Rows_ = RowPainter(font, static_cast<int>(v.LineHeight));
     v.ScreenDotsPerInch = static_cast<std::uint32_t>(std::max(1, logicalDpiY()));
+    v.ScreenDotsPerInchX = static_cast<std::uint32_t>(std::max(1, logicalDpiX()));
     horizontalScrollBar()->setSingleStep(Rows_.CharWidth());
     MeasureScreen();
 }

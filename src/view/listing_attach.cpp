@@ -19,12 +19,7 @@ void AttachListing(ViewState& v, std::uint32_t lineCount, bool workingFileOpen) 
     v.ScrollScale = ScrollScaleFor(lineCount, v.LinesPerScreen);
     v.TopLine = 0;
     v.ListingShown = workingFileOpen;
-    v.LinesPerPage = DefaultLinesPerPage(v);
     v.PageCount = PagesFor(lineCount, v.LinesPerPage);
-}
-
-std::uint32_t DefaultLinesPerPage(const ViewState& v) {
-    return LinesPerPageFor(DefaultPageHeightInches, v.ScreenDotsPerInch, v.LineHeight);
 }
 
 } // namespace zorbix

@@ -10,12 +10,9 @@ namespace zorbix {
 // Also forgets the jumps and calls to return from and the last search.
 void ResetViewForLoad(ViewState& v);
 
-// Shows line 0 of a listing of lineCount lines: scroll scale, page division and ListingShown,
-// which needs a working file.
+// Shows line 0 of a listing of lineCount lines: scroll scale, page count in the current page
+// division and ListingShown, which needs a working file. The load measures the page division on
+// the printer next.
 void AttachListing(ViewState& v, std::uint32_t lineCount, bool workingFileOpen);
-
-// The rows of a printed page until a printer is measured: the default paper at the screen's
-// resolution.
-std::uint32_t DefaultLinesPerPage(const ViewState& v);
 
 } // namespace zorbix

@@ -89,11 +89,15 @@ std::set<CommandId> EnabledSet(const DisassemblyState& s) {
 
 TEST(CommandTable, OnlyBuiltCommandsAreEnabledAndOthersDoNothing) {
     auto s = std::make_unique<DisassemblyState>();
-    const std::set<CommandId> atStart = {CommandId::Open, CommandId::OpenProject, CommandId::Exit};
+    using enum CommandId;
+    // Printing to a PDF file is always there: the print commands need no listing.
+    const std::set<CommandId> atStart = {Open, OpenProject, Exit, Print, PrintSetup, PrintPreview};
     EXPECT_EQ(EnabledSet(*s), atStart);
     s->View.ListingShown = true;
     s->Listing.ListingUnsaved = true;
-    EXPECT_EQ(EnabledSet(*s), atStart); // no working file: nothing to save
+    std::set<CommandId> shown = atStart;
+    shown.insert({SelectFont, SaveDefaultFont}); // no working file: nothing to save
+    EXPECT_EQ(EnabledSet(*s), shown);
 
     test::ScriptedHost host;
     CommandContext c{*s, host};

@@ -105,7 +105,13 @@ TEST_F(OpenCommand, AFileThatCannotBeOpenedIsReportedAfterTheSettingsAreWritten)
     EXPECT_EQ(Closed, 0);
 }
 
-TEST_F(OpenCommand, AFailedLoadLeavesNoListingAndOnlyTheOpenCommandsAndExitEnabled) {
+// Enabled without a listing: the open commands, Exit, and printing, which a PDF file always allows.
+bool EnabledWithoutListing(CommandId id) {
+    using enum CommandId;
+    return id == Open || id == OpenProject || id == Exit || id == Print || id == PrintSetup || id == PrintPreview;
+}
+
+TEST_F(OpenCommand, AFailedLoadLeavesNoListingAndOnlyTheOpenCommandsExitAndPrintingEnabled) {
     // A load that shows a listing, then one that fails: the raw dialog is cancelled.
     Choose(RawPath);
     Host.DialogEntries.push_back(RawBinaryDialogData{"0", false});
@@ -127,9 +133,7 @@ TEST_F(OpenCommand, AFailedLoadLeavesNoListingAndOnlyTheOpenCommandsAndExitEnabl
     EXPECT_EQ(Closed, 2);
     EXPECT_EQ(Settings().GetString("Directory", "LastDir", "", 999), (Dir.Path() / "input").string());
     for (const Command& command : CommandTable())
-        EXPECT_EQ(CommandEnabled(*State, command.Id), command.Id == CommandId::Open ||
-                                                          command.Id == CommandId::OpenProject ||
-                                                          command.Id == CommandId::Exit);
+        EXPECT_EQ(CommandEnabled(*State, command.Id), EnabledWithoutListing(command.Id)) << int(command.Id);
 }
 
 TEST_F(OpenCommand, ARawBinaryIsAskedAgainUntilItsOffsetIsGoodAndThenShown) {
@@ -150,6 +154,7 @@ TEST_F(OpenCommand, ARawBinaryIsAskedAgainUntilItsOffsetIsGoodAndThenShown) {
     EXPECT_TRUE(State->Listing.ListingUnsaved);
     EXPECT_EQ(State->View.TopLine, 0u);
     EXPECT_EQ(State->View.ScrollScale, 1u);
+    EXPECT_EQ(State->View.LinesPerPage, 59u); // measured on the printer: a 10-inch page, 16-pixel rows
     EXPECT_EQ(State->View.PageCount, (State->Listing.LineCount + State->View.LinesPerPage - 5) / (State->View.LinesPerPage - 4));
     EXPECT_NE(std::find(Host.StatusTexts.begin(), Host.StatusTexts.end(), "Loading File code.bin"),
               Host.StatusTexts.end());
@@ -158,8 +163,9 @@ TEST_F(OpenCommand, ARawBinaryIsAskedAgainUntilItsOffsetIsGoodAndThenShown) {
     std::set<CommandId> enabled;
     for (const Command& command : CommandTable())
         if (CommandEnabled(*State, command.Id)) enabled.insert(command.Id);
-    EXPECT_EQ(enabled, (std::set<CommandId>{CommandId::Open, CommandId::OpenProject, CommandId::SaveText,
-                                            CommandId::Exit}));
+    using enum CommandId;
+    EXPECT_EQ(enabled, (std::set<CommandId>{Open, OpenProject, SaveText, Exit, Print, PrintSetup, PrintPreview,
+                                            SelectFont, SaveDefaultFont}));
 }
 
 TEST_F(OpenCommand, AFileNamedAtStartIsLoadedWholeWithoutTouchingTheSettings) {

@@ -87,10 +87,11 @@ TEST_F(Frame, ToolbarHasTwentyButtonsInTableOrderWithSixPixelSpacers) {
     EXPECT_EQ(buttons, 20);
 }
 
-TEST_F(Frame, OnlyTheOpenCommandsAndExitStartEnabledAndTheStatusAsksForAFile) {
+TEST_F(Frame, OnlyTheOpenCommandsExitAndPrintingStartEnabledAndTheStatusAsksForAFile) {
+    using enum CommandId;
     for (const Command& c : CommandTable())
-        EXPECT_EQ(Window.Action(c.Id)->isEnabled(),
-                  c.Id == CommandId::Open || c.Id == CommandId::OpenProject || c.Id == CommandId::Exit)
+        EXPECT_EQ(Window.Action(c.Id)->isEnabled(), c.Id == Open || c.Id == OpenProject || c.Id == Exit ||
+                                                        c.Id == Print || c.Id == PrintSetup || c.Id == PrintPreview)
             << int(c.Id);
     EXPECT_EQ(Window.StatusLabel()->text(), "Select a File for Disassembly");
 }

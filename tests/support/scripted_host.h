@@ -1,11 +1,13 @@
 #pragma once
 // A host for tests: records everything shown and answers dialogs and questions from queues.
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/host.h"
+#include "support/scripted_printer.h"
 
 namespace zorbix::test {
 
@@ -30,6 +32,17 @@ public:
     // Names chosen in the save-file dialog, in order; nullopt or an empty queue is Cancel.
     std::deque<std::optional<std::string>> SaveChoices;
 
+    // The printer; HasPrinter false: none.
+    ScriptedPrinter Printed;
+    bool HasPrinter = true;
+    // Choices of the print dialog, in order; nullopt or an empty queue is Cancel.
+    std::deque<std::optional<PrintDialogData>> PrintChoices;
+    // Run inside the print setup dialog and the preview (another paper chosen, pages looked at).
+    std::function<void()> OnPrintSetup;
+    std::function<void(PreviewSource&)> OnPreview;
+    // Choices of the font dialog, in order; nullopt or an empty queue is Cancel.
+    std::deque<std::optional<FontDialogData>> FontChoices;
+
     std::vector<ShownMessage> Messages;
     std::vector<std::string> StatusTexts;
     std::vector<unsigned> ProgressValues;
@@ -37,7 +50,10 @@ public:
     std::vector<OpenFileDialogData> FileDialogsShown;
     std::vector<SaveFileDialogData> SaveDialogsShown;
     std::vector<bool> WaitCursors; // each switch of the wait cursor, on or off
+    std::vector<PrintDialogData> PrintDialogsShown;
+    std::vector<FontDialogData> FontDialogsShown;
     int Beeps = 0, ProgressBegins = 0, ProgressEnds = 0, Repaints = 0;
+    int PrintSetups = 0, Previews = 0, SurfacesPrepared = 0;
 
     Answer Message(std::string_view title, std::string_view text, MessageKind kind) override {
         Messages.push_back({std::string(title), std::string(text), kind});
@@ -83,11 +99,42 @@ public:
         return Answer::Ok;
     }
 
+    Answer PrintDialog(PrintDialogData& data) override {
+        PrintDialogsShown.push_back(data);
+        return TakeChoice(PrintChoices, data);
+    }
+    void PrintSetupDialog() override {
+        ++PrintSetups;
+        if (OnPrintSetup) OnPrintSetup();
+    }
+    std::unique_ptr<PrintJob> Printer() override {
+        return HasPrinter ? std::make_unique<ScriptedJob>(Printed) : nullptr;
+    }
+    void PrintPreview(PreviewSource& source) override {
+        ++Previews;
+        if (OnPreview) OnPreview(source);
+    }
+    Answer FontDialog(FontDialogData& data) override {
+        FontDialogsShown.push_back(data);
+        return TakeChoice(FontChoices, data);
+    }
+    void PrepareSurface() override { ++SurfacesPrepared; }
+
     // "Title: text" of every message, for compact assertions.
     std::vector<std::string> MessageLines() const {
         std::vector<std::string> out;
         for (const ShownMessage& m : Messages) out.push_back(m.Title + ": " + m.Text);
         return out;
+    }
+
+private:
+    template <typename Data> static Answer TakeChoice(std::deque<std::optional<Data>>& queue, Data& data) {
+        if (queue.empty()) return Answer::Cancel;
+        std::optional<Data> choice = queue.front();
+        queue.pop_front();
+        if (!choice) return Answer::Cancel;
+        data = *choice;
+        return Answer::Ok;
     }
 };
 

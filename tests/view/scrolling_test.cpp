@@ -104,10 +104,7 @@ TEST(Pages, SeparatorsAndPageDivision) {
     EXPECT_EQ(PageOfLine(56, 60), 2u);
     EXPECT_EQ(PagesFor(112, 60), 2u);
     EXPECT_EQ(PagesFor(113, 60), 3u);
-    // A 10-inch page at 96 dpi with 16-pixel rows; never fewer than 5 rows.
-    EXPECT_EQ(LinesPerPageFor(10, 96, 16), 59u);
-    EXPECT_EQ(LinesPerPageFor(1, 96, 200), 5u);
-    EXPECT_EQ(LinesPerPageFor(10, 96, 0), 95u);
+    EXPECT_EQ(PagesFor(0, 60), 1u); // never 0 pages
 }
 
 TEST(StatusText, OnePageFormUntilTheScreenStraddlesAPageStart) {
