@@ -1,11 +1,37 @@
-// zorbix: the interactive disassembler's program window.
+// zorbix: the interactive disassembler's program window; with --print-to-pdf, printing without
+// one.
 #include <QFile>
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
 
+#include "gui/print_to_pdf.h"
 #include "gui/zorbix_app.h"
 #include "listing/working_file_registry.h"
 
+namespace {
+
+int PrintWithoutWindow(int argc, char** argv) {
+    const std::optional<zorbix::PrintToPdfRequest> request =
+        zorbix::ParsePrintToPdf(std::vector<std::string>(argv + 1, argv + argc));
+    if (!request) {
+        std::fputs(zorbix::PrintToPdfUsage, stderr);
+        return 2;
+    }
+    // No window is shown: without a display the offscreen platform serves.
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!(display && *display) && !(wayland && *wayland)) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    return zorbix::PrintToPdf(*request);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     zorbix::RemoveWorkingFilesOnSignals();
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == zorbix::PrintToPdfOption) return PrintWithoutWindow(argc, argv);
     zorbix::zorbixApp app(argc, argv);
     const QStringList args = zorbix::zorbixApp::arguments();
     return app.Run(args.size() > 1 ? QFile::encodeName(args[1]).toStdString() : std::string());

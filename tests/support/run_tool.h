@@ -1,5 +1,6 @@
 #pragma once
-// Runs the batch tool with arguments and collects its exit status, stdout and stderr.
+// Runs a program of the project (the batch tool unless told) with arguments and collects its exit
+// status, stdout and stderr.
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -21,10 +22,10 @@ inline std::string ShellQuote(const std::string& s) {
     return q + "'";
 }
 
-// args are passed through the shell as written; the tool runs in the current directory.
-inline ToolRun RunTool(const std::string& args) {
+// args are passed through the shell as written; the program runs in the current directory.
+inline ToolRun RunProgram(const std::string& program, const std::string& args) {
     std::filesystem::path out = std::filesystem::temp_directory_path() / ("zorbix-run-" + std::to_string(::getpid()));
-    std::string command = ShellQuote(ZORBIX_DASM_PATH) + " " + args + " >" + ShellQuote(out.string() + ".out") +
+    std::string command = ShellQuote(program) + " " + args + " >" + ShellQuote(out.string() + ".out") +
                           " 2>" + ShellQuote(out.string() + ".err") + " </dev/null";
     int raw = std::system(command.c_str());
     ToolRun r;
@@ -35,5 +36,9 @@ inline ToolRun RunTool(const std::string& args) {
     std::filesystem::remove(out.string() + ".err");
     return r;
 }
+
+#ifdef ZORBIX_DASM_PATH
+inline ToolRun RunTool(const std::string& args) { return RunProgram(ZORBIX_DASM_PATH, args); }
+#endif
 
 } // namespace zorbix::test

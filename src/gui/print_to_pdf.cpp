@@ -1,0 +1,143 @@
+#include "gui/print_to_pdf.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPrinter>
+#include <QScreen>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/settings.h"
+#include "app/state.h"
+#include "commands/file_commands.h"
+#include "gui/qt_print_job.h"
+#include "output/print_job.h"
+#include "view/pages.h"
+
+namespace zorbix {
+
+const char* const PrintToPdfUsage =
+    "usage: zorbix --print-to-pdf OUT.pdf [--pages FIRST-LAST] INPUT\n"
+    "  Prints the listing of INPUT to the PDF file OUT.pdf (every page unless --pages names some)\n"
+    "  on the default page with the settings' font, without a window.\n"
+    "Exit status: 0 printed, 1 failed, 2 usage error.\n";
+
+namespace {
+
+std::optional<std::uint32_t> PageNumber(std::string_view text) {
+    std::uint32_t n = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (error != std::errc() || end != text.data() + text.size() || n == 0) return std::nullopt;
+    return n;
+}
+
+// "FIRST-LAST", or one page "N".
+std::optional<PageRange> ParsePages(std::string_view text) {
+    const std::size_t dash = text.find('-');
+    const std::optional<std::uint32_t> first = PageNumber(text.substr(0, dash));
+    const std::optional<std::uint32_t> last = dash == std::string_view::npos ? first : PageNumber(text.substr(dash + 1));
+    if (!first || !last || *last < *first) return std::nullopt;
+    return PageRange{*first, *last};
+}
+
+// Messages on stderr; nobody is there to answer a dialog, so each takes what it offers.
+class PdfHost : public Host {
+public:
+    explicit PdfHost(const std::string& output) : Printer_(QPrinter::HighResolution) {
+        Printer_.setOutputFormat(QPrinter::PdfFormat);
+        Printer_.setOutputFileName(QString::fromStdString(output));
+    }
+
+    Answer Message(std::string_view title, std::string_view text, MessageKind kind) override {
+        std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
+                     static_cast<int>(text.size()), text.data());
+        ++Messages;
+        return kind == MessageKind::Question ? Answer::No : Answer::Ok;
+    }
+    void Beep() override {}
+    void StatusText(std::string_view) override {}
+    void ProgressBegin() override {}
+    void ProgressSet(unsigned) override {}
+    void ProgressEnd() override {}
+    void WaitCursor(bool) override {}
+    void Repaint() override {}
+    Answer RawBinaryDialog(RawBinaryDialogData&) override {
+        // The dialog's own start once; asked again only after an error, whose message is out.
+        return RawAnswered_++ == 0 ? Answer::Ok : Answer::Cancel;
+    }
+    Answer OpenFileDialog(OpenFileDialogData&) override { return Answer::Cancel; }
+    Answer PrintDialog(PrintDialogData&) override { return Answer::Cancel; }
+    void PrintSetupDialog() override {}
+    std::unique_ptr<PrintJob> Printer() override { return std::make_unique<QtPrintJob>(Printer_, nullptr); }
+    void PrintPreview(PreviewSource&) override {}
+    Answer FontDialog(FontDialogData&) override { return Answer::Cancel; }
+    void PrepareSurface() override {}
+
+    int Messages = 0;
+
+private:
+    QPrinter Printer_;
+    int RawAnswered_ = 0;
+};
+
+// The seam for project files: once the project reader is there, an INPUT that is a project
+// opens through it here; until then every INPUT is loaded as a program.
+void OpenForPrinting(CommandContext& c, const std::string& input) { OpenStartFile(c, input); }
+
+} // namespace
+
+std::optional<PrintToPdfRequest> ParsePrintToPdf(const std::vector<std::string>& args) {
+    PrintToPdfRequest r;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == PrintToPdfOption && i + 1 < args.size() && r.Output.empty()) {
+            r.Output = args[++i];
+        } else if (a == "--pages" && i + 1 < args.size() && !r.Pages) {
+            r.Pages = ParsePages(args[++i]);
+            if (!r.Pages) return std::nullopt;
+        } else if (!a.empty() && a[0] == '-') {
+            return std::nullopt;
+        } else if (r.Input.empty()) {
+            r.Input = a;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (r.Output.empty() || r.Input.empty()) return std::nullopt;
+    return r;
+}
+
+int PrintToPdf(const PrintToPdfRequest& request) {
+    // Whole before the load makes the input's folder the current one.
+    std::error_code ec;
+    const std::filesystem::path output = std::filesystem::absolute(request.Output, ec);
+    auto s = std::make_unique<DisassemblyState>();
+    IniFile ini;
+    ini.Load(SettingsFilePath());
+    ReadStartupSettings(s->Settings, ini);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        s->View.ScreenDotsPerInch = static_cast<std::uint32_t>(std::max(1.0, screen->logicalDotsPerInchY()));
+        s->View.ScreenDotsPerInchX = static_cast<std::uint32_t>(std::max(1.0, screen->logicalDotsPerInchX()));
+    }
+    PdfHost host(ec ? request.Output : output.string());
+    CommandContext context{*s, host};
+    OpenForPrinting(context, request.Input);
+    if (!s->View.ListingShown) {
+        if (host.Messages == 0) std::fprintf(stderr, "zorbix: no listing of %s\n", request.Input.c_str());
+        ReleaseAll(*s);
+        return 1;
+    }
+    const std::uint32_t pages = PagesFor(s->Listing.LineCount, s->View.LinesPerPage);
+    const PageRange range = request.Pages.value_or(PageRange{1, pages});
+    if (range.First > pages) {
+        std::fprintf(stderr, "zorbix: the listing of %s has %u pages\n", request.Input.c_str(), pages);
+        ReleaseAll(*s);
+        return 1;
+    }
+    const bool printed = PrintPages(*s, host, {range.First, std::min(range.Last, pages)});
+    ReleaseAll(*s);
+    return printed ? 0 : 1;
+}
+
+} // namespace zorbix
