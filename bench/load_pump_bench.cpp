@@ -12,7 +12,7 @@
 #include "base/host.h"
 #include "app/state.h"
 #include "large_program.h"
-#include "quiet_host.h"
+#include "base/quiet_host.h"
 
 namespace zorbix {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A host that notes the time of every call at which the window's host pumps events.
-class PumpTimingHost : public bench::QuietHost {
+class PumpTimingHost : public QuietHost {
 public:
     void StatusText(std::string_view) override { Pump(); }
     void ProgressBegin() override { Pump(); }

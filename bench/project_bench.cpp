@@ -17,7 +17,7 @@
 #include "output/project_file.h"
 #include "output/replacement_file.h"
 #include "output/save_listing.h"
-#include "quiet_host.h"
+#include "base/quiet_host.h"
 #include "view/view_rows.h"
 
 namespace zorbix {
@@ -54,7 +54,7 @@ Walked& LargeListing() {
         w.Program = Folder("walked") / "large.exe";
         fs::copy_file(exe, w.Program, fs::copy_options::overwrite_existing);
         fs::current_path(w.Program.parent_path());
-        bench::QuietHost host;
+        QuietHost host;
         w.Ok =
             OpenInputFile(w.State->Input, w.Program.string()) && AnalyseFile(*w.State, host, false);
         return w;
@@ -67,7 +67,7 @@ Walked& LargeListing() {
 fs::path ProjectOf(bool wide) {
     static const bool written = [] {
         Walked& w = LargeListing();
-        bench::QuietHost host;
+        QuietHost host;
         if (!w.Ok || !SaveListing(*w.State, host, (w.Program.parent_path() / "large.alf").string()))
             return false;
         const fs::path dir = Folder("wide");
@@ -101,7 +101,7 @@ void SaveListingBesideCp(benchmark::State& state) {
     Walked& w = LargeListing();
     if (!w.Ok) return state.SkipWithError("the large program could not be built or loaded");
     const bool replace = state.range(0) != 0;
-    bench::QuietHost host;
+    QuietHost host;
     const fs::path dir = Folder("saved");
     const fs::path text = dir / "large.alf", project = dir / "large.opj", copy = dir / "copy.alf";
     double saving = 0, copying = 0;
@@ -158,7 +158,7 @@ void OpenProjectToFirstScreen(benchmark::State& state) {
     const fs::path project = ProjectOf(state.range(0) != 0);
     if (project.empty())
         return state.SkipWithError("the large program could not be built or saved");
-    bench::QuietHost host;
+    QuietHost host;
     std::uint64_t listingBytes = 0;
     for (auto _ : state) {
         auto s = std::make_unique<DisassemblyState>();

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "base/host.h"
-#include "quiet_host.h"
+#include "base/quiet_host.h"
 #include "listing/listing_store.h"
 #include "view/view_rows.h"
 
@@ -22,7 +22,7 @@ constexpr std::uint32_t Lines = 2'000'000;
 ListingStore& LongListing() {
     static std::unique_ptr<ListingStore> s = [] {
         auto state = std::make_unique<ListingStore>();
-        bench::QuietHost host;
+        QuietHost host;
         std::filesystem::current_path(ZORBIX_BENCH_BINARY_DIR);
         if (!AllocateLineArrays(*state, host, 2 * Lines) || !CreateWorkingFile(*state)) return state;
         char text[96];

@@ -18,7 +18,7 @@
 #include "app/state.h"
 #include "base/host.h"
 #include "large_program.h"
-#include "quiet_host.h"
+#include "base/quiet_host.h"
 
 namespace zorbix {
 namespace {
@@ -43,7 +43,7 @@ void WalkLargeProgram(benchmark::State& state) {
         return;
     }
     const double objdump = ObjdumpSeconds(exe);
-    bench::QuietHost host;
+    QuietHost host;
     std::uint64_t codeBytes = 0, lines = 0, arrays = 0, buffer = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {

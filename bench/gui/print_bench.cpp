@@ -17,7 +17,7 @@
 #include "gui/qt_print_job.h"
 #include "output/page_measure.h"
 #include "output/print_job.h"
-#include "quiet_host.h"
+#include "base/quiet_host.h"
 
 namespace zorbix {
 namespace {
@@ -25,7 +25,7 @@ namespace {
 constexpr std::uint32_t RangePages = 500;
 
 // A host whose printer is Qt's PDF output, written to the benchmark's folder.
-class PdfBenchHost : public bench::QuietHost {
+class PdfBenchHost : public QuietHost {
 public:
     PdfBenchHost() : Pdf(QPrinter::HighResolution) {
         Pdf.setOutputFormat(QPrinter::PdfFormat);
@@ -75,7 +75,7 @@ BENCHMARK(PrintRangeToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void PreviewPageSwitch(benchmark::State& state) {
     DisassemblyState& s = PrintedListing();
-    bench::QuietHost quiet;
+    QuietHost quiet;
     CommandContext context{s, quiet};
     ListingPreview source(context);
     QtPrinter printers;

@@ -4,33 +4,21 @@
 #include <optional>
 #include <string>
 
-#include "base/host.h"
+#include "base/quiet_host.h"
 
 namespace zorbix {
 
-class BatchHost : public Host {
+class BatchHost : public QuietHost {
 public:
     BatchHost(std::string offsetText, std::optional<bool> sixteenBit);
 
+    // The input comes from the command line, never from a dialog; nothing is printed.
     Answer Message(std::string_view title, std::string_view text, MessageKind kind) override;
-    void Beep() override {}
     void StatusText(std::string_view text) override;
     void ProgressBegin() override;
     void ProgressSet(unsigned percent) override;
     void ProgressEnd() override;
-    void WaitCursor(bool) override {}
-    void Repaint() override {}
     Answer RawBinaryDialog(RawBinaryDialogData& data) override;
-    // The input comes from the command line, never from a dialog.
-    Answer OpenFileDialog(OpenFileDialogData&) override { return Answer::Cancel; }
-    Answer SaveFileDialog(SaveFileDialogData&) override { return Answer::Cancel; }
-    // The batch tool neither prints nor changes the font.
-    Answer PrintDialog(PrintDialogData&) override { return Answer::Cancel; }
-    void PrintSetupDialog() override {}
-    std::unique_ptr<PrintJob> Printer() override { return nullptr; }
-    void PrintPreview(PreviewSource&) override {}
-    Answer FontDialog(FontDialogData&) override { return Answer::Cancel; }
-    void PrepareSurface() override {}
 
     // A system message, then the line that names what failed and the system's reason:
     // "zorbix-dasm: what: reason".

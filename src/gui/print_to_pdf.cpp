@@ -10,6 +10,7 @@
 
 #include "app/settings.h"
 #include "app/state.h"
+#include "base/quiet_host.h"
 #include "commands/file_commands.h"
 #include "gui/qt_print_job.h"
 #include "output/print_job.h"
@@ -41,8 +42,8 @@ std::optional<PageRange> ParsePages(std::string_view text) {
     return PageRange{*first, *last};
 }
 
-// Messages on stderr; nobody is there to answer a dialog, so each takes what it offers.
-class PdfHost : public Host {
+// Messages on stderr; the raw-binary dialog takes what it offers; the printer is the PDF.
+class PdfHost : public QuietHost {
 public:
     explicit PdfHost(const std::string& output) : Printer_(QPrinter::HighResolution) {
         Printer_.setOutputFormat(QPrinter::PdfFormat);
@@ -53,26 +54,13 @@ public:
         std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
                      static_cast<int>(text.size()), text.data());
         ++Messages;
-        return kind == MessageKind::Question ? Answer::No : Answer::Ok;
+        return QuietHost::Message(title, text, kind);
     }
-    void Beep() override {}
-    void StatusText(std::string_view) override {}
-    void ProgressBegin() override {}
-    void ProgressSet(unsigned) override {}
-    void ProgressEnd() override {}
-    void WaitCursor(bool) override {}
-    void Repaint() override {}
     Answer RawBinaryDialog(RawBinaryDialogData&) override {
         // The dialog's own start once; asked again only after an error, whose message is out.
         return RawAnswered_++ == 0 ? Answer::Ok : Answer::Cancel;
     }
-    Answer OpenFileDialog(OpenFileDialogData&) override { return Answer::Cancel; }
-    Answer PrintDialog(PrintDialogData&) override { return Answer::Cancel; }
-    void PrintSetupDialog() override {}
     std::unique_ptr<PrintJob> Printer() override { return std::make_unique<QtPrintJob>(Printer_, nullptr); }
-    void PrintPreview(PreviewSource&) override {}
-    Answer FontDialog(FontDialogData&) override { return Answer::Cancel; }
-    void PrepareSurface() override {}
 
     int Messages = 0;
 

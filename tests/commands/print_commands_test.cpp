@@ -6,6 +6,7 @@
 
 #include "commands/command_table.h"
 #include "output/page_measure.h"
+#include "support/listing_lines.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
@@ -21,11 +22,7 @@ constexpr PageGeometry SixtyRowPage{600, 600, 4800, 6100, PageOrientation::Portr
 class PrintCommands : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(AllocateLineArrays(State->Listing, Host, 0));
-        ASSERT_TRUE(CreateWorkingFile(State->Listing));
-        for (int i = 0; i < 1000; ++i) WriteLine(State->Listing, "line " + std::to_string(i));
-        State->Input.InputTitle = "a.exe";
-        State->View.ListingShown = true;
+        test::ShowNumberedListing(*State, Host, 1000);
         State->View.LinesPerScreen = 30;
         Host.Printed.Page = SixtyRowPage;
         MeasurePages(*State, Host);

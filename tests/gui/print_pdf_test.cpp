@@ -15,6 +15,7 @@
 #include "gui/qt_print_job.h"
 #include "output/page_measure.h"
 #include "output/print_job.h"
+#include "support/listing_lines.h"
 #include "support/run_tool.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
@@ -54,11 +55,7 @@ public:
 class PdfPrinting : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(AllocateLineArrays(State->Listing, Host, 0));
-        ASSERT_TRUE(CreateWorkingFile(State->Listing));
-        for (int i = 0; i < 1000; ++i) WriteLine(State->Listing, "line " + std::to_string(i));
-        State->Input.InputTitle = "a.exe";
-        State->View.ListingShown = true;
+        test::ShowNumberedListing(*State, Host, 1000);
         Pdf = Dir.Path() / "listing.pdf";
         Host.Pdf.setOutputFileName(QString::fromStdString(Pdf.string()));
         MeasurePages(*State, Host);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "listing/listing_store.h"
+#include "support/listing_lines.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
@@ -21,13 +22,7 @@ protected:
     }
     void TearDown() override { DeleteWorkingFile(*Listing); }
 
-    void WriteLines(std::uint32_t count, std::size_t length = 0) {
-        for (std::uint32_t i = 0; i < count; ++i) {
-            std::string text = "line " + std::to_string(i);
-            if (length) text.resize(length, char('a' + i % 26));
-            WriteLine(*Listing, text);
-        }
-    }
+    void WriteLines(std::uint32_t count, std::size_t length = 0) { test::WriteNumberedLines(*Listing, count, length); }
 
     test::TempDir Dir;
     test::ScriptedHost Host;

@@ -5,6 +5,7 @@
 
 #include "listing/listing_store.h"
 #include "listing/listing_reader.h"
+#include "support/listing_lines.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 #include "view/code_offsets.h"
@@ -24,13 +25,7 @@ protected:
     }
     void TearDown() override { DeleteWorkingFile(*Listing); }
 
-    void WriteLines(std::uint32_t count, std::size_t length = 0) {
-        for (std::uint32_t i = 0; i < count; ++i) {
-            std::string text = "line " + std::to_string(i);
-            if (length) text.resize(length, char('a' + i % 26));
-            WriteLine(*Listing, text);
-        }
-    }
+    void WriteLines(std::uint32_t count, std::size_t length = 0) { test::WriteNumberedLines(*Listing, count, length); }
     std::vector<std::string> Texts() {
         BuildRows(View, *Listing, Slice);
         std::vector<std::string> out;

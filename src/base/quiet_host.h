@@ -1,12 +1,16 @@
 #pragma once
-// A host for benchmarks: asks nothing and shows nothing.
+// A host with nobody in front of it: it shows nothing, every question is answered No and every
+// dialog Cancel, and there is no printer. The batch tool, printing without a window and the
+// benchmarks start from it and show what they need.
 #include "base/host.h"
 
-namespace zorbix::bench {
+namespace zorbix {
 
 class QuietHost : public Host {
 public:
-    Answer Message(std::string_view, std::string_view, MessageKind) override { return Answer::Ok; }
+    Answer Message(std::string_view, std::string_view, MessageKind kind) override {
+        return kind == MessageKind::Question ? Answer::No : Answer::Ok;
+    }
     void Beep() override {}
     void StatusText(std::string_view) override {}
     void ProgressBegin() override {}
@@ -25,4 +29,4 @@ public:
     void PrepareSurface() override {}
 };
 
-} // namespace zorbix::bench
+} // namespace zorbix
