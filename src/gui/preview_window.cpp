@@ -40,7 +40,7 @@ QRect RectOf(const PreviewRect& r) { return QRect(r.X, r.Y, r.Width, r.Height); 
 } // namespace
 
 PreviewWindow::PreviewWindow(QtPrinter& printer, PreviewSource& source, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), Printers_(printer), Printer_(&printer.Current()),
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), Printers_(printer), Printer_(printer.Current()),
       Source_(source), Page_(PrinterGeometry(*Printer_)), Pages_(OpenPreview(source.FirstPage(), source.PageCount())),
       ToolBar_(new QToolBar) {
     setWindowTitle("Print Preview");
@@ -108,7 +108,7 @@ void PreviewWindow::Move(void (*move)(PreviewPages&)) {
 void PreviewWindow::PrintFromPreview() {
     Source_.Print();
     // Another printer or paper may have come with the print: a new page division.
-    Printer_ = &Printers_.Current();
+    Printer_ = Printers_.Current();
     Page_ = PrinterGeometry(*Printer_);
     RebuildPreview(Pages_, Source_.PageCount(), TwoPagesEnabled(Page_));
     Refresh();
@@ -136,7 +136,7 @@ void PreviewWindow::PaintPages(QPainter& p, const QSize& area) {
         if (page == 0) return;
         p.save();
         p.setClipRect(r);
-        QtPageDevice device(p, Page_, QRectF(r), Printer_);
+        QtPageDevice device(p, Page_, QRectF(r), Printer_.get());
         Source_.DrawPage(device, page);
         p.restore();
     };

@@ -4,6 +4,7 @@
 // states and the page windows' places come from the core; the frame paints and forwards.
 #include <QDialog>
 #include <map>
+#include <memory>
 
 #include "base/page_device.h"
 #include "output/preview_pages.h"
@@ -49,7 +50,7 @@ private:
     void Refresh();
 
     QtPrinter& Printers_;
-    QPrinter* Printer_;
+    std::shared_ptr<QPrinter> Printer_;
     PreviewSource& Source_;
     PageGeometry Page_;
     PreviewPages Pages_;

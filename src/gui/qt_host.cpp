@@ -123,9 +123,9 @@ QWidget* QtHost::DialogOwner() const {
 }
 
 Answer QtHost::PrintDialog(PrintDialogData& data) {
-    QPrinter& printer = Printers_.Current();
-    NamePdfOutput(printer, data.DocumentTitle);
-    QPrintDialog dialog(&printer, DialogOwner());
+    const std::shared_ptr<QPrinter> printer = Printers_.Current();
+    NamePdfOutput(*printer, data.DocumentTitle);
+    QPrintDialog dialog(printer.get(), DialogOwner());
     SetUpPrintDialog(dialog, data);
     if (dialog.exec() != QDialog::Accepted) return Answer::Cancel;
     TakePrintDialog(dialog, data);
@@ -134,11 +134,11 @@ Answer QtHost::PrintDialog(PrintDialogData& data) {
 }
 
 void QtHost::PrintSetupDialog() {
-    zorbix::PrintSetupDialog dialog(Printers_.Current(), Frame_);
+    zorbix::PrintSetupDialog dialog(*Printers_.Current(), Frame_);
     if (dialog.exec() == QDialog::Accepted) Printers_.KeepChoice();
 }
 
-std::unique_ptr<PrintJob> QtHost::Printer() { return std::make_unique<QtPrintJob>(Printers_.Current(), DialogOwner()); }
+std::unique_ptr<PrintJob> QtHost::Printer() { return std::make_unique<QtPrintJob>(*Printers_.Current(), DialogOwner()); }
 
 void QtHost::PrintPreview(PreviewSource& source) {
     PreviewWindow window(Printers_, source, Frame_);
