@@ -92,6 +92,15 @@ TEST_F(PdfPrinting, ARangeComesBackPageForPageWithHeadersLinesAndFooters) {
     EXPECT_EQ(Dir.HiddenFiles().size(), 1u); // the working file: nothing is left beside the PDF
 }
 
+TEST_F(PdfPrinting, APdfFileCannotMakeCopiesSoThePagesAreSentAgain) {
+    Host.Pdf.setCopyCount(2);
+    ASSERT_TRUE(PrintPages(*State, Host, {1, 2}));
+    const std::vector<std::string> text = PdfPages(Pdf);
+    ASSERT_EQ(text.size(), 4u);
+    EXPECT_EQ(LineNumbers(text[2]), LineNumbers(text[0]));
+    EXPECT_EQ(LineNumbers(text[3]), LineNumbers(text[1]));
+}
+
 TEST_F(PdfPrinting, AFolderThatCannotTakeTheFileGivesTheErrorMessage) {
     Host.Pdf.setOutputFileName(QString::fromStdString((Dir.Path() / "no such folder" / "x.pdf").string()));
     EXPECT_FALSE(PrintPages(*State, Host, {1, 2}));
