@@ -161,5 +161,27 @@ TEST(PrintToPdf, TheProgramPrintsAProgramsPagesWithoutAWindow) {
     EXPECT_NE(run.Err.find("usage: zorbix --print-to-pdf"), std::string::npos);
 }
 
+// A project made by the batch tool prints the pages of the listing it keeps, without a walk.
+TEST(PrintToPdf, AProjectFilePrintsItsListing) {
+    test::TempDir dir;
+    const std::string text = test::ReadFileText(std::string(ZORBIX_SOURCE_DIR) + "/samples/hello.exe");
+    const std::string program = dir.Write("hello.exe", std::vector<unsigned char>(text.begin(), text.end()));
+    const std::string listing = (dir.Path() / "hello.alf").string();
+    test::ToolRun run = test::RunProgram(ZORBIX_DASM_PATH, "--project -o " + test::ShellQuote(listing) + " " +
+                                                               test::ShellQuote(program));
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME=" +
+                            test::ShellQuote(dir.Path().string()) + " ";
+    run = test::RunProgram("sh", "-c " + test::ShellQuote(env + test::ShellQuote(ZORBIX_PROGRAM_PATH) +
+                                                          " --print-to-pdf out.pdf --pages 1-1 " +
+                                                          test::ShellQuote((dir.Path() / "hello.opj").string())));
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    const std::vector<std::string> pages = PdfPages(dir.Path() / "out.pdf");
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NE(pages[0].find("Halvex Orlenix Disassembler Listing of File: hello.exe"), std::string::npos);
+    EXPECT_NE(pages[0].find("Disassembly of File: hello.exe"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(pages[0], std::regex(R"(Page 1 of \d+)")));
+}
+
 } // namespace
 } // namespace zorbix
