@@ -39,7 +39,8 @@ int zorbixApp::Run(const std::string& startFile) {
 }
 
 bool zorbixApp::notify(QObject* receiver, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && receiver->isWidgetType() && Frame_ && !activeModalWidget())
+    if (event->type() == QEvent::KeyPress && receiver->isWidgetType() && Frame_ && !activeModalWidget() &&
+        !activePopupWidget())
         Frame_->View()->HandleKey(static_cast<QKeyEvent*>(event)->key());
     return QApplication::notify(receiver, event);
 }

@@ -1,9 +1,10 @@
 // The application passes every key press to the view first, whichever window has it, except
-// while a modal dialog is up.
+// while a modal dialog or a menu is up.
 #include <gtest/gtest.h>
 
 #include <QDialog>
 #include <QKeyEvent>
+#include <QMenu>
 
 #include "gui/zorbix_app.h"
 #include "listing/listing_store.h"
@@ -14,7 +15,7 @@
 namespace zorbix {
 namespace {
 
-TEST(AppKeys, KeyPressesReachTheViewFromAnyWindowButNotUnderAModalDialog) {
+TEST(AppKeys, KeyPressesReachTheViewFromAnyWindowButNotUnderAModalDialogOrAMenu) {
     test::TempDir dir;
     auto* app = static_cast<zorbixApp*>(QCoreApplication::instance());
     DisassemblyState& s = app->State();
@@ -39,6 +40,15 @@ TEST(AppKeys, KeyPressesReachTheViewFromAnyWindowButNotUnderAModalDialog) {
         ASSERT_EQ(QApplication::activeModalWidget(), &modal);
         QCoreApplication::sendEvent(&modal, &down);
         EXPECT_EQ(s.View.TopLine, 1u);
+    }
+    {
+        QMenu menu;
+        menu.addAction("item");
+        menu.popup(QPoint(0, 0));
+        ASSERT_EQ(QApplication::activePopupWidget(), &menu);
+        QCoreApplication::sendEvent(&menu, &down); // moves in the menu, not the listing
+        EXPECT_EQ(s.View.TopLine, 1u);
+        menu.close();
     }
     QCoreApplication::sendEvent(&elsewhere, &down);
     EXPECT_EQ(s.View.TopLine, 2u);
