@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <string>
 
 #include "base/hex_text.h"
 
@@ -11,10 +13,9 @@ namespace zorbix {
 
 namespace {
 
-bool IsAddressLine(ListingStore& st, std::uint32_t n, std::uint32_t width, LineBuffer& buffer,
-                   std::string_view& field) {
+bool IsAddressLine(ListingStore& st, LineCache& lines, std::uint32_t n, std::uint32_t width, std::string_view& field) {
     if (n >= st.LinesStored || st.LineSizes[n] < width) return false;
-    field = ReadLinePrefix(st, n, width, buffer);
+    field = lines.Prefix(n, width);
     return field.size() == width && field[0] == ':';
 }
 
@@ -70,17 +71,34 @@ std::string_view ReadLine(ListingStore& st, std::uint32_t n, LineBuffer& buffer)
     return ReadLinePrefix(st, n, MaxLineLength, buffer);
 }
 
+std::string_view LineCache::Prefix(std::uint32_t n, std::uint32_t count) {
+    if (n >= St_.LinesStored) return {};
+    const std::uint64_t at = St_.LineIndex[n] & LineOffsetMask;
+    const std::uint64_t length = std::min<std::uint32_t>(count, St_.LineSizes[n]);
+    if (at < Base_ || at + length > Base_ + Filled_) {
+        const std::uint64_t block = Block_.size();
+        const bool backwards = at < Base_ && Filled_ > 0;
+        Base_ = backwards && at + length > block ? at + length - block : backwards ? 0 : at;
+        const std::uint64_t size = St_.WorkingFile.Size;
+        Filled_ = Base_ < size ? ReadWorkingFile(St_, Base_, Block_.data(), std::min(block, size - Base_)) : 0;
+    }
+    if (at < Base_ || at >= Base_ + Filled_) return {};
+    // A line the file could not give in full comes back cut.
+    const std::size_t from = static_cast<std::size_t>(at - Base_);
+    return std::string_view(Block_.data() + from, std::min<std::size_t>(length, Filled_ - from));
+}
+
 std::uint32_t FindAddressLine32(ListingStore& st, std::string_view key) {
     const std::int64_t first = st.CodeListingLine;
     const std::int64_t count = st.LineCount;
     if (count < first) return 0;
     std::int64_t half = (count - first) / 2;
     std::int64_t probe = first + half;
-    LineBuffer buffer;
+    LineCache lines(st);
     std::string_view field;
     while (half > 2) {
         if (probe > count) probe = count;
-        if (!IsAddressLine(st, static_cast<std::uint32_t>(probe), 9, buffer, field)) {
+        if (!IsAddressLine(st, lines, static_cast<std::uint32_t>(probe), 9, field)) {
             if (probe < count) {
                 ++probe;
                 continue;
@@ -100,7 +118,7 @@ std::uint32_t FindAddressLine32(ListingStore& st, std::string_view key) {
     std::int64_t low = probe > first + 300 ? probe - 300 : first;
     std::int64_t high = std::min(probe + 200, count);
     for (std::int64_t n = low; n < high; ++n) {
-        if (IsAddressLine(st, static_cast<std::uint32_t>(n), 9, buffer, field) && field == key) {
+        if (IsAddressLine(st, lines, static_cast<std::uint32_t>(n), 9, field) && field == key) {
             MarkFound(st, static_cast<std::uint32_t>(n), 0x0900);
             return static_cast<std::uint32_t>(n + 1);
         }
@@ -108,22 +126,49 @@ std::uint32_t FindAddressLine32(ListingStore& st, std::string_view key) {
     return 0;
 }
 
+std::uint32_t FindAddressLineAtOrBelow32(ListingStore& st, std::string_view key) {
+    const std::uint32_t first = st.CodeListingLine;
+    LineCache lines(st);
+    std::string_view field;
+    // The best line lies in [low, high): the next address line from any probe on tells which half.
+    std::uint32_t low = first, high = std::min(st.LineCount, st.LinesStored);
+    std::optional<std::uint32_t> best;
+    while (low < high) {
+        const std::uint32_t middle = low + (high - low) / 2;
+        std::uint32_t n = middle;
+        while (n < high && !IsAddressLine(st, lines, n, 9, field)) ++n;
+        if (n < high && field <= key) {
+            best = n;
+            low = n + 1;
+        } else {
+            high = middle;
+        }
+    }
+    if (!best) return 0;
+    // Of several lines with that address, the first.
+    const std::string value(lines.Prefix(*best, 9));
+    for (std::uint32_t n = *best; n-- > first;) {
+        if (!IsAddressLine(st, lines, n, 9, field)) continue;
+        if (field != value) break;
+        best = n;
+    }
+    MarkFound(st, *best, 0x0900);
+    return *best + 1;
+}
+
 AddressFound FindAddressLine16(ListingStore& st, std::string_view key, std::uint32_t startLine,
                                bool allowNearest) {
     const std::int64_t last = static_cast<std::int64_t>(st.LineCount) - 1;
     std::int64_t n = startLine;
     int step = 1;
-    bool belowSeen = false, aboveSeen = false, ranOff = false;
-    LineBuffer buffer;
+    bool belowSeen = false, aboveSeen = false;
+    LineCache lines(st);
     std::string_view field;
     while (!(belowSeen && aboveSeen)) {
         n += step;
         // Past either end of the listing: no line carries the key.
-        if (n > last || n < 0) {
-            ranOff = true;
-            break;
-        }
-        if (!IsAddressLine(st, static_cast<std::uint32_t>(n), 10, buffer, field)) continue;
+        if (n > last || n < 0) break;
+        if (!IsAddressLine(st, lines, static_cast<std::uint32_t>(n), 10, field)) continue;
         if (field == key) {
             MarkFound(st, static_cast<std::uint32_t>(n), 0x0A00);
             return {static_cast<std::uint32_t>(n + 1)};
@@ -136,10 +181,10 @@ AddressFound FindAddressLine16(ListingStore& st, std::string_view key, std::uint
             belowSeen = true;
         }
     }
-    if (!allowNearest && !ranOff) return {};
+    if (!allowNearest) return {};
     if (n > last) n = last;
     for (; n >= 0; --n) {
-        if (!IsAddressLine(st, static_cast<std::uint32_t>(n), 10, buffer, field)) continue;
+        if (!IsAddressLine(st, lines, static_cast<std::uint32_t>(n), 10, field)) continue;
         std::uint32_t segment = 0;
         for (char c : field.substr(1, 4)) segment = segment * 10 + static_cast<std::uint32_t>(c >= '0' && c <= '9' ? c - '0' : 0);
         bool error = false;

@@ -33,6 +33,23 @@ struct BlockLine {
 };
 BlockLine LineInBlock(const ListingStore& st, std::uint32_t n, std::uint64_t base, std::size_t blockSize);
 
+// Lines read through one block of the working file, so that a run of nearby lines costs one
+// read. A line outside the block reads another: from the line on, or ending with it when the line
+// lies before the block (a walk towards the start).
+class LineCache {
+public:
+    explicit LineCache(ListingStore& st, std::size_t blockBytes = 1u << 16) : St_(st), Block_(blockBytes) {}
+    // Up to count leading characters of line n; empty for a line that does not exist.
+    std::string_view Prefix(std::uint32_t n, std::uint32_t count);
+    std::string_view Line(std::uint32_t n) { return Prefix(n, MaxLineLength); }
+
+private:
+    ListingStore& St_;
+    std::vector<char> Block_;
+    std::uint64_t Base_ = 0;
+    std::size_t Filled_ = 0;
+};
+
 // The four marks of line n (FoundMark, ImportRefMark, ExportMark, StringRefMark as bits).
 inline std::uint32_t LineMarks(const ListingStore& st, std::uint32_t n) {
     return n < st.LinesStored ? st.LineIndex[n] & ~LineOffsetMask : 0;
@@ -53,6 +70,11 @@ struct AddressFound {
     std::uint32_t Offset = 0;
 };
 std::uint32_t FindAddressLine32(ListingStore& st, std::string_view key);
+// The first line of the greatest 32-bit address at or below key, marked; 0 when every address
+// line lies above it. One halving search, however far below the key that address lies.
+std::uint32_t FindAddressLineAtOrBelow32(ListingStore& st, std::string_view key);
+// Walks from startLine towards the key. Without allowNearest only the key's own line counts, also
+// when the walk runs off either end of the listing.
 AddressFound FindAddressLine16(ListingStore& st, std::string_view key, std::uint32_t startLine, bool allowNearest);
 
 } // namespace zorbix

@@ -332,6 +332,38 @@ TEST_F(ListingStoreTest, FindAddressLine32EndsWhenTheListingEndsInNonAddressLine
     EXPECT_NE(FindAddressLine32(st, ":0040104E"), 0u);
 }
 
+TEST_F(ListingStoreTest, AtOrBelowTakesTheGreatestAddressNotAboveTheKey) {
+    WriteCodeLines(5000, 0x401000, 4);
+    WriteLineF(st, ":%08X 90                      nop", 0x401000 + 4999 * 4); // a second line of the last address
+    const std::pair<std::uint32_t, std::uint32_t> cases[] = {
+        {0x401000, 0x401000}, {0x401003, 0x401000}, {0x402221, 0x402220},
+        {0x405E1C, 0x405E1C}, {0xFFFFFFFF, 0x405E1C}, {0x40409A, 0x404098},
+    };
+    for (const auto& [key, address] : cases) {
+        char text[16], expected[16];
+        std::snprintf(text, sizeof text, ":%08X", key);
+        std::snprintf(expected, sizeof expected, ":%08X", address);
+        const std::uint32_t found = FindAddressLineAtOrBelow32(st, text);
+        ASSERT_NE(found, 0u) << text;
+        EXPECT_EQ(Line(found - 1).substr(0, 9), expected) << text;
+        EXPECT_EQ(LineMarks(st, found - 1) & FoundMark, FoundMark);
+        EXPECT_EQ(LineSpan(st, found - 1), 0x0900u);
+        if (key == 0xFFFFFFFF) {
+            EXPECT_LT(found, st.LineCount) << "the first of the two last lines";
+        }
+    }
+    EXPECT_EQ(FindAddressLineAtOrBelow32(st, ":00400FFF"), 0u);
+}
+
+TEST_F(ListingStoreTest, ALineCacheReadsRunsInEitherDirectionAndLinesPastTheBlock) {
+    for (int i = 0; i < 3000; ++i) WriteLineF(st, "line %d of the listing", i);
+    LineCache lines(st, 256);
+    for (std::uint32_t n : {0u, 1u, 2000u, 1999u, 1500u, 2999u, 10u, 2998u})
+        EXPECT_EQ(lines.Line(n), Line(n)) << n;
+    EXPECT_EQ(lines.Prefix(7, 4), "line");
+    EXPECT_EQ(lines.Line(3000), "");
+}
+
 class FindAddress16Test : public ListingStoreTest {
 protected:
     void SetUp() override {
@@ -369,8 +401,10 @@ TEST_F(FindAddress16Test, BetweenTwoAddressesOnlyTheNearestModeFindsALine) {
     EXPECT_EQ(below.Offset, 0x10u);
 }
 
-TEST_F(FindAddress16Test, PastTheEndMarksTheLastAddressLineWhateverTheMode) {
-    const AddressFound last = FindAddressLine16(st, ":0003.0000", 0, false);
+TEST_F(FindAddress16Test, PastTheEndOnlyTheNearestModeTakesTheLastAddressLine) {
+    EXPECT_EQ(FindAddressLine16(st, ":0003.0000", 0, false).Line, 0u);
+    EXPECT_EQ(st.LineIndex[11] & FoundMark, 0u);
+    const AddressFound last = FindAddressLine16(st, ":0003.0000", 0, true);
     EXPECT_EQ(last.Line, 12u);
     EXPECT_EQ(last.Segment, 2u);
     EXPECT_EQ(last.Offset, 4u);
