@@ -19,6 +19,7 @@ bool ResetForLoad(DisassemblyState& s) {
     s.Walk.LeObjectBannerDone = {};
     s.Walk.SegmentFirstLine = {};
     s.Walk.SegmentLastLine = {};
+    s.Walk.SegmentLength = {};
     s.Strings.StringRefCount = 0;
     s.Strings.StringPoolUsed = 0;
     ResetListingForLoad(s.Listing);

@@ -9,6 +9,7 @@
 #include "listing/listing_store.h"
 #include "listing/string_refs.h"
 #include "listing/walk_state.h"
+#include "view/navigation_state.h"
 #include "view/view_state.h"
 
 namespace zorbix {
@@ -21,6 +22,7 @@ struct DisassemblyState {
     WalkState Walk;
     StringRefTable Strings;
     ViewState View;
+    NavigationState Navigation; // jumps and calls, text search, the reference lists
     SettingsRecord Settings;
 };
 

@@ -63,6 +63,39 @@ struct FontDialogData {
     bool FixedPitchOnly = false;
 };
 
+// Data transfer of the Goto Page dialog: the page number as typed.
+struct GotoPageData {
+    std::string PageText;
+};
+
+// Data transfer of the 32-bit Goto Code Location dialog: the address in hexadecimal.
+struct GotoLineData {
+    std::string OffsetText;
+};
+
+// Data transfer of the 16-bit Goto Code Location dialog: offset in hexadecimal, segment in decimal.
+struct GotoNELineData {
+    std::string OffsetText;
+    std::string SegmentText;
+};
+
+// What the modeless Find dialog shows and sends back with each request.
+struct FindDialogData {
+    std::string Text;
+    bool MatchCase = false;
+    bool Down = true;
+};
+
+// The three modeless lists of names to search the listing for.
+enum class ListWindow { Imports, Exports, Strings };
+
+struct ListWindowData {
+    ListWindow Kind = ListWindow::Imports;
+    std::string Caption;
+    std::string HelpText;
+    std::vector<std::string> Entries; // in the order shown
+};
+
 class Host {
 public:
     virtual ~Host() = default;
@@ -95,6 +128,27 @@ public:
     virtual Answer FontDialog(FontDialogData& data) = 0;
     // The view font's description changed: the view makes the font and measures its rows anew.
     virtual void PrepareSurface() = 0;
+
+    // The navigation dialogs and windows. A host without windows (the batch tool) keeps these:
+    // every dialog answers Cancel, nothing opens, a list's message is an ordinary one.
+    // The modal goto dialogs; Ok when closed with OK, the texts updated.
+    virtual Answer GotoPageDialog(GotoPageData&) { return Answer::Cancel; }
+    virtual Answer GotoLineDialog(GotoLineData&) { return Answer::Cancel; }
+    virtual Answer GotoNELineDialog(GotoNELineData&) { return Answer::Cancel; }
+    // Moves the mouse pointer down by pixels, where the window system lets a program do so.
+    virtual void MovePointerDown(int) {}
+    // The modeless Find dialog: it reports back through FindDialogMessage (search_commands.h).
+    virtual void ShowFindDialog(const FindDialogData&) {}
+    virtual void CloseFindDialog() {}
+    // Sets the open Find dialog's caption and shows it at once.
+    virtual void FindDialogCaption(std::string_view) {}
+    // The modeless list windows: they report double-clicks and closing through search_commands.h.
+    virtual void ShowListWindow(const ListWindowData&) {}
+    virtual void CloseListWindow(ListWindow) {}
+    // An OK message owned by an open list window.
+    virtual void ListMessage(ListWindow, std::string_view title, std::string_view text) {
+        Message(title, text, MessageKind::Info);
+    }
 };
 
 // Shows an OK message; the usual way the core reports a failure.

@@ -558,6 +558,7 @@ bool CodeWalk16(WalkRecords& s, Host& host) {
             }
             CollectImports(w);
             s.Walk.SegmentFirstLine[number] = s.Listing.LineCount;
+            s.Walk.SegmentLength[number] = s.Walk.WalkLength;
             WalkSegment(w); // after a failed write the next segment is tried all the same
         }
         host.ProgressEnd();

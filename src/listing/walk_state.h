@@ -26,6 +26,7 @@ struct WalkState {
     // 16-bit walk: per segment number (1-based), its first and last listing lines
     std::array<std::uint32_t, MaxObjects + 1> SegmentFirstLine = {};
     std::array<std::uint32_t, MaxObjects + 1> SegmentLastLine = {};
+    std::array<std::uint32_t, MaxObjects + 1> SegmentLength = {}; // bytes walked; 0 for data segments
     std::vector<std::uint32_t> RelocationBuffer; // the 16-bit walk's fixup map, one entry per segment offset
     // Names exported by one system module file, by ordinal, and whose they are
     std::vector<std::string> SystemModuleNames;

@@ -96,14 +96,16 @@ TEST(CommandTable, OnlyBuiltCommandsAreEnabledAndOthersDoNothing) {
     s->View.ListingShown = true;
     s->Listing.ListingUnsaved = true;
     std::set<CommandId> shown = atStart;
-    shown.insert({SelectFont, SaveDefaultFont}); // no working file: nothing to save
+    // No working file: nothing to save, and only the gotos that ask for a place are on.
+    shown.insert({SelectFont, SaveDefaultFont, GotoPage, GotoCodeLocation});
     EXPECT_EQ(EnabledSet(*s), shown);
 
     test::ScriptedHost host;
     CommandContext c{*s, host};
     int closes = 0;
     c.CloseMainWindow = [&] { ++closes; };
-    EXPECT_FALSE(RunCommand(c, CommandId::FindText)); // no handler yet
+    EXPECT_FALSE(RunCommand(c, CommandId::SaveText)); // no handler yet
+    EXPECT_FALSE(RunCommand(c, CommandId::FindText)); // its enabler says no
     EXPECT_FALSE(RunCommand(c, static_cast<CommandId>(1234)));
     c.Busy = true;
     EXPECT_FALSE(RunCommand(c, CommandId::Exit));

@@ -165,7 +165,8 @@ TEST_F(OpenCommand, ARawBinaryIsAskedAgainUntilItsOffsetIsGoodAndThenShown) {
         if (CommandEnabled(*State, command.Id)) enabled.insert(command.Id);
     using enum CommandId;
     EXPECT_EQ(enabled, (std::set<CommandId>{Open, OpenProject, SaveText, Exit, Print, PrintSetup, PrintPreview,
-                                            SelectFont, SaveDefaultFont}));
+                                            SelectFont, SaveDefaultFont, FindText, GotoCodeStart, GotoPage,
+                                            GotoCodeLocation}));
 }
 
 TEST_F(OpenCommand, AFileNamedAtStartIsLoadedWholeWithoutTouchingTheSettings) {

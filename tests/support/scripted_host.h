@@ -43,7 +43,13 @@ public:
     // Choices of the font dialog, in order; nullopt or an empty queue is Cancel.
     std::deque<std::optional<FontDialogData>> FontChoices;
 
+    // Entries of the goto dialogs, in order; nullopt (or an empty queue) is Cancel.
+    std::deque<std::optional<GotoPageData>> PageEntries;
+    std::deque<std::optional<GotoLineData>> LineEntries;
+    std::deque<std::optional<GotoNELineData>> NELineEntries;
+
     std::vector<ShownMessage> Messages;
+    std::vector<ListWindow> MessageOwners; // the list window of each ListMessage, in order
     std::vector<std::string> StatusTexts;
     std::vector<unsigned> ProgressValues;
     std::vector<RawBinaryDialogData> DialogsShown; // the data each dialog opened with
@@ -52,8 +58,17 @@ public:
     std::vector<bool> WaitCursors; // each switch of the wait cursor, on or off
     std::vector<PrintDialogData> PrintDialogsShown;
     std::vector<FontDialogData> FontDialogsShown;
-    int Beeps = 0, ProgressBegins = 0, ProgressEnds = 0, Repaints = 0;
+    int Beeps = 0, ProgressBegins = 0, ProgressEnds = 0, Repaints = 0, PointerMoves = 0;
     int PrintSetups = 0, Previews = 0, SurfacesPrepared = 0;
+    std::vector<GotoPageData> PageDialogsShown; // the data each goto dialog opened with
+    std::vector<GotoLineData> LineDialogsShown;
+    std::vector<GotoNELineData> NELineDialogsShown;
+    // The modeless windows: what each showed, whether it is up now, the Find dialog's captions.
+    std::vector<FindDialogData> FindDialogsShown;
+    bool FindDialogUp = false;
+    std::vector<std::string> FindCaptions;
+    std::vector<ListWindowData> ListWindowsShown;
+    std::vector<ListWindow> ListWindowsClosed;
 
     Answer Message(std::string_view title, std::string_view text, MessageKind kind) override {
         Messages.push_back({std::string(title), std::string(text), kind});
@@ -72,12 +87,7 @@ public:
     void Repaint() override { ++Repaints; }
     Answer RawBinaryDialog(RawBinaryDialogData& data) override {
         DialogsShown.push_back(data);
-        if (DialogEntries.empty()) return Answer::Cancel;
-        std::optional<RawBinaryDialogData> entry = DialogEntries.front();
-        DialogEntries.pop_front();
-        if (!entry) return Answer::Cancel;
-        data = *entry;
-        return Answer::Ok;
+        return TakeChoice(DialogEntries, data);
     }
     Answer OpenFileDialog(OpenFileDialogData& data) override {
         FileDialogsShown.push_back(data);
@@ -119,6 +129,38 @@ public:
         return TakeChoice(FontChoices, data);
     }
     void PrepareSurface() override { ++SurfacesPrepared; }
+    Answer GotoPageDialog(GotoPageData& data) override {
+        PageDialogsShown.push_back(data);
+        return TakeChoice(PageEntries, data);
+    }
+    Answer GotoLineDialog(GotoLineData& data) override {
+        LineDialogsShown.push_back(data);
+        return TakeChoice(LineEntries, data);
+    }
+    Answer GotoNELineDialog(GotoNELineData& data) override {
+        NELineDialogsShown.push_back(data);
+        return TakeChoice(NELineEntries, data);
+    }
+    void MovePointerDown(int pixels) override { PointerMoves += pixels; }
+    void ShowFindDialog(const FindDialogData& data) override {
+        FindDialogsShown.push_back(data);
+        FindDialogUp = true;
+    }
+    void CloseFindDialog() override { FindDialogUp = false; }
+    void FindDialogCaption(std::string_view caption) override { FindCaptions.emplace_back(caption); }
+    void ShowListWindow(const ListWindowData& data) override { ListWindowsShown.push_back(data); }
+    void CloseListWindow(ListWindow kind) override { ListWindowsClosed.push_back(kind); }
+    void ListMessage(ListWindow owner, std::string_view title, std::string_view text) override {
+        MessageOwners.push_back(owner);
+        Message(title, text, MessageKind::Info);
+    }
+
+    // Wait cursors switched on and not yet off.
+    int WaitDepth() const {
+        int depth = 0;
+        for (bool on : WaitCursors) depth += on ? 1 : -1;
+        return depth;
+    }
 
     // "Title: text" of every message, for compact assertions.
     std::vector<std::string> MessageLines() const {

@@ -1,0 +1,172 @@
+#include "commands/navigation_commands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "base/hex_text.h"
+#include "view/jump_targets.h"
+#include "view/pages.h"
+
+namespace zorbix {
+
+namespace {
+
+// Where the pointer goes after a goto, so it does not hide the line brought to the top.
+constexpr int PointerNudge = 26;
+
+std::string Hex8(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", value);
+    return text;
+}
+
+void ErrorMessage(CommandContext& c, const std::string& text) {
+    c.Ui.Beep();
+    ShowMessage(c.Ui, "Error", text);
+}
+
+std::optional<std::string> TopLineTarget(const DisassemblyState& s, Transfer kind) {
+    if (!s.View.ListingShown) return std::nullopt;
+    return TransferTarget(s.View.TopLineText, s.Image, kind);
+}
+
+void GotoLocation32(CommandContext& c) {
+    DisassemblyState& s = c.State;
+    WalkState& w = s.Walk;
+    const std::string shown = Hex8(w.CodeLocationAddress);
+    for (;;) {
+        GotoLineData dialog{shown};
+        if (c.Ui.GotoLineDialog(dialog) != Answer::Ok) return;
+        bool error = false;
+        w.CodeLocationAddress = HexTextToNumber(dialog.OffsetText, error);
+        if (error) {
+            ErrorMessage(c, "Code Offset Entry " + dialog.OffsetText + " Is An Invalid Hex Number");
+            continue;
+        }
+        std::uint32_t& a = w.CodeLocationAddress;
+        a = std::max(a, w.CodeStartAddress);
+        if (a > s.Listing.WalkEndAddress) a = s.Listing.WalkEndAddress;
+        if (a > w.FirstObjectLastAddress && a < w.SecondObjectStartAddress) a = w.FirstObjectLastAddress;
+        c.Ui.MovePointerDown(PointerNudge);
+        s.Navigation.NearestMode = true;
+        GotoCodeAddress(NavigationOf(s), c.Ui, ":" + Hex8(a));
+        return;
+    }
+}
+
+void GotoLocation16(CommandContext& c) {
+    DisassemblyState& s = c.State;
+    WalkState& w = s.Walk;
+    char offsetText[16], segmentText[16];
+    std::snprintf(offsetText, sizeof offsetText, "%04X", w.CodeLocationOffset);
+    std::snprintf(segmentText, sizeof segmentText, "%04lu", static_cast<unsigned long>(w.CodeLocationSegment));
+    for (;;) {
+        GotoNELineData dialog{offsetText, segmentText};
+        if (c.Ui.GotoNELineDialog(dialog) != Answer::Ok) return;
+        bool error = false;
+        w.CodeLocationOffset = HexTextToNumber(dialog.OffsetText, error);
+        if (error) {
+            ErrorMessage(c, "Code Offset Entry " + dialog.OffsetText + " Is An Invalid Hex Number");
+            continue;
+        }
+        w.CodeLocationSegment = DecimalValue(dialog.SegmentText);
+        if (w.CodeLocationSegment == 0) {
+            ErrorMessage(c, "Code Segment Entry " + dialog.SegmentText + " Is Not a Valid Code Segment Number");
+            continue;
+        }
+        c.Ui.MovePointerDown(PointerNudge);
+        w.CodeLocationSegment = std::min<std::uint32_t>(w.CodeLocationSegment, s.Image.ObjectCount);
+        const std::optional<std::uint32_t> length = CodeSegmentLength(s.Image, w, w.CodeLocationSegment);
+        if (!length) {
+            ErrorMessage(c, "Code Segment Entry " + dialog.SegmentText + " Is An Invalid Code Segment Number");
+            continue;
+        }
+        // Offsets are 16 bits wide, also for a COM file's last byte.
+        const std::uint32_t highest = std::min<std::uint32_t>(*length + s.Image.CodeRva, 0xFFFF);
+        w.CodeLocationOffset = std::clamp<std::uint32_t>(w.CodeLocationOffset, std::min(s.Image.CodeRva, highest), highest);
+        char text[32];
+        std::snprintf(text, sizeof text, ":%04lu.%04X", static_cast<unsigned long>(w.CodeLocationSegment),
+                      w.CodeLocationOffset);
+        s.Navigation.NearestMode = true;
+        GotoCodeAddress(NavigationOf(s), c.Ui, text);
+        return;
+    }
+}
+
+} // namespace
+
+bool ListingAndWorkingFile(const DisassemblyState& s) { return s.View.ListingShown && s.Listing.WorkingFile.Fd >= 0; }
+bool ListingShownEnabled(const DisassemblyState& s) { return s.View.ListingShown; }
+bool EntryPointEnabled(const DisassemblyState& s) { return ListingAndWorkingFile(s) && s.Listing.EntryPointLineKnown; }
+bool JumpEnabled(const DisassemblyState& s) { return TopLineTarget(s, Transfer::Jump).has_value(); }
+bool ReturnFromJumpEnabled(const DisassemblyState& s) { return s.View.JumpHistoryValid && s.View.ListingShown; }
+bool CallEnabled(const DisassemblyState& s) { return TopLineTarget(s, Transfer::Call).has_value(); }
+bool ReturnFromCallsEnabled(const DisassemblyState& s) { return s.View.ReturnDepth > 0 && s.View.ListingShown; }
+
+void GotoCodeStartCommand(CommandContext& c) {
+    MoveTopLine(c.State.View, c.State.Listing, c.State.Listing.CodeListingLine);
+    c.Ui.Repaint();
+}
+
+void GotoEntryPointCommand(CommandContext& c) {
+    MoveTopLine(c.State.View, c.State.Listing, c.State.Listing.EntryPointLine);
+    c.Ui.Repaint();
+}
+
+void GotoPageCommand(CommandContext& c) {
+    ViewState& v = c.State.View;
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%4lu", static_cast<unsigned long>(v.LastVisiblePage));
+    GotoPageData dialog{shown};
+    if (c.Ui.GotoPageDialog(dialog) != Answer::Ok) return;
+    MoveTopLine(v, c.State.Listing, PageTopLine(dialog.PageText, v));
+    c.Ui.Repaint();
+}
+
+void GotoCodeLocationCommand(CommandContext& c) {
+    if (Is16BitListing(c.State.Image)) GotoLocation16(c);
+    else GotoLocation32(c);
+    c.State.Navigation.NearestMode = false;
+}
+
+void ExecuteJumpCommand(CommandContext& c) {
+    DisassemblyState& s = c.State;
+    const std::optional<std::string> target = TopLineTarget(s, Transfer::Jump);
+    if (!target) return;
+    s.Navigation.JumpHistory = s.View.TopLine;
+    c.Ui.MovePointerDown(PointerNudge);
+    s.Navigation.JumpTarget = *target;
+    s.View.JumpHistoryValid = GotoCodeAddress(NavigationOf(s), c.Ui, ":" + *target);
+}
+
+void ReturnFromJumpCommand(CommandContext& c) {
+    ViewState& v = c.State.View;
+    if (!v.JumpHistoryValid) return;
+    MoveTopLine(v, c.State.Listing, c.State.Navigation.JumpHistory);
+    v.JumpHistoryValid = false;
+    c.Ui.Repaint();
+}
+
+void ExecuteCallCommand(CommandContext& c) {
+    DisassemblyState& s = c.State;
+    const std::optional<std::string> target = TopLineTarget(s, Transfer::Call);
+    if (!target) return;
+    c.Ui.MovePointerDown(PointerNudge);
+    (Is16BitListing(s.Image) ? s.Navigation.JumpTarget : s.Navigation.CallTarget) = *target;
+    const std::uint32_t from = s.View.TopLine;
+    if (!GotoCodeAddress(NavigationOf(s), c.Ui, ":" + *target)) return;
+    // A full stack gives its newest entry to this call.
+    s.View.ReturnDepth = std::min(s.View.ReturnDepth + 1, MaxReturnDepth);
+    s.Navigation.ReturnStack[s.View.ReturnDepth] = from;
+}
+
+void ReturnFromCallsCommand(CommandContext& c) {
+    ViewState& v = c.State.View;
+    if (v.ReturnDepth == 0) return;
+    MoveTopLine(v, c.State.Listing, c.State.Navigation.ReturnStack[std::min(v.ReturnDepth, MaxReturnDepth)]);
+    v.ReturnDepth -= 1;
+    c.Ui.Repaint();
+}
+
+} // namespace zorbix

@@ -1,0 +1,60 @@
+#pragma once
+// Moving the view to a place in the listing: a line found by a search or lookup, a page, a code
+// address. Every TopLine set here lies within 0 ... MaxTopLine, and TopLineText follows it at
+// once, so the enablers never parse a line the view has left.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "analysis/image_tables.h"
+#include "base/host.h"
+#include "listing/listing_store.h"
+#include "listing/walk_state.h"
+#include "view/navigation_state.h"
+#include "view/view_state.h"
+
+namespace zorbix {
+
+// The records navigation reads and moves.
+struct NavigationRecords {
+    ViewState& View;
+    NavigationState& Navigation;
+    ListingStore& Listing;
+    const ImageTables& Image;
+    WalkState& Walk;
+};
+
+inline bool Is16BitListing(const ImageTables& image) { return image.IsNE || image.Is16BitBinary; }
+
+// Reads line TopLine into TopLineText.
+void RefreshTopLineText(ViewState& v, ListingStore& st);
+// TopLine = line, kept within the listing, and its text.
+void MoveTopLine(ViewState& v, ListingStore& st, std::uint32_t line);
+
+// The top line that shows line found - 1 (a lookup's result): that line itself, or near the
+// end, a screen with it on its last but one row; always within 0 ... MaxTopLine.
+std::uint32_t TopLineShowing(std::uint32_t lineCount, std::uint32_t linesPerScreen, std::uint32_t found);
+// Shows the line of a lookup's result found (line + 1, not 0) and notes it as the last place found.
+void BringLineToTop(NavigationRecords r, std::uint32_t found);
+
+// Leading blanks skipped, then decimal digits up to the first other character; 0 without any.
+std::uint32_t DecimalValue(std::string_view text);
+// The first line of the page typed: 0 or no number is page 1, a number past the last page the
+// last page.
+std::uint32_t PageTopLine(std::string_view pageText, const ViewState& v);
+
+// The code length of 16-bit segment s; none for a number outside the segments or a data segment.
+std::optional<std::uint32_t> CodeSegmentLength(const ImageTables& image, const WalkState& walk, std::uint32_t s);
+// Where the walk towards a 16-bit address starts: its place in the segment's lines by the offset's
+// share of the segment, within the segment's lines and the listing. None when the segment has no
+// code to interpolate over.
+std::optional<std::uint32_t> SegmentLineEstimate(const ImageTables& image, const WalkState& walk,
+                                                 std::uint32_t lineCount, std::uint32_t s, std::uint32_t offset);
+
+// Finds the line of a code address text (":%08X", or ":%04lu.%04X" in 16-bit listings), marks it
+// and brings it to the top. In NearestMode a missing address takes the greatest one below it
+// (32-bit) or the nearest one (16-bit), and the dialog's next values follow. False, after
+// "Call/Jump Unsuccessful", when no line is found.
+bool GotoCodeAddress(NavigationRecords r, Host& host, std::string_view text);
+
+} // namespace zorbix
