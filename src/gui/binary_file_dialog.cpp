@@ -1,12 +1,12 @@
 #include "gui/binary_file_dialog.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
+
+#include "gui/dialog_parts.h"
 
 namespace zorbix {
 
@@ -26,7 +26,7 @@ constexpr int OffsetDigits = 8;
 BinaryFileDialog::BinaryFileDialog(QWidget* parent, RawBinaryDialogData& data)
     : QDialog(parent), Data_(data), Offset_(new QLineEdit), SixteenBit_(new QCheckBox("Check For 16 Bit Disassembly")) {
     setWindowTitle("Binary File Disassembler");
-    setFont(QFont(QStringLiteral("Sans Serif"), 8));
+    UseDialogFont(this);
     auto* text = new QLabel(Explanation);
     text->setWordWrap(true);
     text->setMinimumWidth(360);
@@ -42,18 +42,11 @@ BinaryFileDialog::BinaryFileDialog(QWidget* parent, RawBinaryDialogData& data)
     offsetRow->addWidget(new QLabel("Hex"));
     offsetRow->addStretch();
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setText("OK");
-    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
-    buttons->button(QDialogButtonBox::Cancel)->setText("Cancel");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text);
     layout->addLayout(offsetRow);
     layout->addWidget(SixteenBit_);
-    layout->addWidget(buttons);
+    layout->addWidget(OkCancelButtons(this));
     Offset_->setFocus();
     Offset_->selectAll();
 }

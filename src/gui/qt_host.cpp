@@ -1,6 +1,7 @@
 #include "gui/qt_host.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFontDialog>
 #include <QLabel>
 #include <QMenuBar>
@@ -9,12 +10,14 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include "commands/search_commands.h"
 #include "gui/binary_file_dialog.h"
 #include "gui/file_dialogs.h"
 #include "gui/preview_window.h"
 #include "gui/print_dialogs.h"
 #include "gui/print_setup_dialog.h"
 #include "gui/qt_print_job.h"
+#include "gui/goto_dialogs.h"
 #include "gui/sdi_dec_frame.h"
 #include "gui/zorbix_window.h"
 
@@ -26,12 +29,28 @@ constexpr qint64 PumpIntervalMs = 30;
 
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
+template <class Dialog, class Data> Answer RunModal(QWidget* parent, Data& data) {
+    Dialog dialog(parent, data);
+    return dialog.exec() == QDialog::Accepted ? Answer::Ok : Answer::Cancel;
+}
+
+// A window of the core's: its closing is reported once, then it goes.
+template <class Dialog> void Release(QPointer<Dialog>& window) {
+    if (!window) return;
+    window->OnClosing = nullptr;
+    delete window.data();
+}
+
 } // namespace
 
 Answer QtHost::Message(std::string_view title, std::string_view text, MessageKind kind) {
+    return Box(Frame_, title, text, kind);
+}
+
+Answer QtHost::Box(QWidget* owner, std::string_view title, std::string_view text, MessageKind kind) {
     const bool question = kind == MessageKind::Question;
     QMessageBox box(question ? QMessageBox::Question : QMessageBox::NoIcon, Text(title), Text(text),
-                    question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, Frame_);
+                    question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
     // Modal boxes show the wait cursor's opposite: the user is asked something.
     if (WaitDepth_ > 0) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     const int result = box.exec();
@@ -102,9 +121,60 @@ void QtHost::Repaint() {
     if (Frame_) Frame_->View()->ShowTopLine();
 }
 
-Answer QtHost::RawBinaryDialog(RawBinaryDialogData& data) {
-    BinaryFileDialog dialog(Frame_, data);
-    return dialog.exec() == QDialog::Accepted ? Answer::Ok : Answer::Cancel;
+Answer QtHost::RawBinaryDialog(RawBinaryDialogData& data) { return RunModal<BinaryFileDialog>(Frame_, data); }
+Answer QtHost::GotoPageDialog(GotoPageData& data) { return RunModal<zorbix::GotoPageDialog>(Frame_, data); }
+Answer QtHost::GotoLineDialog(GotoLineData& data) { return RunModal<zorbix::GotoLineDialog>(Frame_, data); }
+Answer QtHost::GotoNELineDialog(GotoNELineData& data) { return RunModal<zorbix::GotoNELineDialog>(Frame_, data); }
+
+void QtHost::MovePointerDown(int pixels) {
+    // Platforms that do not let a program move the pointer ignore it.
+    QCursor::setPos(QCursor::pos() + QPoint(0, pixels));
+}
+
+void QtHost::ShowFindDialog(const FindDialogData& data) {
+    if (Find_ || !Frame_) return;
+    auto* dialog = new FindDialog(Frame_, data);
+    dialog->OnFindNext = [this](const FindDialogData& sent) {
+        Frame_->RunEvent([sent](CommandContext& c) { FindDialogMessage(c, sent, false); });
+    };
+    // Closing clears the core's flag even while a command runs.
+    dialog->OnClosing = [this, dialog] {
+        FindDialogMessage(Frame_->Context(), dialog->Data(), true);
+        dialog->deleteLater();
+    };
+    Find_ = dialog;
+    dialog->show();
+}
+
+void QtHost::CloseFindDialog() { Release(Find_); }
+
+void QtHost::FindDialogCaption(std::string_view caption) {
+    if (Find_) Find_->setWindowTitle(Text(caption));
+}
+
+void QtHost::ShowListWindow(const ListWindowData& data) {
+    QPointer<ReferenceListDialog>& slot = Lists_[static_cast<int>(data.Kind)];
+    if (slot || !Frame_) return;
+    ReferenceListDialog* dialog = data.Kind == ListWindow::Imports   ? new ImportDialog(Frame_, data)
+                                  : data.Kind == ListWindow::Exports ? static_cast<ReferenceListDialog*>(new ExportDialog(Frame_, data))
+                                                                     : new DataDialog(Frame_, data);
+    const ListWindow kind = data.Kind;
+    dialog->OnDoubleClicked = [this, kind](int row) {
+        if (row >= 0) Frame_->RunEvent([kind, row](CommandContext& c) { ListDoubleClicked(c, kind, static_cast<std::size_t>(row)); });
+    };
+    dialog->OnClosing = [this, kind, dialog] {
+        ListClosed(Frame_->Context(), kind);
+        dialog->deleteLater();
+    };
+    slot = dialog;
+    dialog->show();
+}
+
+void QtHost::CloseListWindow(ListWindow kind) { Release(Lists_[static_cast<int>(kind)]); }
+
+void QtHost::ListMessage(ListWindow owner, std::string_view title, std::string_view text) {
+    ReferenceListDialog* window = Lists_[static_cast<int>(owner)];
+    Box(window ? static_cast<QWidget*>(window) : Frame_, title, text, MessageKind::Info);
 }
 
 Answer QtHost::OpenFileDialog(OpenFileDialogData& data) {

@@ -3,10 +3,14 @@
 // bar, the progress bar across the top of the view, the wait cursor and the modal dialogs.
 // While a command runs, the window is kept painted by pumping events at most every ~30 ms.
 #include <QElapsedTimer>
+#include <QPointer>
+#include <array>
 #include <string>
 
 #include "base/host.h"
 #include "gui/qt_printer.h"
+#include "gui/find_dialog.h"
+#include "gui/reference_list_dialog.h"
 
 namespace zorbix {
 
@@ -36,12 +40,27 @@ public:
     void PrintPreview(PreviewSource& source) override;
     Answer FontDialog(FontDialogData& data) override;
     void PrepareSurface() override;
+    Answer GotoPageDialog(GotoPageData& data) override;
+    Answer GotoLineDialog(GotoLineData& data) override;
+    Answer GotoNELineDialog(GotoNELineData& data) override;
+    void MovePointerDown(int pixels) override;
+    void ShowFindDialog(const FindDialogData& data) override;
+    void CloseFindDialog() override;
+    void FindDialogCaption(std::string_view caption) override;
+    void ShowListWindow(const ListWindowData& data) override;
+    void CloseListWindow(ListWindow kind) override;
+    void ListMessage(ListWindow owner, std::string_view title, std::string_view text) override;
+
+    // The open modeless windows, or null.
+    FindDialog* OpenFindDialog() const { return Find_; }
+    ReferenceListDialog* OpenListWindow(ListWindow kind) const { return Lists_[static_cast<int>(kind)]; }
 
     // Shows the stored status text and progress value, then handles pending events other than
     // user input; nothing when that was done less than ~30 ms ago.
     void Pump();
 
 private:
+    Answer Box(QWidget* owner, std::string_view title, std::string_view text, MessageKind kind);
     // Widgets take the stored values at most once a pump: setting a label lays it out anew, which
     // costs more than the walk between two reports.
     void ShowPending();
@@ -57,6 +76,8 @@ private:
     QElapsedTimer SincePump_;
     int WaitDepth_ = 0;
     QtPrinter Printers_;
+    QPointer<FindDialog> Find_;
+    std::array<QPointer<ReferenceListDialog>, 3> Lists_;
 };
 
 } // namespace zorbix

@@ -129,10 +129,14 @@ void SDIDecFrame::Trigger(CommandId id) {
 }
 
 void SDIDecFrame::OpenAtStart(const std::string& path) {
+    RunEvent([&path](CommandContext& c) { OpenStartFile(c, path); });
+}
+
+void SDIDecFrame::RunEvent(const std::function<void(CommandContext&)>& event) {
     if (Context_.Busy) return;
     DisableActions();
     Context_.Busy = true;
-    OpenStartFile(Context_, path);
+    event(Context_);
     Context_.Busy = false;
     RefreshEnablers();
 }

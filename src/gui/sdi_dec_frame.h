@@ -3,6 +3,7 @@
 // bar, and the listing view as its client. Every trigger goes through the core's RunCommand; an
 // idle pass asks the enablers whenever the event loop is about to wait.
 #include <QMainWindow>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -28,6 +29,9 @@ public:
     QAction* Action(CommandId id) const;
 
     void Trigger(CommandId id);
+    // A request of a modeless window, run as a command runs: not inside another, actions off.
+    void RunEvent(const std::function<void(CommandContext&)>& event);
+    CommandContext& Context() const { return Context_; }
     // Loads the file named on the command line, as the Open command would.
     void OpenAtStart(const std::string& path);
     // Sets every action's enabled state from its enabler; all off while a command runs.

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "app/settings.h"
+#include "commands/search_commands.h"
 #include "commands/shell_texts.h"
 #include "gui/sdi_dec_frame.h"
 #include "gui/zorbix_window.h"
@@ -23,6 +24,7 @@ zorbixApp::zorbixApp(int& argc, char** argv)
     Frame_ = std::make_unique<SDIDecFrame>(Context_);
     Host_.Attach(Frame_.get());
     Context_.CloseMainWindow = [this] { QTimer::singleShot(0, Frame_.get(), &QWidget::close); };
+    AddSearchWindowClosers(Context_);
 }
 
 zorbixApp::~zorbixApp() {

@@ -13,6 +13,7 @@
 #include "gui/logo.h"
 #include "gui/view_font.h"
 #include "view/code_offsets.h"
+#include "view/navigation.h"
 #include "view/scrolling.h"
 
 namespace zorbix {
@@ -73,6 +74,8 @@ void zorbixWindow::ShowTopLine() {
     ViewState& v = Context_.State.View;
     const std::uint32_t lines = Context_.State.Listing.LineCount;
     v.TopLine = std::min(v.TopLine, MaxTopLine(lines, v.LinesPerScreen));
+    // The enablers read the top line's text before the next paint.
+    if (v.ListingShown) RefreshTopLineText(v, Context_.State.Listing);
     QScrollBar* bar = verticalScrollBar();
     const QSignalBlocker block(bar);
     bar->setRange(0, v.ListingShown ? static_cast<int>(ScrollRange(lines, v)) : 0);
@@ -97,6 +100,7 @@ void zorbixWindow::VerticalAction(int action) {
     }
     v.TopLine = ScrolledTopLine(v, Context_.State.Listing.LineCount, cause,
                                 static_cast<std::uint32_t>(std::max(0, bar->sliderPosition())));
+    RefreshTopLineText(v, Context_.State.Listing);
     // The thumb follows TopLine, so it never drifts from it.
     bar->setSliderPosition(static_cast<int>(ScrollPosition(v)));
     viewport()->update();
