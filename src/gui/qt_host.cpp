@@ -34,6 +34,15 @@ template <class Dialog, class Data> Answer RunModal(QWidget* parent, Data& data)
     return dialog.exec() == QDialog::Accepted ? Answer::Ok : Answer::Cancel;
 }
 
+// A modeless window opens next to the frame (below it, or to its right), so that it hides none
+// of the listing.
+void ShowBeside(QWidget* frame, QWidget* window, bool below, int shift) {
+    const QRect f = frame->frameGeometry();
+    window->adjustSize();
+    window->move(below ? f.bottomLeft() + QPoint(shift, 8) : f.topRight() + QPoint(8, shift));
+    window->show();
+}
+
 // A window of the core's: its closing is reported once, then it goes.
 template <class Dialog> void Release(QPointer<Dialog>& window) {
     if (!window) return;
@@ -143,7 +152,7 @@ void QtHost::ShowFindDialog(const FindDialogData& data) {
         dialog->deleteLater();
     };
     Find_ = dialog;
-    dialog->show();
+    ShowBeside(Frame_, dialog, true, 0);
 }
 
 void QtHost::CloseFindDialog() { Release(Find_); }
@@ -167,7 +176,7 @@ void QtHost::ShowListWindow(const ListWindowData& data) {
         dialog->deleteLater();
     };
     slot = dialog;
-    dialog->show();
+    ShowBeside(Frame_, dialog, false, 40 * static_cast<int>(kind));
 }
 
 void QtHost::CloseListWindow(ListWindow kind) { Release(Lists_[static_cast<int>(kind)]); }
