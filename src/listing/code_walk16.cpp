@@ -381,6 +381,8 @@ void ExportLines16(Walk16& w, std::uint32_t offset) {
     auto range = std::equal_range(entries.begin(), entries.end(), std::make_pair(static_cast<std::uint16_t>(offset), std::uint16_t{0}),
                                   [](const auto& a, const auto& b) { return a.first < b.first; });
     if (range.first == range.second) return;
+    // The export lines carry no import mark; the instruction after them keeps its own.
+    const bool importReference = s.Listing.ImportRefPending;
     WriteBlankLine(s.Listing);
     for (auto e = range.first; e != range.second; ++e) {
         const std::uint16_t o = e->second;
@@ -393,6 +395,7 @@ void ExportLines16(Walk16& w, std::uint32_t offset) {
         }
     }
     s.Listing.ExportLinePending = false;
+    s.Listing.ImportRefPending = importReference;
 }
 
 void PrepareExports(Walk16& w) {
