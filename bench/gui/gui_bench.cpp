@@ -14,6 +14,7 @@
 
 #include "commands/file_commands.h"
 #include "gui/qt_host.h"
+#include "gui/reference_list_dialog.h"
 #include "gui/row_painter.h"
 #include "gui/sdi_dec_frame.h"
 #include "gui/view_font.h"
@@ -94,6 +95,19 @@ void OpenToFirstPaint(benchmark::State& state) {
     state.counters["window_over_batch"] = batch > 0 ? window / batch : 0;
 }
 BENCHMARK(OpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The import list window of 25 modules of 1,500 functions, made and shown.
+void ListWindowOfTheLargestList(benchmark::State& state) {
+    ListWindowData data{ListWindow::Imports, "Orlenix Alphabetical List of Imported Functions", "", {}};
+    for (int i = 0; i < 37'500; ++i) data.Entries.push_back("Function" + std::to_string(100000 + i) + "Ex");
+    for (auto _ : state) {
+        ImportDialog window(nullptr, data);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    state.counters["entries"] = static_cast<double>(data.Entries.size());
+}
+BENCHMARK(ListWindowOfTheLargestList)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace zorbix
