@@ -109,11 +109,11 @@ void OpenTheLargestList(benchmark::State& state) {
         }
     } else {
         StringRefTable& t = s->Strings;
-        t.StringPool.assign(StringPoolSize, 0);
+        if (!t.StringPool.Reset(StringPoolSize) || !t.StringOffsets.Reset(MaxStringRefs)) return;
         for (std::uint32_t i = 0; i < MaxStringRefs; ++i) {
             const std::string text = "\"String number " + std::to_string((i * 7919) % 20000) + "\"";
             std::copy(text.begin(), text.end(), t.StringPool.begin() + t.StringPoolUsed);
-            t.StringOffsets.push_back(t.StringPoolUsed);
+            t.StringOffsets[i] = t.StringPoolUsed;
             t.StringPoolUsed += static_cast<std::uint32_t>(text.size() + 1);
         }
         t.StringRefCount = MaxStringRefs;

@@ -219,9 +219,12 @@ protected:
     }
     void AddString(const char* text) {
         StringRefTable& t = s.Strings;
-        t.StringPool.resize(t.StringPoolUsed + std::strlen(text) + 1, 0);
-        std::memcpy(t.StringPool.data() + t.StringPoolUsed, text, std::strlen(text));
-        t.StringOffsets.push_back(t.StringPoolUsed);
+        if (t.StringPool.empty()) {
+            ASSERT_TRUE(t.StringPool.Reset(StringPoolSize));
+            ASSERT_TRUE(t.StringOffsets.Reset(MaxStringRefs));
+        }
+        std::memcpy(t.StringPool.begin() + t.StringPoolUsed, text, std::strlen(text));
+        t.StringOffsets[t.StringRefCount] = t.StringPoolUsed;
         t.StringPoolUsed += static_cast<std::uint32_t>(std::strlen(text) + 1);
         ++t.StringRefCount;
     }
