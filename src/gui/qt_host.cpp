@@ -191,10 +191,7 @@ Answer QtHost::OpenFileDialog(OpenFileDialogData& data) {
     return dialog.exec() == QDialog::Accepted ? Answer::Ok : Answer::Cancel;
 }
 
-Answer QtHost::SaveFileDialog(SaveFileDialogData& data) {
-    FileSaveDialog dialog(Frame_, data);
-    return dialog.exec() == QDialog::Accepted ? Answer::Ok : Answer::Cancel;
-}
+Answer QtHost::SaveFileDialog(SaveFileDialogData& data) { return RunModal<FileSaveDialog>(Frame_, data); }
 
 QWidget* QtHost::DialogOwner() const {
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
