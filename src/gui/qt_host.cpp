@@ -13,11 +13,11 @@
 #include "commands/search_commands.h"
 #include "gui/binary_file_dialog.h"
 #include "gui/file_dialogs.h"
+#include "gui/goto_dialogs.h"
 #include "gui/preview_window.h"
 #include "gui/print_dialogs.h"
 #include "gui/print_setup_dialog.h"
 #include "gui/qt_print_job.h"
-#include "gui/goto_dialogs.h"
 #include "gui/sdi_dec_frame.h"
 #include "gui/zorbix_window.h"
 

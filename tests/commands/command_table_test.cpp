@@ -104,7 +104,7 @@ TEST(CommandTable, OnlyBuiltCommandsAreEnabledAndOthersDoNothing) {
     CommandContext c{*s, host};
     int closes = 0;
     c.CloseMainWindow = [&] { ++closes; };
-    EXPECT_FALSE(RunCommand(c, CommandId::Print)); // no handler yet
+    EXPECT_FALSE(RunCommand(c, CommandId::About)); // no handler yet
     EXPECT_FALSE(RunCommand(c, CommandId::FindText)); // its enabler says no
     EXPECT_FALSE(RunCommand(c, static_cast<CommandId>(1234)));
     c.Busy = true;
