@@ -1,10 +1,11 @@
 #pragma once
 // Texts of the program window itself.
+#include "app/version.h"
 
 namespace zorbix {
 
 inline constexpr const char* ApplicationName = "ORLENIX";
-inline constexpr const char* ProgramVersionText = "5.4";
+inline constexpr const char* ProgramVersionText = ZORBIX_VERSION;
 // With ProgramVersionText.
 inline constexpr const char* FrameCaptionFormat = "Halvex Orlenix Ver %s Windows Program Disassembler";
 inline constexpr const char* StartStatusText = "Select a File for Disassembly";
