@@ -59,6 +59,22 @@ std::uint32_t RawCodeSize(const InputData& in, const ImageTables& image, std::ui
     return start < fileSize ? static_cast<std::uint32_t>(std::min<std::uint64_t>(fileSize - start, UINT32_MAX)) : 0;
 }
 
+namespace {
+constexpr std::uint32_t RawSegmentSpan = 65536;
+} // namespace
+
+std::uint32_t RawSegmentCount(std::uint32_t rawImageSize) {
+    const std::uint32_t whole = rawImageSize / RawSegmentSpan;
+    const std::uint32_t count = whole + (rawImageSize % RawSegmentSpan != 0 ? 1 : 0);
+    return std::min<std::uint32_t>(count, MaxObjects);
+}
+
+std::optional<RawSegment> RawSegmentOf(std::uint32_t rawImageSize, std::uint32_t number) {
+    if (number == 0 || number > RawSegmentCount(rawImageSize)) return std::nullopt;
+    const std::uint32_t start = (number - 1) * RawSegmentSpan;
+    return RawSegment{start, std::min<std::uint32_t>(rawImageSize - start, RawSegmentSpan - 1)};
+}
+
 void CutSizesToFile(const InputData& in, ImageTables& image) {
     auto available = [&](std::uint32_t offset) -> std::uint32_t {
         return offset >= in.InputFileSize

@@ -2,6 +2,7 @@
 // Recognising a file's format, and the parts of the image summary that every format shares:
 // the single object of LE and raw files, the data object, the sizes cut to the file.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "analysis/image_tables.h"
@@ -27,6 +28,16 @@ void BuildSingleObject(ImageTables& image, std::uint32_t start, std::uint32_t si
 // The code of a raw binary from start on: a COM file ends at ComCodeLimit, and a start past
 // the end leaves no code.
 std::uint32_t RawCodeSize(const InputData& in, const ImageTables& image, std::uint32_t start);
+
+// Raw 16-bit code is cut into segments that begin every 65,536 bytes of the code and hold at
+// most 65,535 of them; at most MaxObjects segments.
+struct RawSegment {
+    std::uint32_t Start = 0; // from the first byte of the code
+    std::uint32_t Length = 0;
+};
+std::uint32_t RawSegmentCount(std::uint32_t rawImageSize);
+// Segment number (from 1) of a code of rawImageSize bytes; none past the last.
+std::optional<RawSegment> RawSegmentOf(std::uint32_t rawImageSize, std::uint32_t number);
 
 // The sizes a header gives, cut to what the file can supply before anything is sized from them.
 void CutSizesToFile(const InputData& in, ImageTables& image);

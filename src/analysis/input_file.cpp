@@ -30,12 +30,16 @@ bool OpenInputFile(InputData& in, const std::string& path) {
 }
 
 std::uint32_t ReadInput(InputData& in, std::uint64_t offset, std::uint32_t count) {
+    const std::size_t want = std::min<std::size_t>(count, std::min<std::size_t>(in.FileBufferSize, in.FileBuffer.size()));
+    return ReadInputInto(in, offset, std::span(in.FileBuffer.data(), want));
+}
+
+std::uint32_t ReadInputInto(const InputData& in, std::uint64_t offset, std::span<std::uint8_t> out) {
     if (!in.InputFile) return 0;
-    std::size_t want = std::min<std::size_t>(count, std::min<std::size_t>(in.FileBufferSize, in.FileBuffer.size()));
-    int fd = ::fileno(in.InputFile.get());
+    const int fd = ::fileno(in.InputFile.get());
     std::size_t got = 0;
-    while (got < want) {
-        ssize_t n = ::pread(fd, in.FileBuffer.data() + got, want - got, static_cast<off_t>(offset + got));
+    while (got < out.size()) {
+        ssize_t n = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ bool OpenInputFile(InputData& in, const std::string& path);
 // Reads up to count bytes at offset into the start of FileBuffer, never past FileBufferSize.
 // Returns the number of bytes that arrived.
 std::uint32_t ReadInput(InputData& in, std::uint64_t offset, std::uint32_t count);
+// The same into a buffer of the caller's, for readers that must leave FileBuffer alone.
+std::uint32_t ReadInputInto(const InputData& in, std::uint64_t offset, std::span<std::uint8_t> out);
 
 // The bytes of FileBuffer that the last ReadInput filled, for checked reading.
 ByteReader BufferReader(const InputData& in, std::uint32_t length);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/detect.h"
 #include "analysis/ne_reader.h"
 #include "base/hex_text.h"
 #include "decoder/code_bytes.h"
@@ -24,7 +25,6 @@ namespace {
 constexpr std::uint32_t FixupMapEntries = 65535;
 constexpr std::uint32_t MaxChainSteps = 65536;
 constexpr std::uint16_t MaxCollectedFunctions = 799;
-constexpr std::uint32_t RawSegmentSpan = 65536;
 
 struct Segment16 {
     std::uint32_t Length = 0;
@@ -64,10 +64,10 @@ struct Walk16 {
 std::vector<Segment16> BuildSegments(WalkRecords& s) {
     std::vector<Segment16> segments;
     if (s.Image.Is16BitBinary) {
-        const std::uint32_t whole = std::min<std::uint32_t>(s.Image.RawImageSize / RawSegmentSpan, MaxObjects);
-        for (std::uint32_t i = 0; i < whole; ++i) segments.push_back({.Length = 0xFFFF, .BufferBase = i * RawSegmentSpan});
-        if (s.Image.RawImageSize % RawSegmentSpan != 0 && whole < MaxObjects)
-            segments.push_back({.Length = s.Image.RawImageSize % RawSegmentSpan, .BufferBase = whole * RawSegmentSpan});
+        for (std::uint32_t n = 1; n <= RawSegmentCount(s.Image.RawImageSize); ++n) {
+            const RawSegment raw = *RawSegmentOf(s.Image.RawImageSize, n);
+            segments.push_back({.Length = raw.Length, .BufferBase = raw.Start});
+        }
         s.Image.ObjectCount = static_cast<std::uint16_t>(segments.size());
         s.Image.NeLastCodeSegment = static_cast<std::uint32_t>(segments.size());
         return segments;

@@ -1,5 +1,8 @@
 #include "view/code_offsets.h"
 
+#include <algorithm>
+
+#include "analysis/detect.h"
 #include "analysis/ne_reader.h"
 #include "base/hex_text.h"
 #include "view/status_text.h"
@@ -7,8 +10,6 @@
 namespace zorbix {
 
 namespace {
-
-constexpr std::uint32_t ComLoadAddress = 0x100;
 
 std::uint32_t HexValue(std::string_view text) {
     bool error = false;
@@ -33,28 +34,41 @@ std::uint32_t CodeAddressToFileOffset(const ImageTables& image, const WalkState&
     return image.CodeFileOffset + d;
 }
 
+std::optional<CodeLineAddress> CodeLineAddressOf(const ImageTables& image, std::string_view line) {
+    if (line.empty() || line[0] != ':') return std::nullopt;
+    if (!IsListing16(image)) return CodeLineAddress{0, HexValue(line.substr(1, 8))};
+    // ":SSSS.OOOO": segment in decimal, offset in hexadecimal.
+    if (line.size() < 10 || line[5] != '.') return std::nullopt;
+    const std::optional<std::uint32_t> segment = DecimalValue(line.substr(1, 4));
+    if (!segment) return std::nullopt;
+    return CodeLineAddress{*segment, HexValue(line.substr(6, 4))};
+}
+
+std::optional<CodeSegmentPlace> CodeSegmentOf(const ImageTables& image, std::uint32_t segment) {
+    if (image.IsNE) {
+        const std::uint32_t segments = std::min<std::uint32_t>(image.NeSegmentCount, image.ObjectCount);
+        if (segment == 0 || segment > segments) return std::nullopt;
+        const NeSegmentRecord& record = image.SegmentTable[segment - 1];
+        return CodeSegmentPlace{std::uint64_t{record.SectorOffset} << NeAlignmentShift(image), record.Length};
+    }
+    const std::optional<RawSegment> raw = RawSegmentOf(image.RawImageSize, segment);
+    if (!raw) return std::nullopt;
+    return CodeSegmentPlace{std::uint64_t{image.CodeFileOffset} + raw->Start, raw->Length};
+}
+
 std::optional<std::uint32_t> SegmentOffsetToFileOffset(const ImageTables& image, std::uint32_t segment,
                                                        std::uint32_t offset) {
-    // Raw 16-bit code is the one segment 1.
-    const std::uint32_t segments = image.IsNE ? image.NeSegmentCount : 1;
-    if (segment == 0 || segment > segments) return std::nullopt;
-    const std::uint32_t start = image.IsNE
-                                    ? std::uint32_t{image.SegmentTable[segment - 1].SectorOffset} << NeAlignmentShift(image)
-                                    : image.CodeFileOffset;
-    return start + offset - (image.IsComFile ? ComLoadAddress : 0);
+    const std::optional<CodeSegmentPlace> place = CodeSegmentOf(image, segment);
+    if (!place) return std::nullopt;
+    return static_cast<std::uint32_t>(place->FileOffset) + offset - (image.IsComFile ? ComLoadAddress : 0);
 }
 
 std::string TopLineAddressPart(const ImageTables& image, const WalkState& walk, std::string_view top) {
-    if (top.empty() || top[0] != ':') return {};
-    if (!image.IsNE && !image.Is16BitBinary) {
-        const std::string_view address = top.substr(1, 8);
-        return AddressPartText(address, CodeAddressToFileOffset(image, walk, HexValue(address)));
-    }
-    // ":SSSS.OOOO": segment in decimal, offset in hexadecimal.
-    if (top.size() < 10 || top[5] != '.') return {};
-    const std::optional<std::uint32_t> segment = DecimalValue(top.substr(1, 4));
-    if (!segment) return {};
-    const std::optional<std::uint32_t> offset = SegmentOffsetToFileOffset(image, *segment, HexValue(top.substr(6, 4)));
+    const std::optional<CodeLineAddress> address = CodeLineAddressOf(image, top);
+    if (!address) return {};
+    if (!IsListing16(image))
+        return AddressPartText(top.substr(1, 8), CodeAddressToFileOffset(image, walk, address->Offset));
+    const std::optional<std::uint32_t> offset = SegmentOffsetToFileOffset(image, address->Segment, address->Offset);
     return offset ? AddressPartText(top.substr(1, 9), *offset) : std::string();
 }
 

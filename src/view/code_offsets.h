@@ -15,9 +15,30 @@ namespace zorbix {
 // from that object's place in the file.
 std::uint32_t CodeAddressToFileOffset(const ImageTables& image, const WalkState& walk, std::uint32_t address);
 
-// The file offset of a 16-bit listing's segment.offset: NE segments lie where their sector says,
-// raw code from its start offset (less the 0x100 a COM file starts at); none for a segment number
-// outside the table.
+// NE files and raw code taken as 16-bit code have 16-bit listings: segment.offset addresses.
+inline bool IsListing16(const ImageTables& image) { return image.IsNE || image.Is16BitBinary; }
+
+// The address field of a code line: the segment number (16-bit listings; 0 in 32-bit ones) and
+// the offset in it, or the 32-bit address.
+struct CodeLineAddress {
+    std::uint32_t Segment = 0;
+    std::uint32_t Offset = 0;
+    bool operator==(const CodeLineAddress&) const = default;
+};
+// None for a line that is no code line.
+std::optional<CodeLineAddress> CodeLineAddressOf(const ImageTables& image, std::string_view line);
+
+// Where segment number `segment` of a 16-bit listing lies in the input file and its length: an NE
+// segment where its sector says, a segment of raw code counted from the code's start offset; none
+// outside the segments.
+struct CodeSegmentPlace {
+    std::uint64_t FileOffset = 0;
+    std::uint32_t Length = 0;
+};
+std::optional<CodeSegmentPlace> CodeSegmentOf(const ImageTables& image, std::uint32_t segment);
+
+// The file offset of a 16-bit listing's segment.offset (less the 0x100 a COM file starts at);
+// none for a segment number outside the segments.
 std::optional<std::uint32_t> SegmentOffsetToFileOffset(const ImageTables& image, std::uint32_t segment,
                                                        std::uint32_t offset);
 

@@ -126,6 +126,10 @@ TEST_F(ViewRows, StatusTextNamesTheTopCodeLinesAddressAndFileOffset) {
          "Pg 1 of 4  Code Data @:0001.0004 @Offset 00000024h in File:prog.exe"},
         {"COM file", false, true, true, ":0001.0104 C3 ret", 0,
          "Pg 1 of 4  Code Data @:0001.0104 @Offset 00000024h in File:prog.exe"},
+        {"raw 16-bit code, second segment", false, true, false, ":0002.0004 C3 ret", 0,
+         "Pg 1 of 4  Code Data @:0002.0004 @Offset 00010024h in File:prog.exe"},
+        {"raw 16-bit code past its last segment", false, true, false, ":0003.0004 C3 ret", 0,
+         "Pg 1 of 4  File:prog.exe"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -137,6 +141,7 @@ TEST_F(ViewRows, StatusTextNamesTheTopCodeLinesAddressAndFileOffset) {
         s.CodeSize = 0x2000;
         walk.SecondObjectShift = 0x2000; // the second object's code at RVA 0x5000 follows in the file
         s.CodeFileOffset = k.Raw16 ? 0x20 : 0x400;
+        s.RawImageSize = 0x18000; // raw code: two segments
         s.ObjectCount = s.NeSegmentCount = 2;
         s.SegmentTable[0].SectorOffset = 1;
         s.SegmentTable[1].SectorOffset = 4;
