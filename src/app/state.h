@@ -10,6 +10,7 @@
 #include "listing/string_refs.h"
 #include "listing/walk_state.h"
 #include "view/navigation_state.h"
+#include "view/hex_state.h"
 #include "view/view_state.h"
 
 namespace zorbix {
@@ -23,6 +24,7 @@ struct DisassemblyState {
     StringRefTable Strings;
     ViewState View;
     NavigationState Navigation; // jumps and calls, text search, the reference lists
+    HexState Hex;
     SettingsRecord Settings;
 };
 

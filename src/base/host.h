@@ -96,6 +96,17 @@ struct ListWindowData {
     std::vector<std::string> Entries; // in the order shown
 };
 
+// The two modeless hex displays.
+enum class HexWindow { Code, Data };
+
+// What a hex display shows: its caption, its rows in address order, and which buttons of the
+// data display can be pressed.
+struct HexWindowContent {
+    std::string Caption;
+    std::vector<std::string> Rows;
+    bool PageBack = false, PageForward = false, SegmentBack = false, SegmentForward = false;
+};
+
 class Host {
 public:
     virtual ~Host() = default;
@@ -149,6 +160,12 @@ public:
     virtual void ListMessage(ListWindow, std::string_view title, std::string_view text) {
         Message(title, text, MessageKind::Info);
     }
+
+    // The hex displays: opened empty (or raised when open), shown with new rows, closed. A host
+    // without windows keeps these.
+    virtual void OpenHexWindow(HexWindow) {}
+    virtual void ShowHexWindow(HexWindow, const HexWindowContent&) {}
+    virtual void CloseHexWindow(HexWindow) {}
 };
 
 // Shows an OK message; the usual way the core reports a failure.

@@ -5,6 +5,7 @@
 #include "commands/print_commands.h"
 #include "commands/navigation_commands.h"
 #include "commands/search_commands.h"
+#include "commands/hex_commands.h"
 
 namespace zorbix {
 
@@ -46,10 +47,10 @@ const Command Table[] = {
      CallEnabled},
     {ReturnFromCall, "&Return From Calls (Stacked)", "Returns to most recently executed call.", "",
      ReturnFromCallsCommand, ReturnFromCallsEnabled},
-    {HexData, "&Hex Display of Data Object/Segments", "Hex Display of Data Object/Segments.", "", nullptr,
-     nullptr},
-    {HexCode, "&Hex Display of Code Data", "Hex Listing of Code if Code Location is on top line.", "", nullptr,
-     nullptr},
+    {HexData, "&Hex Display of Data Object/Segments", "Hex Display of Data Object/Segments.", "", HexDataCommand,
+     HexDataEnabled, HexDataIdleWork},
+    {HexCode, "&Hex Display of Code Data", "Hex Listing of Code if Code Location is on top line.", "", HexCodeCommand,
+     HexCodeEnabled, HexCodeIdleWork},
     {PrintPreview, "Print Pre&view", "Displays Preview of Printout", "", PrintPreviewCommand, PrinterReady},
     {Print, "&Print...", "Prints All or Selected Pages of Disassebler Listing", "", PrintCommand, PrinterReady},
     {PrintSetup, "P&rint Setup...", "Setups Printer Characteristics", "", PrintSetupCommand, PrinterReady},

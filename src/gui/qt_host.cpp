@@ -18,6 +18,7 @@
 #include "gui/print_dialogs.h"
 #include "gui/print_setup_dialog.h"
 #include "gui/qt_print_job.h"
+#include "gui/hex_dialogs.h"
 #include "gui/sdi_dec_frame.h"
 #include "gui/zorbix_window.h"
 
@@ -237,6 +238,28 @@ void QtHost::PrepareSurface() {
     if (!Frame_) return;
     Frame_->View()->PrepareSurface();
     Frame_->FitHeightToRows();
+}
+
+HexListDialog* QtHost::HexWindowOf(HexWindow which) const { return HexWindows_[static_cast<int>(which)]; }
+
+void QtHost::OpenHexWindow(HexWindow which) {
+    if (!Frame_) return;
+    QPointer<HexListDialog>& window = HexWindows_[static_cast<int>(which)];
+    if (!window) {
+        if (which == HexWindow::Code) window = new HexDialog(Frame_, Frame_->Context());
+        else window = new DatahDialog(Frame_, Frame_->Context());
+        window->show();
+    }
+    window->raise();
+    window->activateWindow();
+}
+
+void QtHost::ShowHexWindow(HexWindow which, const HexWindowContent& content) {
+    if (HexListDialog* window = HexWindowOf(which)) window->Show(content);
+}
+
+void QtHost::CloseHexWindow(HexWindow which) {
+    if (HexListDialog* window = HexWindowOf(which)) window->reject();
 }
 
 void QtHost::Pump() {

@@ -14,6 +14,7 @@
 
 namespace zorbix {
 
+class HexListDialog;
 class SDIDecFrame;
 
 class QtHost : public Host {
@@ -54,6 +55,9 @@ public:
     // The open modeless windows, or null.
     FindDialog* OpenFindDialog() const { return Find_; }
     ReferenceListDialog* OpenListWindow(ListWindow kind) const { return Lists_[static_cast<int>(kind)]; }
+    void OpenHexWindow(HexWindow which) override;
+    void ShowHexWindow(HexWindow which, const HexWindowContent& content) override;
+    void CloseHexWindow(HexWindow which) override;
 
     // Shows the stored status text and progress value, then handles pending events other than
     // user input; nothing when that was done less than ~30 ms ago.
@@ -68,7 +72,10 @@ private:
     // The window a dialog belongs to: the modal one that is up (the preview), else the frame.
     QWidget* DialogOwner() const;
 
+    HexListDialog* HexWindowOf(HexWindow which) const;
+
     SDIDecFrame* Frame_ = nullptr;
+    QPointer<HexListDialog> HexWindows_[2]; // by HexWindow
     std::string Status_;
     int Progress_ = 0;
     bool Pending_ = false;

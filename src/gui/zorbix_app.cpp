@@ -7,6 +7,7 @@
 
 #include "app/settings.h"
 #include "commands/search_commands.h"
+#include "commands/hex_commands.h"
 #include "commands/shell_texts.h"
 #include "gui/sdi_dec_frame.h"
 #include "gui/zorbix_window.h"
@@ -25,6 +26,7 @@ zorbixApp::zorbixApp(int& argc, char** argv)
     Host_.Attach(Frame_.get());
     Context_.CloseMainWindow = [this] { QTimer::singleShot(0, Frame_.get(), &QWidget::close); };
     AddSearchWindowClosers(Context_);
+    AddHexDisplayClosers(Context_);
 }
 
 zorbixApp::~zorbixApp() {

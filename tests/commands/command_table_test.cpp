@@ -97,7 +97,10 @@ TEST(CommandTable, OnlyBuiltCommandsAreEnabledAndOthersDoNothing) {
     s->Listing.ListingUnsaved = true;
     std::set<CommandId> shown = atStart;
     // No working file: nothing to save, and only the gotos that ask for a place are on.
-    shown.insert({SelectFont, SaveDefaultFont, GotoPage, GotoCodeLocation});
+    shown.insert({SelectFont, SaveDefaultFont, GotoPage, GotoCodeLocation, HexData});
+    EXPECT_EQ(EnabledSet(*s), shown);
+    s->View.TopLineText = ":00401000 C3 ret"; // a code line at the top
+    shown.insert(HexCode);
     EXPECT_EQ(EnabledSet(*s), shown);
 
     test::ScriptedHost host;

@@ -166,7 +166,7 @@ TEST_F(OpenCommand, ARawBinaryIsAskedAgainUntilItsOffsetIsGoodAndThenShown) {
     using enum CommandId;
     EXPECT_EQ(enabled, (std::set<CommandId>{Open, OpenProject, SaveText, Exit, Print, PrintSetup, PrintPreview,
                                             SelectFont, SaveDefaultFont, FindText, GotoCodeStart, GotoPage,
-                                            GotoCodeLocation}));
+                                            GotoCodeLocation, HexData}));
 }
 
 TEST_F(OpenCommand, AFileNamedAtStartIsLoadedWholeWithoutTouchingTheSettings) {

@@ -69,6 +69,13 @@ public:
     std::vector<std::string> FindCaptions;
     std::vector<ListWindowData> ListWindowsShown;
     std::vector<ListWindow> ListWindowsClosed;
+    // The hex windows: each open and close asked for, and each content shown.
+    struct HexUpdate {
+        HexWindow Which;
+        HexWindowContent Content;
+    };
+    std::vector<HexWindow> HexOpened, HexClosed;
+    std::vector<HexUpdate> HexUpdates;
 
     Answer Message(std::string_view title, std::string_view text, MessageKind kind) override {
         Messages.push_back({std::string(title), std::string(text), kind});
@@ -161,6 +168,11 @@ public:
         for (bool on : WaitCursors) depth += on ? 1 : -1;
         return depth;
     }
+    void OpenHexWindow(HexWindow which) override { HexOpened.push_back(which); }
+    void ShowHexWindow(HexWindow which, const HexWindowContent& content) override {
+        HexUpdates.push_back({which, content});
+    }
+    void CloseHexWindow(HexWindow which) override { HexClosed.push_back(which); }
 
     // "Title: text" of every message, for compact assertions.
     std::vector<std::string> MessageLines() const {

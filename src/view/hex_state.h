@@ -1,0 +1,31 @@
+#pragma once
+// The hex displays' state: which window is open, what each shows and which page the data
+// display's buttons ask for.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "base/host.h"
+#include "view/code_offsets.h"
+
+namespace zorbix {
+
+struct HexState {
+    bool HexCodeOpen = false;
+    bool HexDataOpen = false;
+    // The top line's address whose bytes the code display shows; none when it opens, so the
+    // first refresh always runs.
+    std::optional<CodeLineAddress> HexCodeShownAddress;
+    // Pages of the data display, from 1: asked for by the buttons, shown, in the object.
+    std::uint32_t HexDataPage = 1;
+    std::uint32_t HexDataShownPage = 1;
+    std::uint32_t HexDataPageCount = 1;
+    // NE files: the position in DataSegmentNumbers (from 1) of the data segment shown.
+    std::uint32_t ShownDataSegmentIndex = 0;
+
+    std::uint32_t BlocksRead = 0;   // blocks read from the input file by both displays
+    std::vector<std::uint8_t> Block; // their own buffer; the view's is never touched
+    HexWindowContent CodeContent, DataContent;
+};
+
+} // namespace zorbix
