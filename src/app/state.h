@@ -9,8 +9,9 @@
 #include "listing/listing_store.h"
 #include "listing/string_refs.h"
 #include "listing/walk_state.h"
-#include "view/navigation_state.h"
+#include "view/help_state.h"
 #include "view/hex_state.h"
+#include "view/navigation_state.h"
 #include "view/view_state.h"
 
 namespace zorbix {
@@ -25,6 +26,7 @@ struct DisassemblyState {
     ViewState View;
     NavigationState Navigation; // jumps and calls, text search, the reference lists
     HexState Hex;
+    HelpState Help;
     SettingsRecord Settings;
 };
 

@@ -107,6 +107,12 @@ struct HexWindowContent {
     bool PageBack = false, PageForward = false, SegmentBack = false, SegmentForward = false;
 };
 
+// The modal About box: its caption, the program's name, the version line, the two copyright
+// lines and the build line.
+struct AboutBoxData {
+    std::string Caption, Title, Version, Copyright, SpecialBuild;
+};
+
 class Host {
 public:
     virtual ~Host() = default;
@@ -166,6 +172,14 @@ public:
     virtual void OpenHexWindow(HexWindow) {}
     virtual void ShowHexWindow(HexWindow, const HexWindowContent&) {}
     virtual void CloseHexWindow(HexWindow) {}
+    // The help window: opened (or raised) at the help file's topic with this key; it asks the
+    // core for the pages it shows. Closed when the program ends.
+    virtual void ShowHelp(std::string_view) {}
+    virtual void CloseHelp() {}
+    // The context help cursor over every window of the program, or the usual ones again.
+    virtual void HelpCursor(bool) {}
+    // The modal About box.
+    virtual void AboutBox(const AboutBoxData&) {}
 };
 
 // Shows an OK message; the usual way the core reports a failure.

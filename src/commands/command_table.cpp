@@ -1,11 +1,13 @@
 #include "commands/command_table.h"
 
+#include "commands/context_help.h"
 #include "commands/file_commands.h"
 #include "commands/font_commands.h"
-#include "commands/print_commands.h"
-#include "commands/navigation_commands.h"
-#include "commands/search_commands.h"
+#include "commands/help_commands.h"
 #include "commands/hex_commands.h"
+#include "commands/navigation_commands.h"
+#include "commands/print_commands.h"
+#include "commands/search_commands.h"
 
 namespace zorbix {
 
@@ -56,11 +58,11 @@ const Command Table[] = {
     {PrintSetup, "P&rint Setup...", "Setups Printer Characteristics", "", PrintSetupCommand, PrinterReady},
     {SelectFont, "&Select Font", "", "", SelectFontCommand, Shown},
     {SaveDefaultFont, "&Save Default Font", "", "", SaveDefaultFontCommand, Shown},
-    {HelpContents, "&Contents", "Help Table of Contents", "", nullptr, nullptr},
-    {HelpOnHelp, "", "Help on Using Online Help", "", nullptr, nullptr},
-    {ContextHelp, "Context &Help", "Context Help for Toolbar/Menu: Cancel-> ESC or Right Click", "", nullptr,
-     nullptr},
-    {About, "&About...", "About the Orlenix Application", "", nullptr, nullptr},
+    {HelpContents, "&Contents", "Help Table of Contents", "", HelpContentsCommand, Always},
+    {HelpOnHelp, "", "Help on Using Online Help", "", HelpOnHelpCommand, Always},
+    {ContextHelp, "Context &Help", "Context Help for Toolbar/Menu: Cancel-> ESC or Right Click", "",
+     ContextHelpCommand, Always},
+    {About, "&About...", "About the Orlenix Application", "", AboutCommand, Always},
     // No item of menu 200 sends it; without one a saved project could never be reopened.
     {OpenProject, "Open &Project File...", "", "", OpenProjectCommand, Always},
 };
@@ -83,7 +85,7 @@ bool CommandEnabled(const DisassemblyState& s, CommandId id) {
 bool RunCommand(CommandContext& c, CommandId id) {
     if (c.Busy || !CommandEnabled(c.State, id)) return false;
     c.Busy = true;
-    FindCommand(id)->Handler(c);
+    if (!TakeCommandForHelp(c, id)) FindCommand(id)->Handler(c);
     c.Busy = false;
     return true;
 }

@@ -33,8 +33,8 @@ const Command* FindCommand(CommandId id);
 
 // Handler present and enabler true.
 bool CommandEnabled(const DisassemblyState& s, CommandId id);
-// Runs the command when it is enabled; false (and nothing done) otherwise or while another
-// command runs.
+// Runs the command when it is enabled (in context help mode: opens its help topic instead);
+// false (and nothing done) otherwise or while another command runs.
 bool RunCommand(CommandContext& c, CommandId id);
 // The idle pass's deferred work of every command, each counted as a running command (so none
 // starts inside another's nested loop); nothing while a command runs.

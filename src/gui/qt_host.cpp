@@ -18,8 +18,10 @@
 #include "gui/print_dialogs.h"
 #include "gui/print_setup_dialog.h"
 #include "gui/qt_print_job.h"
+#include "gui/help_window.h"
 #include "gui/hex_dialogs.h"
 #include "gui/sdi_dec_frame.h"
+#include "gui/zorbix_about_dlg.h"
 #include "gui/zorbix_window.h"
 
 namespace zorbix {
@@ -260,6 +262,33 @@ void QtHost::ShowHexWindow(HexWindow which, const HexWindowContent& content) {
 
 void QtHost::CloseHexWindow(HexWindow which) {
     if (HexListDialog* window = HexWindowOf(which)) window->reject();
+}
+
+HelpWindow* QtHost::Help() const { return Help_; }
+
+void QtHost::ShowHelp(std::string_view topic) {
+    if (!Frame_) return;
+    if (!Help_) Help_ = new HelpWindow(Frame_, Frame_->Context());
+    Help_->ShowTopic(topic);
+    Help_->show();
+    Help_->raise();
+    Help_->activateWindow();
+}
+
+void QtHost::CloseHelp() {
+    if (Help_) Help_->close();
+}
+
+void QtHost::HelpCursor(bool on) {
+    if (on == HelpCursorOn_) return;
+    HelpCursorOn_ = on;
+    if (on) QGuiApplication::setOverrideCursor(Qt::WhatsThisCursor);
+    else QGuiApplication::restoreOverrideCursor();
+}
+
+void QtHost::AboutBox(const AboutBoxData& data) {
+    zorbixAboutDlg box(Frame_, data);
+    box.exec();
 }
 
 void QtHost::Pump() {

@@ -14,6 +14,7 @@
 
 namespace zorbix {
 
+class HelpWindow;
 class HexListDialog;
 class SDIDecFrame;
 
@@ -58,6 +59,12 @@ public:
     void OpenHexWindow(HexWindow which) override;
     void ShowHexWindow(HexWindow which, const HexWindowContent& content) override;
     void CloseHexWindow(HexWindow which) override;
+    void ShowHelp(std::string_view topic) override;
+    void CloseHelp() override;
+    void HelpCursor(bool on) override;
+    void AboutBox(const AboutBoxData& data) override;
+
+    HelpWindow* Help() const; // null until help is first shown
 
     // Shows the stored status text and progress value, then handles pending events other than
     // user input; nothing when that was done less than ~30 ms ago.
@@ -76,6 +83,8 @@ private:
 
     SDIDecFrame* Frame_ = nullptr;
     QPointer<HexListDialog> HexWindows_[2]; // by HexWindow
+    QPointer<HelpWindow> Help_;
+    bool HelpCursorOn_ = false;
     std::string Status_;
     int Progress_ = 0;
     bool Pending_ = false;

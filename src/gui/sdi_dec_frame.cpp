@@ -2,8 +2,11 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -11,6 +14,8 @@
 
 #include "commands/command_layout.h"
 #include "commands/command_table.h"
+#include "commands/context_help.h"
+#include "commands/help_commands.h"
 #include "commands/file_commands.h"
 #include "commands/shell_texts.h"
 #include "gui/toolbar_images.h"
@@ -60,6 +65,26 @@ SDIDecFrame::SDIDecFrame(CommandContext& context) : Context_(context), View_(new
 QAction* SDIDecFrame::Action(CommandId id) const {
     auto it = Actions_.find(id);
     return it == Actions_.end() ? nullptr : it->second;
+}
+
+std::optional<CommandId> SDIDecFrame::CommandOf(const QAction* action) const {
+    for (const auto& [id, a] : Actions_)
+        if (a == action) return id;
+    return std::nullopt;
+}
+
+bool SDIDecFrame::HelpKey(const QKeyEvent& key) {
+    if (key.key() == Qt::Key_Escape) return HandleHelpInput(Context_, HelpInput::Escape);
+    if (key.key() != Qt::Key_F1) return false;
+    if (key.isAutoRepeat()) return true;
+    if (key.modifiers() & Qt::ShiftModifier) return HandleHelpInput(Context_, HelpInput::ShiftF1);
+    // F1 on a highlighted menu item: that item's topic, the menus closed.
+    const auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    const std::optional<CommandId> item = menu ? CommandOf(menu->activeAction()) : std::nullopt;
+    if (!item) return HandleHelpInput(Context_, HelpInput::F1);
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    HelpOnMenuItem(Context_, *item);
+    return true;
 }
 
 void SDIDecFrame::BuildActions() {
@@ -184,6 +209,7 @@ void SDIDecFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    CloseHelpAtExit(Context_);
     event->accept();
 }
 

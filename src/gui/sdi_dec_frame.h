@@ -5,12 +5,14 @@
 #include <QMainWindow>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "commands/command_context.h"
 #include "commands/command_ids.h"
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QToolBar;
 
@@ -27,6 +29,10 @@ public:
     QToolBar* ToolBar() const { return ToolBar_; }
     // The action of a command; null for none.
     QAction* Action(CommandId id) const;
+    // The command of an action; none for an action of no command.
+    std::optional<CommandId> CommandOf(const QAction* action) const;
+    // F1, Shift+F1 and Escape for the help, before anything else sees them: true when consumed.
+    bool HelpKey(const QKeyEvent& key);
 
     void Trigger(CommandId id);
     // A request of a modeless window, run as a command runs: not inside another, actions off.

@@ -1,13 +1,18 @@
 #include "gui/zorbix_app.h"
 
+#include <QFile>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
+#include <filesystem>
 
 #include "app/settings.h"
-#include "commands/search_commands.h"
+#include "commands/context_help.h"
+#include "commands/help_commands.h"
 #include "commands/hex_commands.h"
+#include "commands/search_commands.h"
 #include "commands/shell_texts.h"
 #include "gui/sdi_dec_frame.h"
 #include "gui/zorbix_window.h"
@@ -27,6 +32,9 @@ zorbixApp::zorbixApp(int& argc, char** argv)
     Context_.CloseMainWindow = [this] { QTimer::singleShot(0, Frame_.get(), &QWidget::close); };
     AddSearchWindowClosers(Context_);
     AddHexDisplayClosers(Context_);
+    std::error_code ec;
+    StartHelp(State_->Help, std::filesystem::current_path(ec).string(),
+              QFile::encodeName(applicationDirPath()).toStdString());
 }
 
 zorbixApp::~zorbixApp() {
@@ -43,9 +51,17 @@ int zorbixApp::Run(const std::string& startFile) {
 }
 
 bool zorbixApp::notify(QObject* receiver, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && receiver->isWidgetType() && Frame_ && !activeModalWidget() &&
-        !activePopupWidget())
-        Frame_->View()->HandleKey(static_cast<QKeyEvent*>(event)->key());
+    if (Frame_ && receiver->isWidgetType() && !activeModalWidget()) {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (Frame_->HelpKey(*key)) return true;
+            // An open menu's keys are its own.
+            if (!activePopupWidget()) Frame_->View()->HandleKey(key->key());
+        } else if (event->type() == QEvent::MouseButtonPress &&
+                   static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            HandleHelpInput(Context_, HelpInput::RightButton); // ends context help; the click goes on
+        }
+    }
     return QApplication::notify(receiver, event);
 }
 

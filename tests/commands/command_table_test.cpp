@@ -90,8 +90,9 @@ std::set<CommandId> EnabledSet(const DisassemblyState& s) {
 TEST(CommandTable, OnlyBuiltCommandsAreEnabledAndOthersDoNothing) {
     auto s = std::make_unique<DisassemblyState>();
     using enum CommandId;
-    // Printing to a PDF file is always there: the print commands need no listing.
-    const std::set<CommandId> atStart = {Open, OpenProject, Exit, Print, PrintSetup, PrintPreview};
+    // Printing to a PDF file is always there: the print commands need no listing; nor does help.
+    const std::set<CommandId> atStart = {Open,       OpenProject, Exit,        Print, PrintSetup, PrintPreview,
+                                         HelpContents, HelpOnHelp, ContextHelp, About};
     EXPECT_EQ(EnabledSet(*s), atStart);
     s->View.ListingShown = true;
     s->Listing.ListingUnsaved = true;
@@ -107,7 +108,8 @@ TEST(CommandTable, OnlyBuiltCommandsAreEnabledAndOthersDoNothing) {
     CommandContext c{*s, host};
     int closes = 0;
     c.CloseMainWindow = [&] { ++closes; };
-    EXPECT_FALSE(RunCommand(c, CommandId::About)); // no handler yet
+    for (const Command& command : CommandTable()) // every command is built now
+        EXPECT_TRUE(command.Handler && command.Enabler) << int(command.Id);
     EXPECT_FALSE(RunCommand(c, CommandId::FindText)); // its enabler says no
     EXPECT_FALSE(RunCommand(c, static_cast<CommandId>(1234)));
     c.Busy = true;

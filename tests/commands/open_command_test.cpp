@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
 
 #include "app/settings.h"
 #include "commands/command_table.h"
@@ -105,13 +106,15 @@ TEST_F(OpenCommand, AFileThatCannotBeOpenedIsReportedAfterTheSettingsAreWritten)
     EXPECT_EQ(Closed, 0);
 }
 
-// Enabled without a listing: the open commands, Exit, and printing, which a PDF file always allows.
+// Enabled without a listing: the open commands, Exit, printing, which a PDF file always allows, the
+// help commands and About.
 bool EnabledWithoutListing(CommandId id) {
     using enum CommandId;
-    return id == Open || id == OpenProject || id == Exit || id == Print || id == PrintSetup || id == PrintPreview;
+    return id == Open || id == OpenProject || id == Exit || id == Print || id == PrintSetup || id == PrintPreview ||
+           id == HelpContents || id == HelpOnHelp || id == ContextHelp || id == About;
 }
 
-TEST_F(OpenCommand, AFailedLoadLeavesNoListingAndOnlyTheOpenCommandsExitAndPrintingEnabled) {
+TEST_F(OpenCommand, AFailedLoadLeavesNoListingAndOnlyTheCommandsOfNoListingEnabled) {
     // A load that shows a listing, then one that fails: the raw dialog is cancelled.
     Choose(RawPath);
     Host.DialogEntries.push_back(RawBinaryDialogData{"0", false});
@@ -166,7 +169,8 @@ TEST_F(OpenCommand, ARawBinaryIsAskedAgainUntilItsOffsetIsGoodAndThenShown) {
     using enum CommandId;
     EXPECT_EQ(enabled, (std::set<CommandId>{Open, OpenProject, SaveText, Exit, Print, PrintSetup, PrintPreview,
                                             SelectFont, SaveDefaultFont, FindText, GotoCodeStart, GotoPage,
-                                            GotoCodeLocation, HexData}));
+                                            GotoCodeLocation, HexData, HelpContents, HelpOnHelp, ContextHelp,
+                                            About}));
 }
 
 TEST_F(OpenCommand, AFileNamedAtStartIsLoadedWholeWithoutTouchingTheSettings) {

@@ -2,6 +2,8 @@
 // transfer of the raw-binary dialog.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -87,12 +89,12 @@ TEST_F(Frame, ToolbarHasTwentyButtonsInTableOrderWithSixPixelSpacers) {
     EXPECT_EQ(buttons, 20);
 }
 
-TEST_F(Frame, OnlyTheOpenCommandsExitAndPrintingStartEnabledAndTheStatusAsksForAFile) {
+TEST_F(Frame, OnlyTheOpenCommandsExitPrintingAndHelpStartEnabledAndTheStatusAsksForAFile) {
     using enum CommandId;
+    const std::set<CommandId> atStart = {Open,       OpenProject, Exit,        Print, PrintSetup, PrintPreview,
+                                         HelpContents, HelpOnHelp, ContextHelp, About};
     for (const Command& c : CommandTable())
-        EXPECT_EQ(Window.Action(c.Id)->isEnabled(), c.Id == Open || c.Id == OpenProject || c.Id == Exit ||
-                                                        c.Id == Print || c.Id == PrintSetup || c.Id == PrintPreview)
-            << int(c.Id);
+        EXPECT_EQ(Window.Action(c.Id)->isEnabled(), atStart.contains(c.Id)) << int(c.Id);
     EXPECT_EQ(Window.StatusLabel()->text(), "Select a File for Disassembly");
 }
 

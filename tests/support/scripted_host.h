@@ -76,6 +76,11 @@ public:
     };
     std::vector<HexWindow> HexOpened, HexClosed;
     std::vector<HexUpdate> HexUpdates;
+    // Help topics shown, in order; the help cursor's state and how often the help was closed.
+    std::vector<std::string> HelpShown;
+    bool HelpCursorOn = false;
+    int HelpCloses = 0;
+    std::vector<AboutBoxData> AboutBoxes;
 
     Answer Message(std::string_view title, std::string_view text, MessageKind kind) override {
         Messages.push_back({std::string(title), std::string(text), kind});
@@ -173,6 +178,10 @@ public:
         HexUpdates.push_back({which, content});
     }
     void CloseHexWindow(HexWindow which) override { HexClosed.push_back(which); }
+    void ShowHelp(std::string_view topic) override { HelpShown.emplace_back(topic); }
+    void CloseHelp() override { ++HelpCloses; }
+    void HelpCursor(bool on) override { HelpCursorOn = on; }
+    void AboutBox(const AboutBoxData& data) override { AboutBoxes.push_back(data); }
 
     // "Title: text" of every message, for compact assertions.
     std::vector<std::string> MessageLines() const {
