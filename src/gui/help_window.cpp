@@ -42,7 +42,7 @@ HelpWindow::HelpWindow(QWidget* parent, CommandContext& context)
       Contents_(new QPushButton("Contents")), Back_(new QPushButton("Back")), Forward_(new QPushButton("Forward")),
       HelpOnHelp_(new QPushButton("How to Use Help")) {
     setWindowTitle("Orlenix Help");
-    resize(620, 520);
+    resize(560, 520);
     // Links go through the core, which shows the contents for a topic the file lacks.
     Browser_->setOpenLinks(false);
     connect(Browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {

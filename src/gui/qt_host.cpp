@@ -29,6 +29,8 @@ namespace zorbix {
 namespace {
 
 constexpr qint64 PumpIntervalMs = 30;
+// How far along the frame's edge the windows of this host open, clear of one another's captions.
+constexpr int HexCodeShift = 120, HexDataShift = 380, HelpWindowShift = 160;
 
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -41,7 +43,7 @@ template <class Dialog, class Data> Answer RunModal(QWidget* parent, Data& data)
 // of the listing.
 void ShowBeside(QWidget* frame, QWidget* window, bool below, int shift) {
     const QRect f = frame->frameGeometry();
-    window->adjustSize();
+    if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize(); // a size of its own stays
     window->move(below ? f.bottomLeft() + QPoint(shift, 8) : f.topRight() + QPoint(8, shift));
     window->show();
 }
@@ -250,7 +252,9 @@ void QtHost::OpenHexWindow(HexWindow which) {
     if (!window) {
         if (which == HexWindow::Code) window = new HexDialog(Frame_, Frame_->Context());
         else window = new DatahDialog(Frame_, Frame_->Context());
-        window->show();
+        // The code display to the right below the lists, the data display below beside the Find dialog.
+        if (which == HexWindow::Code) ShowBeside(Frame_, window, false, HexCodeShift);
+        else ShowBeside(Frame_, window, true, HexDataShift);
     }
     window->raise();
     window->activateWindow();
@@ -268,7 +272,10 @@ HelpWindow* QtHost::Help() const { return Help_; }
 
 void QtHost::ShowHelp(std::string_view topic) {
     if (!Frame_) return;
-    if (!Help_) Help_ = new HelpWindow(Frame_, Frame_->Context());
+    if (!Help_) {
+        Help_ = new HelpWindow(Frame_, Frame_->Context());
+        ShowBeside(Frame_, Help_, false, HelpWindowShift);
+    }
     Help_->ShowTopic(topic);
     Help_->show();
     Help_->raise();
