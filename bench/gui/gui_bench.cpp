@@ -1,6 +1,6 @@
-// The program window's speed: one fully coloured paint of a 1280 x 1024 view, and the time from
-// opening the large program to the first paint of its listing beside the batch tool's whole run
-// on the same file.
+// The program window's speed: one fully coloured paint of a 1280 x 1024 view, a full page taken
+// by the hex data display, and the time from opening the large program to the first paint of its
+// listing beside the batch tool's whole run on the same file.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "commands/file_commands.h"
+#include "gui/hex_dialogs.h"
 #include "gui/qt_host.h"
 #include "gui/reference_list_dialog.h"
 #include "gui/row_painter.h"
@@ -46,6 +47,25 @@ void FullyColouredPaint(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(slice.Rows.size());
 }
 BENCHMARK(FullyColouredPaint)->Unit(benchmark::kMillisecond);
+
+// The data display taking a full page of 1,024 rows, as each refresh does.
+void HexWindowFill(benchmark::State& state) {
+    auto s = std::make_unique<DisassemblyState>();
+    QtHost host;
+    CommandContext context{*s, host};
+    auto* window = new DatahDialog(nullptr, context);
+    HexWindowContent page;
+    page.Caption = "Data Object Size = 10000 Bytes,  Page 1 of 2";
+    for (int i = 0; i < 1024; ++i)
+        page.Rows.push_back(QString::asprintf(":%08X 41 42 43 44 45 46 47 48  ABCDEFGH", 0x402000 + 8 * i).toStdString());
+    window->show();
+    for (auto _ : state) {
+        window->Show(page);
+        QCoreApplication::processEvents(); // the list lays out and paints
+    }
+    delete window;
+}
+BENCHMARK(HexWindowFill)->Unit(benchmark::kMillisecond);
 
 double BatchToolSeconds(const std::filesystem::path& exe) {
     const Clock::time_point start = Clock::now();
