@@ -65,11 +65,14 @@ bool ReadProjectBytes(const std::string& path, std::uint64_t limit,
     return ok;
 }
 
-// A state for a load beside s, with what a load keeps from one file to the next.
+// A state for a load beside s, with what a load keeps from one file to the next; the hex
+// displays' state too, so that the closers of the load find the windows open.
 std::unique_ptr<DisassemblyState> StateBeside(const DisassemblyState& s) {
     auto next = std::make_unique<DisassemblyState>();
     next->Settings = s.Settings;
     next->View = s.View;
+    next->Hex = s.Hex;
+    next->Help = s.Help;
     next->Image.Binary16BitChoice = s.Image.Binary16BitChoice;
     next->Image.DemangleNames = s.Image.DemangleNames;
     return next;

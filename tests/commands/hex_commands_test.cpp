@@ -6,7 +6,9 @@
 
 #include "commands/command_table.h"
 #include "commands/file_commands.h"
+#include "commands/help_commands.h"
 #include "fixtures/pe_builder.h"
+#include "output/save_listing.h"
 #include "support/load_helper.h"
 #include "support/temp_dir.h"
 #include "view/listing_attach.h"
@@ -221,6 +223,19 @@ TEST(HexCommands, EnabledWhileAListingIsShownAndANewLoadClosesBoth) {
     ResetViewForLoad(w.S().View);
     EXPECT_FALSE(CommandEnabled(w.S(), CommandId::HexCode));
     EXPECT_FALSE(CommandEnabled(w.S(), CommandId::HexData));
+}
+
+TEST(HexCommands, AProjectOpenClosesBothAndKeepsWhereTheHelpIsFound) {
+    Shown w(Program(16));
+    StartHelp(w.S().Help, w.Dir.Path().string(), "/nowhere");
+    ASSERT_TRUE(SaveListing(w.S(), w.Host, (w.Dir.Path() / "prog.alf").string()));
+    w.Top(w.LineStarting(":00401000"));
+    RunCommand(w.C, CommandId::HexCode);
+    RunCommand(w.C, CommandId::HexData);
+    OpenStartFile(w.C, (w.Dir.Path() / "prog.opj").string());
+    ASSERT_TRUE(w.S().Listing.LoadedFromProject);
+    EXPECT_EQ(w.Host.HexClosed, (std::vector<HexWindow>{HexWindow::Code, HexWindow::Data}));
+    EXPECT_EQ(w.S().Help.HelpFilePath, (w.Dir.Path() / "ORLENIX5.HLP").string());
 }
 
 } // namespace
