@@ -91,6 +91,16 @@ TEST_F(HelpCommands, ContextHelpModeAsSequencesOfEvents) {
     }
 }
 
+TEST_F(HelpCommands, ShiftF1ThenF9OpensGotoPagesTopicAndNoDialog) {
+    State->View.ListingShown = true;
+    EXPECT_TRUE(HandleHelpInput(c, HelpInput::ShiftF1));
+    EXPECT_TRUE(RunCommand(c, CommandId::GotoPage)); // F9
+    EXPECT_EQ(Host.HelpShown, std::vector<std::string>{"24356"});
+    EXPECT_TRUE(Host.PageDialogsShown.empty());
+    RunCommand(c, CommandId::GotoPage); // the mode is over: the dialog
+    EXPECT_EQ(Host.PageDialogsShown.size(), 1u);
+}
+
 TEST_F(HelpCommands, ADisabledCommandIsNoCommandAndLeavesTheModeOn) {
     EXPECT_TRUE(RunCommand(c, CommandId::ContextHelp));
     EXPECT_FALSE(RunCommand(c, CommandId::HexData)); // no listing
