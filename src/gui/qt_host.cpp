@@ -30,7 +30,7 @@ namespace {
 
 constexpr qint64 PumpIntervalMs = 30;
 // How far along the frame's edge the windows of this host open, clear of one another's captions.
-constexpr int HexCodeShift = 120, HexDataShift = 380, HelpWindowShift = 160;
+constexpr int HexCodeShift = 120, HexDataShift = 0, HelpWindowShift = 160;
 
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -252,7 +252,7 @@ void QtHost::OpenHexWindow(HexWindow which) {
     if (!window) {
         if (which == HexWindow::Code) window = new HexDialog(Frame_, Frame_->Context());
         else window = new DatahDialog(Frame_, Frame_->Context());
-        // The code display to the right below the lists, the data display below beside the Find dialog.
+        // The code display to the right, below the lists' captions; the data display below.
         if (which == HexWindow::Code) ShowBeside(Frame_, window, false, HexCodeShift);
         else ShowBeside(Frame_, window, true, HexDataShift);
     }
