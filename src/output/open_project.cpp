@@ -65,12 +65,13 @@ bool ReadProjectBytes(const std::string& path, std::uint64_t limit,
     return ok;
 }
 
-// A state for a load beside s, with what a load keeps from one file to the next; the hex
-// displays' state too, so that the closers of the load find the windows open.
+// A state for a load beside s, with what a load keeps from one file to the next; the state of the
+// modeless windows too, so that the closers of the load find them open.
 std::unique_ptr<DisassemblyState> StateBeside(const DisassemblyState& s) {
     auto next = std::make_unique<DisassemblyState>();
     next->Settings = s.Settings;
     next->View = s.View;
+    next->Navigation = s.Navigation;
     next->Hex = s.Hex;
     next->Help = s.Help;
     next->Image.Binary16BitChoice = s.Image.Binary16BitChoice;

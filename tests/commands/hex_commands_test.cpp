@@ -7,6 +7,7 @@
 #include "commands/command_table.h"
 #include "commands/file_commands.h"
 #include "commands/help_commands.h"
+#include "commands/search_commands.h"
 #include "fixtures/pe_builder.h"
 #include "output/save_listing.h"
 #include "support/load_helper.h"
@@ -225,17 +226,28 @@ TEST(HexCommands, EnabledWhileAListingIsShownAndANewLoadClosesBoth) {
     EXPECT_FALSE(CommandEnabled(w.S(), CommandId::HexData));
 }
 
-TEST(HexCommands, AProjectOpenClosesBothAndKeepsWhereTheHelpIsFound) {
+// A project open replaces the state whole: the windows of the listing before it still close, and
+// what a load keeps (where the help is found, the Find dialog's options) is kept.
+TEST(HexCommands, AProjectOpenClosesTheModelessWindowsAndKeepsWhatALoadKeeps) {
     Shown w(Program(16));
+    AddSearchWindowClosers(w.C);
     StartHelp(w.S().Help, w.Dir.Path().string(), "/nowhere");
     ASSERT_TRUE(SaveListing(w.S(), w.Host, (w.Dir.Path() / "prog.alf").string()));
     w.Top(w.LineStarting(":00401000"));
     RunCommand(w.C, CommandId::HexCode);
     RunCommand(w.C, CommandId::HexData);
+    RunCommand(w.C, CommandId::FindText);
+    ASSERT_TRUE(w.Host.FindDialogUp);
+    FindDialogMessage(w.C, FindDialogData{.Text = "push", .MatchCase = true, .Down = true}, false);
     OpenStartFile(w.C, (w.Dir.Path() / "prog.opj").string());
     ASSERT_TRUE(w.S().Listing.LoadedFromProject);
     EXPECT_EQ(w.Host.HexClosed, (std::vector<HexWindow>{HexWindow::Code, HexWindow::Data}));
+    EXPECT_FALSE(w.Host.FindDialogUp);
     EXPECT_EQ(w.S().Help.HelpFilePath, (w.Dir.Path() / "ORLENIX5.HLP").string());
+    w.S().View.ListingShown = true;
+    RunCommand(w.C, CommandId::FindText);
+    ASSERT_EQ(w.Host.FindDialogsShown.size(), 2u);
+    EXPECT_TRUE(w.Host.FindDialogsShown[1].MatchCase);
 }
 
 } // namespace
