@@ -4,7 +4,7 @@
 #include "decoder/handler_common.h"
 #include "decoder/modrm.h"
 #include "decoder/onebyte_forms.h"
-#include "decoder/onebyte_map.h"
+#include "decoder/onebyte_rows.h"
 
 namespace zorbix {
 

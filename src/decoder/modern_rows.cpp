@@ -6,7 +6,7 @@
 #include "decoder/code_bytes.h"
 #include "decoder/modern_format.h"
 #include "decoder/onebyte_forms.h"
-#include "decoder/onebyte_map.h"
+#include "decoder/onebyte_rows.h"
 #include "decoder/text.h"
 
 namespace zorbix {

@@ -3,7 +3,7 @@
 #include "decoder/code_bytes.h"
 #include "decoder/handler_common.h"
 #include "decoder/modrm.h"
-#include "decoder/onebyte_map.h"
+#include "decoder/onebyte_rows.h"
 
 namespace zorbix {
 

@@ -78,6 +78,4 @@ struct OneByteRow {
     bool StringRef16 = false;
 };
 
-extern const std::array<OneByteRow, 256> OneByteMap;
-
 } // namespace zorbix
