@@ -75,6 +75,7 @@ inline PrefixRun DecodePrefixes(DecodeContext& c, std::uint32_t index,
     d.IndirectCallJmp = 0;
     d.MovzxByteSource = 0;
     d.MovzxWordSource = 0;
+    d.RipRelative = 0;
     d.SegmentPrefixText[0] = 0;
     d.SegmentPrefixSeen = 0;
     d.OperandSizeToggle = 0;

@@ -23,6 +23,7 @@ struct DecoderState {
     std::uint32_t AddressSizeToggle = 0;
     std::uint32_t SegmentPrefixSeen = 0;
     std::uint32_t PrefixBytes = 0; // prefix bytes of the current line, in front of its opcode byte
+    std::uint8_t Rex = 0;          // 64-bit code: the REX byte in front of the opcode, or 0
 
     // Flags for the walk: set by a handler, cleared when the next line starts.
     std::uint32_t StringRefCandidate = 0;
@@ -33,6 +34,11 @@ struct DecoderState {
     std::uint32_t IndirectCallJmp = 0;
     std::uint32_t MovzxByteSource = 0;
     std::uint32_t MovzxWordSource = 0;
+    // 64-bit code: a memory operand relative to the instruction pointer, and the address it
+    // names, relative to the context's AddressBase64 (64 bits wide: a target below the base or
+    // far above it does not wrap onto the image).
+    std::uint32_t RipRelative = 0;
+    std::uint64_t RipTarget = 0;
 };
 
 } // namespace zorbix

@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "decoder/address64.h"
+
 namespace zorbix {
 
 namespace {
@@ -14,9 +16,14 @@ std::string_view Text(const ZydisShortString* s) {
     return s ? std::string_view(s->data, s->size) : std::string_view{};
 }
 
-// The conditions read as the 0F rows of jumps and sets name them.
-std::string_view MnemonicText(ZydisMnemonic mnemonic) {
-    switch (mnemonic) {
+// The conditions read as the 0F rows of jumps and sets name them; the returns to 64-bit code
+// (REX.W) say so, as iretq does.
+std::string_view MnemonicText(const ZydisDecodedInstruction& i) {
+    switch (i.mnemonic) {
+    case ZYDIS_MNEMONIC_SYSRET:
+        return i.operand_width == 64 ? "sysretq" : "sysret";
+    case ZYDIS_MNEMONIC_SYSEXIT:
+        return i.operand_width == 64 ? "sysexitq" : "sysexit";
     case ZYDIS_MNEMONIC_CMOVZ:
         return "cmove";
     case ZYDIS_MNEMONIC_CMOVNZ:
@@ -26,7 +33,7 @@ std::string_view MnemonicText(ZydisMnemonic mnemonic) {
     case ZYDIS_MNEMONIC_CMOVNLE:
         return "cmovg";
     default:
-        return Text(ZydisMnemonicGetStringWrapped(mnemonic));
+        return Text(ZydisMnemonicGetStringWrapped(i.mnemonic));
     }
 }
 
@@ -205,15 +212,22 @@ void PutMemory(TextOut& out, const ZydisDecodedInstruction& i, const ZydisDecode
         out.Put(':');
     }
     out.Put('[');
-    const bool hasBase = op.mem.base != ZYDIS_REGISTER_NONE;
+    // A SIB byte with mod 00 and base 101 has no base but a disp32. Zydis 4.0 names r13d as
+    // the base instead, and drops the displacement, under 67h with REX.B.
+    const bool noSibBase =
+        (i.attributes & ZYDIS_ATTRIB_HAS_SIB) && i.raw.modrm.mod == 0 && i.raw.sib.base == 5;
+    const bool hasBase = op.mem.base != ZYDIS_REGISTER_NONE && !noSibBase;
     const bool hasIndex = op.mem.index != ZYDIS_REGISTER_NONE;
-    const std::int64_t disp = op.mem.disp.value;
+    const std::int64_t disp = noSibBase ? i.raw.disp.value : op.mem.disp.value;
     if (i.address_width == 16) {
         PutMemory16(out, i, op);
     } else if (op.mem.base == ZYDIS_REGISTER_EIP || op.mem.base == ZYDIS_REGISTER_RIP) {
         // Relative to the next instruction: shown as the address it names.
         const int digits = AddressDigits(i.machine_mode);
-        PutHex(out, (address + i.length + static_cast<std::uint64_t>(disp)) & Mask(digits), digits);
+        PutHex(out,
+               RelativeTarget(address + i.length, disp, op.mem.base == ZYDIS_REGISTER_EIP) &
+                   Mask(digits),
+               digits);
     } else if (!hasBase && !hasIndex) {
         out.Hex8(static_cast<std::uint32_t>(disp));
     } else if (!(i.attributes & ZYDIS_ATTRIB_HAS_SIB)) {
@@ -285,7 +299,7 @@ bool RegisterHasWidth(const ModernInstruction& m, std::uint16_t bits) {
 void FormatModern(const ModernInstruction& m, std::uint64_t address, TextOut& out) {
     const ZydisDecodedInstruction& i = m.Instruction;
     const int count = i.operand_count_visible;
-    out.Put(MnemonicText(i.mnemonic));
+    out.Put(MnemonicText(i));
     bool first = true;
     for (int k = 0; k < count; ++k) {
         const ZydisDecodedOperand& op = m.Operands[k];

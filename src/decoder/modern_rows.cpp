@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "decoder/address64.h"
 #include "decoder/code_bytes.h"
 #include "decoder/modern_format.h"
 #include "decoder/onebyte_forms.h"
@@ -28,6 +29,19 @@ std::array<std::uint8_t, MaxInstructionLength> CodeWindow(const DecodeContext& c
     return window;
 }
 
+// The target of a memory operand relative to the instruction pointer, for the walk.
+void KeepModernRipTarget(DecodeContext& c, const ModernInstruction& m, std::uint64_t address) {
+    const ZydisDecodedInstruction& i = m.Instruction;
+    for (int k = 0; k < i.operand_count_visible; ++k) {
+        const ZydisDecodedOperand& op = m.Operands[k];
+        if (op.type != ZYDIS_OPERAND_TYPE_MEMORY) continue;
+        if (op.mem.base != ZYDIS_REGISTER_RIP && op.mem.base != ZYDIS_REGISTER_EIP) continue;
+        KeepRipTarget(c, RelativeTarget(address + i.length, op.mem.disp.value,
+                                        op.mem.base == ZYDIS_REGISTER_EIP));
+        return;
+    }
+}
+
 } // namespace
 
 std::optional<std::uint32_t> ModernRow(DecodeContext& c, std::uint32_t index, CodeKind kind,
@@ -38,9 +52,11 @@ std::optional<std::uint32_t> ModernRow(DecodeContext& c, std::uint32_t index, Co
     ModernInstruction m;
     if (!DecodeModern(window, kind, m)) return std::nullopt;
     if (prefixSelects && !PrefixSelects(m, d.PrefixBytes)) return std::nullopt;
+    const std::uint64_t address = c.AddressBase64 + (d.CurrentAddress - d.PrefixBytes);
     TextOut out(d);
-    FormatModern(m, d.CurrentAddress - d.PrefixBytes, out);
+    FormatModern(m, address, out);
     out.Finish();
+    if (kind == CodeKind::Code64) KeepModernRipTarget(c, m, address);
     return start + m.Instruction.length - 1;
 }
 

@@ -116,6 +116,10 @@ struct TextOut {
     void Hex2(std::uint32_t v) { Hex(v, 2); }
     void Hex4(std::uint32_t v) { Hex(v, 4); }
     void Hex8(std::uint32_t v) { Hex(v, 8); }
+    void Hex16(std::uint64_t v) {
+        Hex8(static_cast<std::uint32_t>(v >> 32));
+        Hex8(static_cast<std::uint32_t>(v));
+    }
     // A displacement of `digits` hex digits as a sign and a magnitude: "+10", "-04".
     // With spaced, a blank stands on either side of the sign: " - 04".
     void SignedHex(std::uint32_t v, int digits, bool spaced) {
