@@ -32,6 +32,17 @@ extern const HandlerSet DecodeSet32;
 // StringRefCandidate16 for the 16-bit walk.
 extern const HandlerSet DecodeSet16;
 
+// The handlers of 64-bit code (the context's kind must be Code64): the rows of the one-byte,
+// 0F and FPU maps with REX, 64-bit registers and defaults, and every other row through the
+// rows beyond the maps in 64-bit mode. The REX byte (40 to 4F) belongs to the opcode right
+// behind it, so its handler is the entry of 40 to 4F; in front of another prefix it is a line
+// "db 4x" of its own. Opcodes 64-bit code lacks are "db xx" lines. Branch and RIP-relative
+// targets are printed as 16-digit addresses (AddressBase64 added); the walk's flags are
+// RelCallJmp (E8, E9), IndirectCallJmp (FF /2, /4) and RipRelative with RipTarget; a bare
+// 32-bit address (AbsoluteMemOperand) and a possible string address in an immediate
+// (StringRefCandidate) do not occur in 64-bit code.
+extern const HandlerSet DecodeSet64;
+
 // A line holds at most this many prefix bytes; one more ends the line as a data byte, so that
 // no line grows past the longest instruction the processor accepts.
 inline constexpr std::uint32_t MaxPrefixBytes = 14;

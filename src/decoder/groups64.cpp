@@ -1,0 +1,101 @@
+// The group instructions and the FPU escapes in 64-bit code: the rows of the one-byte map and
+// the FPU memory map, with REX and the 64-bit operand widths. A memory operand always names its
+// width ("qword ptr [rbp+08]"): REX.W alone can make it 32 or 64 bits.
+#include "decoder/code_bytes.h"
+#include "decoder/forms64.h"
+#include "decoder/fpu_memory_map.h"
+#include "decoder/fpu_registers.h"
+#include "decoder/handler_common.h"
+#include "decoder/modrm64.h"
+#include "decoder/onebyte_rows.h"
+
+namespace zorbix {
+
+namespace {
+
+// The width of a word group's operand: near calls and jumps through memory take 64 bits
+// whatever the prefixes, push and pop those of the stack.
+Width64 GroupWidth(const DecoderState& d, std::uint8_t opcode, unsigned reg) {
+    if (opcode == 0x8F || (opcode == 0xFF && reg == 6)) return StackWidth64(d);
+    if (opcode == 0xFF && (reg == 2 || reg == 4)) return Width64::Qword;
+    return OperandWidth64(d);
+}
+
+// The immediate after the operand: its width (the immediate's own for Imm8, the operand's for
+// the sign-extended forms), and its bytes; none when it has no bytes.
+struct GroupImmediate64 {
+    Width64 Width = Width64::Byte;
+    std::uint32_t Bytes = 0;
+    bool Extended8 = false; // an imm8 sign-extended to the operand width
+};
+
+GroupImmediate64 ImmediateOf64(const GroupRow& group, unsigned reg, Width64 width) {
+    switch (group.Operand) {
+    case GroupOperand::Imm8:
+        return {Width64::Byte, 1};
+    case GroupOperand::Full:
+        return {width, ImmediateBytes64(width)};
+    case GroupOperand::Imm8Extended:
+        return {width, 1, true};
+    case GroupOperand::TestOnly:
+        if (reg == 0) return {width, ImmediateBytes64(width)};
+        break;
+    case GroupOperand::None:
+    case GroupOperand::One:
+    case GroupOperand::Cl:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+std::uint32_t Forms64::Group(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
+    DecoderState& d = c.Decoder;
+    const GroupRow& group = *OneByteMap[opcode].Group;
+    const unsigned reg = (CodeByte(c, index + 1) >> 3) & 7;
+    const std::string_view mnemonic = group.Mnemonics[reg];
+    if (mnemonic.empty()) return UndefinedOpcode(c, opcode, index);
+
+    const Width64 width = group.Byte ? Width64::Byte : GroupWidth(d, opcode, reg);
+    const GroupImmediate64 immediate = ImmediateOf64(group, reg, width);
+    std::uint32_t last =
+        BuildRm64(c, index, index, width, SizeKeyword64(width), immediate.Bytes) + 1;
+    if (!d.AddressSizeToggle && ((group.IndirectBranches >> reg) & 1)) d.IndirectCallJmp = 1;
+
+    TextOut out(d);
+    out.Put(mnemonic);
+    out.Put(RmText(d));
+    if (immediate.Bytes != 0) {
+        out.Put(", ");
+        if (immediate.Extended8) {
+            ++last;
+            const auto imm = static_cast<std::int8_t>(CodeByte(c, last));
+            PutValue64(out, width, static_cast<std::uint64_t>(static_cast<std::int64_t>(imm)));
+        } else {
+            last = PutImmediate64(c, out, immediate.Width, last + 1);
+        }
+    }
+    if (group.Operand == GroupOperand::One) out.Put(", 1");
+    if (group.Operand == GroupOperand::Cl) out.Put(", cl");
+    out.Finish();
+    return last;
+}
+
+std::uint32_t Forms64::Escape(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
+    DecoderState& d = c.Decoder;
+    const std::uint8_t modrm = CodeByte(c, index + 1);
+    TextOut out(d);
+    if ((modrm >> 6) != 3) {
+        const std::uint32_t last = BuildRm64(c, index, index, Width64::Dword, {}, 0) + 1;
+        out.Put(FpuMemoryMap[opcode & 7][(modrm >> 3) & 7]);
+        out.Put(RmText(d));
+        out.Finish();
+        return last;
+    }
+    WriteFpuRegisterForm(out, opcode, modrm);
+    out.Finish();
+    return index + 1;
+}
+
+} // namespace zorbix

@@ -1,0 +1,129 @@
+#include "decoder/modrm64.h"
+
+#include <array>
+
+#include "decoder/address64.h"
+#include "decoder/code_bytes.h"
+#include "decoder/handler_common.h"
+#include "decoder/text.h"
+
+namespace zorbix {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> ScaleTexts = {"", "2*", "4*", "8*"};
+
+// The registers of an address: 64-bit, or 32-bit under 67h.
+const std::array<std::string_view, 16>& AddressNames(const DecoderState& d) {
+    return d.AddressSizeToggle ? Dword64Names : Qword64Names;
+}
+
+// SIB forms; index is the byte before the ModR/M byte, so the SIB byte is at index + 2. Index
+// 100 without REX.X means no index; base 101 with mod 00 means no base, with REX.B or not.
+std::uint32_t WriteSib64(const DecodeContext& c, std::uint32_t index, unsigned mod, TextOut& out) {
+    const DecoderState& d = c.Decoder;
+    const std::array<std::string_view, 16>& names = AddressNames(d);
+    const std::uint8_t sib = CodeByte(c, index + 2);
+    const unsigned scale = sib >> 6, indexReg = Extended(d.Rex, RexX, sib >> 3);
+    const bool hasIndex = indexReg != 4;
+    out.Put('[');
+    if (mod == 0 && (sib & 7) == 5) {
+        const std::uint32_t disp = CodeDword(c, index + 3);
+        if (hasIndex) {
+            out.Put(ScaleTexts[scale]);
+            out.Put(names[indexReg]);
+            out.SignedHex(disp, 8, true);
+        } else {
+            out.Hex8(disp);
+        }
+        out.Put(']');
+        return 5;
+    }
+    out.Put(names[Extended(d.Rex, RexB, sib)]);
+    if (hasIndex) {
+        out.Put(" + ");
+        out.Put(ScaleTexts[scale]);
+        out.Put(names[indexReg]);
+    }
+    std::uint32_t consumed = 1;
+    if (mod == 1) {
+        out.SignedHex(CodeByte(c, index + 3), 2, true);
+        consumed = 2;
+    } else if (mod == 2) {
+        out.SignedHex(CodeDword(c, index + 3), 8, true);
+        consumed = 5;
+    }
+    out.Put(']');
+    return consumed;
+}
+
+std::uint32_t WriteMemory64(DecodeContext& c, std::uint32_t opcode, std::uint32_t index,
+                            std::uint8_t modrm, std::uint32_t trailing, TextOut& out) {
+    const DecoderState& d = c.Decoder;
+    const unsigned mod = modrm >> 6, rm = modrm & 7;
+    if (rm == 4) return WriteSib64(c, index, mod, out);
+    out.Put('[');
+    if (mod == 0 && rm == 5) {
+        // The next instruction starts after the ModR/M byte, the disp32 and the immediate.
+        const std::uint64_t next =
+            c.AddressBase64 + d.CurrentAddress + (index + 6 + trailing - opcode);
+        const auto disp = static_cast<std::int32_t>(CodeDword(c, index + 2));
+        const std::uint64_t target = RelativeTarget(next, disp, d.AddressSizeToggle != 0);
+        out.Hex16(target);
+        out.Put(']');
+        KeepRipTarget(c, target);
+        return 4;
+    }
+    out.Put(AddressNames(d)[Extended(d.Rex, RexB, rm)]);
+    std::uint32_t consumed = 0;
+    if (mod == 1) {
+        out.SignedHex(CodeByte(c, index + 2), 2, false);
+        consumed = 1;
+    } else if (mod == 2) {
+        out.SignedHex(CodeDword(c, index + 2), 8, false);
+        consumed = 4;
+    }
+    out.Put(']');
+    return consumed;
+}
+
+} // namespace
+
+std::uint32_t BuildRm64(DecodeContext& c, std::uint32_t opcode, std::uint32_t index, Width64 width,
+                        std::string_view keyword, std::uint32_t trailing) {
+    DecoderState& d = c.Decoder;
+    const std::uint8_t modrm = CodeByte(c, index + 1);
+    TextOut out(d.OperandTextRM);
+    std::uint32_t consumed = 0;
+    if ((modrm >> 6) == 3) {
+        out.Put(Register64(width, Extended(d.Rex, RexB, modrm), d.Rex));
+    } else {
+        out.Put(keyword);
+        out.Put(SegmentText(d));
+        consumed = WriteMemory64(c, opcode, index, modrm, trailing, out);
+    }
+    d.OperandTextRMLength = static_cast<std::uint8_t>(out.Finish());
+    return index + consumed;
+}
+
+void WriteReg64(DecoderState& d, std::uint8_t modrm, Width64 width) {
+    TextOut out(d.OperandTextReg);
+    out.Put(Register64(width, Extended(d.Rex, RexR, modrm >> 3), d.Rex));
+    d.OperandTextRegLength = static_cast<std::uint8_t>(out.Finish());
+}
+
+std::string_view SizeKeyword64(Width64 width) {
+    switch (width) {
+    case Width64::Byte:
+        return "byte ptr ";
+    case Width64::Word:
+        return "word ptr ";
+    case Width64::Dword:
+        return "dword ptr ";
+    case Width64::Qword:
+        break;
+    }
+    return "qword ptr ";
+}
+
+} // namespace zorbix

@@ -1,0 +1,290 @@
+// The handlers of DecodeSet64 behind the rows of the one-byte map.
+#include "decoder/code_bytes.h"
+#include "decoder/forms64.h"
+#include "decoder/handler_common.h"
+#include "decoder/modern_rows.h"
+#include "decoder/modrm64.h"
+#include "decoder/onebyte_rows.h"
+
+namespace zorbix {
+
+namespace {
+
+std::uint32_t Done(TextOut& out, std::uint32_t last) {
+    out.Finish();
+    return last;
+}
+
+std::uint64_t SignExtended(std::uint32_t v) {
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(v)));
+}
+std::uint64_t SignExtended8(std::uint8_t v) {
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int8_t>(v)));
+}
+
+// A branch target: `length` bytes from the opcode byte on, plus the displacement.
+void PutTarget(const DecodeContext& c, TextOut& out, std::uint32_t length, std::uint64_t rel) {
+    out.Hex16(c.AddressBase64 + c.Decoder.CurrentAddress + length + rel);
+}
+
+} // namespace
+
+std::uint32_t PutImmediate64(const DecodeContext& c, TextOut& out, Width64 width,
+                             std::uint32_t at) {
+    switch (width) {
+    case Width64::Byte:
+        out.Hex2(CodeByte(c, at));
+        return at;
+    case Width64::Word:
+        out.Hex4(CodeWord(c, at));
+        return at + 1;
+    case Width64::Dword:
+        out.Hex8(CodeDword(c, at));
+        return at + 3;
+    case Width64::Qword:
+        break;
+    }
+    out.Hex16(SignExtended(CodeDword(c, at)));
+    return at + 3;
+}
+
+std::uint32_t Extend64(DecodeContext& c, std::uint32_t opcode, std::uint32_t second,
+                       std::string_view mnemonic, Width64 source) {
+    DecoderState& d = c.Decoder;
+    const std::uint32_t last = BuildRm64(c, opcode, second, source, SizeKeyword64(source), 0) + 1;
+    WriteReg64(d, CodeByte(c, second + 1), OperandWidth64(d));
+    TextOut out = WritePair(d, mnemonic, true);
+    return Done(out, last);
+}
+
+template <bool Byte, bool RegFirst>
+std::uint32_t Forms64::Pair(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
+    DecoderState& d = c.Decoder;
+    const Width64 width = Byte ? Width64::Byte : OperandWidth64(d);
+    const std::uint32_t last = BuildRm64(c, index, index, width, {}, 0) + 1;
+    WriteReg64(d, CodeByte(c, index + 1), width);
+    TextOut out = WritePair(d, OneByteMap[opcode].Text, RegFirst);
+    return Done(out, last);
+}
+template std::uint32_t Forms64::Pair<true, false>(DecodeContext&, std::uint8_t, std::uint32_t);
+template std::uint32_t Forms64::Pair<false, false>(DecodeContext&, std::uint8_t, std::uint32_t);
+template std::uint32_t Forms64::Pair<true, true>(DecodeContext&, std::uint8_t, std::uint32_t);
+template std::uint32_t Forms64::Pair<false, true>(DecodeContext&, std::uint8_t, std::uint32_t);
+
+template <bool RegFirst>
+std::uint32_t Forms64::SegmentPair(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
+    DecoderState& d = c.Decoder;
+    const std::uint8_t modrm = CodeByte(c, index + 1);
+    const std::uint32_t last = BuildRm64(c, index, index, Width64::Word, {}, 0) + 1;
+    TextOut reg(d.OperandTextReg);
+    reg.Put(SegmentRegisterNames[(modrm >> 3) & 7]);
+    d.OperandTextRegLength = static_cast<std::uint8_t>(reg.Finish());
+    TextOut out = WritePair(d, OneByteMap[opcode].Text, RegFirst);
+    return Done(out, last);
+}
+template std::uint32_t Forms64::SegmentPair<false>(DecodeContext&, std::uint8_t, std::uint32_t);
+template std::uint32_t Forms64::SegmentPair<true>(DecodeContext&, std::uint8_t, std::uint32_t);
+
+std::uint32_t Forms64::AccImm(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
+    const DecoderState& d = c.Decoder;
+    const Width64 width = OperandWidth64(d);
+    TextOut out(c.Decoder);
+    out.Put(OneByteMap[opcode].Text);
+    out.Put(Register64(width, 0, d.Rex));
+    out.Put(", ");
+    return Done(out, PutImmediate64(c, out, width, index + 1));
+}
+
+std::uint32_t Forms64::PushPop(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
+    const DecoderState& d = c.Decoder;
+    TextOut out(c.Decoder);
+    out.Put(OneByteMap[opcode].Text);
+    out.Put(Register64(StackWidth64(d), Extended(d.Rex, RexB, opcode), d.Rex));
+    return Done(out, index);
+}
+
+std::uint32_t Forms64::XchgAcc(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
+    const DecoderState& d = c.Decoder;
+    const Width64 width = OperandWidth64(d);
+    TextOut out(c.Decoder);
+    out.Put("xchg ");
+    out.Put(Register64(width, 0, d.Rex));
+    out.Put(',');
+    out.Put(Register64(width, Extended(d.Rex, RexB, opcode), d.Rex));
+    return Done(out, index);
+}
+
+std::uint32_t Forms64::Nop(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
+    if (c.Decoder.Rex & RexB) return XchgAcc(c, opcode, index);
+    TextOut out(c.Decoder);
+    out.Put("nop");
+    return Done(out, index);
+}
+
+std::uint32_t Forms64::Imm16(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
+    TextOut out(c.Decoder);
+    out.Put(RowText64(c.Decoder, opcode));
+    out.Hex4(CodeWord(c, index + 1));
+    return Done(out, index + 2);
+}
+
+std::uint32_t Forms64::InImm8(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
+    TextOut out(c.Decoder);
+    out.Put("in ");
+    out.Put(RowText64(c.Decoder, opcode));
+    out.Put(", ");
+    out.Hex2(CodeByte(c, index + 1));
+    return Done(out, index + 1);
+}
+
+std::uint32_t Forms64::OutImm8(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
+    TextOut out(c.Decoder);
+    out.Put("out ");
+    out.Hex2(CodeByte(c, index + 1));
+    out.Put(", ");
+    out.Put(RowText64(c.Decoder, opcode));
+    return Done(out, index + 1);
+}
+
+std::uint32_t Forms64::MovReg8Imm8(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
+    const DecoderState& d = c.Decoder;
+    TextOut out(c.Decoder);
+    out.Put("mov ");
+    out.Put(Register64(Width64::Byte, Extended(d.Rex, RexB, opcode), d.Rex));
+    out.Put(", ");
+    out.Hex2(CodeByte(c, index + 1));
+    return Done(out, index + 1);
+}
+
+std::uint32_t Forms64::MovRegImm(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
+    const DecoderState& d = c.Decoder;
+    const Width64 width = OperandWidth64(d);
+    TextOut out(c.Decoder);
+    out.Put("mov ");
+    out.Put(Register64(width, Extended(d.Rex, RexB, opcode), d.Rex));
+    out.Put(", ");
+    if (width != Width64::Qword) return Done(out, PutImmediate64(c, out, width, index + 1));
+    out.Hex8(CodeDword(c, index + 5));
+    out.Hex8(CodeDword(c, index + 1));
+    return Done(out, index + 8);
+}
+
+std::uint32_t Forms64::PushImm(DecodeContext& c, std::uint8_t, std::uint32_t index) {
+    TextOut out(c.Decoder);
+    out.Put("push ");
+    return Done(out, PutImmediate64(c, out, StackWidth64(c.Decoder), index + 1));
+}
+
+std::uint32_t Forms64::PushImm8(DecodeContext& c, std::uint8_t, std::uint32_t index) {
+    TextOut out(c.Decoder);
+    out.Put("push ");
+    PutValue64(out, StackWidth64(c.Decoder), SignExtended8(CodeByte(c, index + 1)));
+    return Done(out, index + 1);
+}
+
+std::uint32_t Forms64::ImulImm(DecodeContext& c, std::uint8_t, std::uint32_t index) {
+    DecoderState& d = c.Decoder;
+    const Width64 width = OperandWidth64(d);
+    const std::uint32_t last = BuildRm64(c, index, index, width, {}, ImmediateBytes64(width)) + 1;
+    WriteReg64(d, CodeByte(c, index + 1), width);
+    TextOut out = WritePair(d, "imul ", true);
+    out.Put(", ");
+    return Done(out, PutImmediate64(c, out, width, last + 1));
+}
+
+std::uint32_t Forms64::ImulImm8(DecodeContext& c, std::uint8_t, std::uint32_t index) {
+    DecoderState& d = c.Decoder;
+    const Width64 width = OperandWidth64(d);
+    const std::uint32_t last = BuildRm64(c, index, index, width, {}, 1) + 2;
+    WriteReg64(d, CodeByte(c, index + 1), width);
+    TextOut out = WritePair(d, "imul ", true);
+    out.Put(", ");
+    PutValue64(out, width, SignExtended8(CodeByte(c, last)));
+    return Done(out, last);
+}
+
+std::uint32_t Forms64::Rel8(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
+    TextOut out(c.Decoder);
+    // E3 tests rcx, or ecx under 67h.
+    if (opcode == 0xE3)
+        out.Put(c.Decoder.AddressSizeToggle ? "jecxz " : "jrcxz ");
+    else
+        out.Put(OneByteMap[opcode].Text);
+    PutTarget(c, out, 2, SignExtended8(CodeByte(c, index + 1)));
+    return Done(out, index + 1);
+}
+
+std::uint32_t Forms64::RelNear(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
+    TextOut out(c.Decoder);
+    out.Put(OneByteMap[opcode].Text);
+    PutTarget(c, out, 5, SignExtended(CodeDword(c, index + 1)));
+    c.Decoder.RelCallJmp = 1; // the walk looks for an import thunk at the target
+    return Done(out, index + 4);
+}
+
+namespace {
+
+// "[%016X]" with the segment override in front, or "[%08X]" under 67h; gives the index of the
+// address's last byte.
+std::uint32_t PutAbsoluteAddress64(const DecodeContext& c, TextOut& out, std::uint32_t index) {
+    out.Put(SegmentText(c.Decoder));
+    out.Put('[');
+    std::uint32_t last = index + 4;
+    if (c.Decoder.AddressSizeToggle) {
+        out.Hex8(CodeDword(c, index + 1));
+    } else {
+        out.Hex8(CodeDword(c, index + 5));
+        out.Hex8(CodeDword(c, index + 1));
+        last = index + 8;
+    }
+    out.Put(']');
+    return last;
+}
+
+// al for A0 and A2, else the accumulator of the operand width.
+std::string_view MoffsRegister(const DecoderState& d, std::uint8_t opcode) {
+    return Register64((opcode & 1) ? OperandWidth64(d) : Width64::Byte, 0, d.Rex);
+}
+
+} // namespace
+
+std::uint32_t Forms64::MoffsLoad(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
+    TextOut out(c.Decoder);
+    out.Put("mov ");
+    out.Put(MoffsRegister(c.Decoder, opcode));
+    out.Put(", ");
+    return Done(out, PutAbsoluteAddress64(c, out, index));
+}
+
+std::uint32_t Forms64::MoffsStore(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
+    TextOut out(c.Decoder);
+    out.Put("mov ");
+    const std::uint32_t last = PutAbsoluteAddress64(c, out, index);
+    out.Put(", ");
+    out.Put(MoffsRegister(c.Decoder, opcode));
+    return Done(out, last);
+}
+
+std::uint32_t Forms64::Movsxd(DecodeContext& c, std::uint8_t, std::uint32_t index) {
+    return Extend64(c, index, index, "movsxd ", Width64::Dword);
+}
+
+std::uint32_t Forms64::Vex(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
+    if (const std::optional<std::uint32_t> last = ModernRow(c, index, CodeKind::Code64, false))
+        return *last;
+    return UndefinedOpcode(c, opcode, index);
+}
+
+std::uint32_t Forms64::RepeatPrefix(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
+    std::uint8_t next = CodeByte(c, index + 1);
+    if ((next & 0xF0) == 0x40) next = CodeByte(c, index + 2);
+    if (next == 0x0F || (opcode == 0xF3 && next == 0x90)) {
+        if (const std::optional<std::uint32_t> last = ModernRow(c, index, CodeKind::Code64, true))
+            return *last;
+    }
+    TextOut out(c.Decoder);
+    out.Put(OneByteMap[opcode].Text);
+    return Done(out, index);
+}
+
+} // namespace zorbix

@@ -1,0 +1,142 @@
+// The 0F map of 64-bit code: the rows of the shared table with REX, 64-bit registers and
+// targets. syscall (0F 05) and every row the table leaves open go to the rows beyond the maps;
+// 64-bit code has no test registers. movzx and movsx name their source at its own width.
+#include <array>
+
+#include "decoder/code_bytes.h"
+#include "decoder/forms64.h"
+#include "decoder/handler_common.h"
+#include "decoder/modern_rows.h"
+#include "decoder/modrm64.h"
+#include "decoder/twobyte_rows.h"
+
+namespace zorbix {
+
+namespace {
+
+using T = TwoByteForm;
+
+constexpr std::array<TwoByteRow, 256> TwoByteMap64 = [] {
+    std::array<TwoByteRow, 256> m = TwoByteMap32;
+    m[0x05] = {};
+    m[0x24] = {};
+    m[0x26] = {};
+    m[0xB6] = {T::Movzx, "movzx "};
+    m[0xB7] = {T::Movzx, "movzx "};
+    m[0xBE] = {T::Movzx, "movsx "};
+    m[0xBF] = {T::Movzx, "movsx "};
+    return m;
+}();
+
+// mov to or from a control or debug register: the r/m field names a 64-bit register whatever
+// the mod field says, REX.R extends the special register's number (cr8).
+std::uint32_t SpecialRegisterMove64(DecodeContext& c, const TwoByteRow& row, std::uint32_t index) {
+    const DecoderState& d = c.Decoder;
+    const std::uint8_t modrm = CodeByte(c, index + 2);
+    const std::string_view general = Qword64Names[Extended(d.Rex, RexB, modrm)];
+    const unsigned special = Extended(d.Rex, RexR, modrm >> 3);
+    TextOut out(c.Decoder);
+    out.Put("mov ");
+    if (row.Form == T::FromSpecial) {
+        out.Put(general);
+        out.Put(", ");
+    }
+    out.Put(row.Text);
+    if (special >= 10) out.Put('1');
+    out.Put(UpperHexDigits[special % 10]);
+    if (row.Form == T::ToSpecial) {
+        out.Put(", ");
+        out.Put(general);
+    }
+    out.Finish();
+    return index + 2;
+}
+
+std::optional<std::uint32_t> Modern64(DecodeContext& c, std::uint32_t index) {
+    return ModernRow(c, index, CodeKind::Code64, false);
+}
+
+} // namespace
+
+std::uint32_t Forms64::TwoByte(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
+    DecoderState& d = c.Decoder;
+    const std::uint32_t second = index + 1; // the builder's "byte before the ModR/M byte"
+    const std::uint8_t secondByte = CodeByte(c, second);
+    const std::uint8_t modrm = CodeByte(c, second + 1);
+    const TwoByteRow& row = TwoByteMap64[secondByte];
+    const Width64 width = OperandWidth64(d);
+    std::uint32_t last = second;
+    TextOut out(d);
+    switch (row.Form) {
+    case T::Undefined:
+    case T::SetccBare:
+        if (const std::optional<std::uint32_t> modern = Modern64(c, index)) return *modern;
+        return UndefinedOpcode(c, opcode, index);
+    case T::Fixed:
+        out.Put(row.Text);
+        break;
+    case T::RmReg8:
+    case T::RmRegV:
+    case T::RegRmV: {
+        const Width64 pair = row.Form == T::RmReg8 ? Width64::Byte : width;
+        last = BuildRm64(c, index, second, pair, {}, 0) + 1;
+        WriteReg64(d, modrm, pair);
+        out = WritePair(d, row.Text, row.Form == T::RegRmV);
+        break;
+    }
+    case T::System: {
+        const unsigned reg = (modrm >> 3) & 7;
+        const std::string_view mnemonic = row.Group->Mnemonics[reg];
+        if (mnemonic.empty() || ((modrm >> 6) == 3 && ((row.Group->MemoryOnlyRegs >> reg) & 1))) {
+            if (const std::optional<std::uint32_t> modern = Modern64(c, index)) return *modern;
+        }
+        if (mnemonic.empty()) return UndefinedOpcode(c, opcode, index);
+        const bool operandWidth = (row.Group->OperandWidthRegs >> reg) & 1;
+        last = BuildRm64(c, index, second, operandWidth ? width : Width64::Word, {}, 0) + 1;
+        out.Put(mnemonic);
+        out.Put(RmText(d));
+        break;
+    }
+    case T::FromSpecial:
+    case T::ToSpecial:
+        return SpecialRegisterMove64(c, row, index);
+    case T::NearBranch: {
+        out.Put(row.Text);
+        const auto rel = static_cast<std::int32_t>(CodeDword(c, index + 2));
+        out.Hex16(c.AddressBase64 + d.CurrentAddress + 6 + static_cast<std::uint64_t>(rel));
+        last = index + 5;
+        break;
+    }
+    case T::Setcc:
+        last = BuildRm64(c, index, second, Width64::Byte, "byte ptr ", 0) + 1;
+        out.Put(row.Text);
+        out.Put(RmText(d));
+        break;
+    case T::ShiftImm8:
+    case T::ShiftCl: {
+        const bool imm8 = row.Form == T::ShiftImm8;
+        last = BuildRm64(c, index, second, width, {}, imm8 ? 1 : 0) + 1;
+        WriteReg64(d, modrm, width);
+        out = WritePair(d, row.Text, false);
+        if (imm8) {
+            out.Put(", ");
+            out.Hex2(CodeByte(c, ++last));
+        } else {
+            out.Put(", cl");
+        }
+        break;
+    }
+    case T::Bswap:
+        out.Put("bswap ");
+        out.Put(Register64((d.Rex & RexW) ? Width64::Qword : Width64::Dword,
+                           Extended(d.Rex, RexB, secondByte), d.Rex));
+        break;
+    case T::Movzx:
+        return Extend64(c, index, second, row.Text,
+                        (secondByte & 1) ? Width64::Word : Width64::Byte);
+    }
+    out.Finish();
+    return last;
+}
+
+} // namespace zorbix
