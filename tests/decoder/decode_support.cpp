@@ -43,7 +43,7 @@ std::vector<Line> DecodeLines(TestCode& s, std::string_view hex, std::uint32_t b
                                (d.AbsoluteMemOperand ? A : 0) | (d.IndirectCallJmp ? I : 0) |
                                (d.WordOperandFixupCandidate ? W : 0) |
                                (d.StringRefCandidate16 ? S16 : 0) | (d.MovzxByteSource ? ZB : 0) |
-                               (d.MovzxWordSource ? ZW : 0);
+                               (d.MovzxWordSource ? ZW : 0) | (d.RipRelative ? P : 0);
         lines.push_back({d.CurrentAddress, last + 1 - index, d.InstructionText, flags});
         index = last + 1;
     }
@@ -59,6 +59,12 @@ std::vector<Line> DecodeLines16(std::string_view hex, std::uint32_t base) {
     TestCode s;
     s.Kind = CodeKind::Code16;
     return DecodeLines(s, hex, base, DecodeSet16);
+}
+
+std::vector<Line> DecodeLines64(std::string_view hex) {
+    TestCode s;
+    s.Kind = CodeKind::Code64;
+    return DecodeLines(s, hex, TestBase64, DecodeSet64);
 }
 
 namespace {
@@ -84,12 +90,18 @@ Line DecodeFirst(std::string_view hex) {
 Line DecodeFirst16(std::string_view hex) {
     return First(DecodeLines16(hex));
 }
+Line DecodeFirst64(std::string_view hex) {
+    return First(DecodeLines64(hex));
+}
 
 void ExpectCases(const std::vector<Case>& cases) {
     ExpectFirstLines(cases, DecodeFirst);
 }
 void ExpectCases16(const std::vector<Case>& cases) {
     ExpectFirstLines(cases, DecodeFirst16);
+}
+void ExpectCases64(const std::vector<Case>& cases) {
+    ExpectFirstLines(cases, DecodeFirst64);
 }
 
 } // namespace zorbix::test

@@ -14,7 +14,7 @@ const ExpectedDifference TextDifferences[] = {
 };
 
 TEST(DecoderObjdump, LengthsAgreeWithObjdumpIn16BitCode) {
-    ExpectLengthsAgreeWithObjdump({&DecodeSet16, true, "i8086", {}, TextDifferences});
+    ExpectLengthsAgreeWithObjdump({&DecodeSet16, CodeKind::Code16, "i8086", {}, TextDifferences});
 }
 
 } // namespace

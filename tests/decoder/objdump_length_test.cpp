@@ -19,7 +19,7 @@ const ExpectedDifference TextDifferences[] = {
 
 TEST(DecoderObjdump, LengthsAgreeWithObjdump) {
     ExpectLengthsAgreeWithObjdump(
-        {&DecodeSet32, false, "i386", ExpectedDifferences, TextDifferences});
+        {&DecodeSet32, CodeKind::Code32, "i386", ExpectedDifferences, TextDifferences});
 }
 
 } // namespace

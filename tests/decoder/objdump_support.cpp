@@ -32,7 +32,9 @@ struct ObjdumpLine {
 // bytes) and one more instruction after it.
 constexpr std::size_t Slot = 32;
 
-// ModR/M forms (reg 0) with their SIB, displacement and spare bytes.
+// ModR/M forms (reg 0) with their SIB, displacement and spare bytes. In 64-bit code mod 00
+// r/m 101 is relative to the next instruction, and a few more forms show the registers that
+// REX.B and REX.X reach: r12 as base (a SIB byte), r13 as base (a displacement), r12 as index.
 const std::vector<Bytes> Forms32 = {{0x00},
                                     {0x04, 0x88},
                                     {0x05, 0x11, 0x22, 0x33, 0x44},
@@ -44,8 +46,29 @@ const std::vector<Bytes> Forms32 = {{0x00},
                                     {0xC0}};
 const std::vector<Bytes> Forms16 = {
     {0x00}, {0x06, 0x11, 0x22}, {0x46, 0x08}, {0x86, 0x11, 0x22}, {0xC0}};
+const std::vector<Bytes> Forms64 = [] {
+    std::vector<Bytes> forms = Forms32;
+    forms.insert(forms.end() - 1, {{0x04, 0x24},
+                                   {0x44, 0x65, 0x08},
+                                   {0x04, 0x65, 0x11, 0x22, 0x33, 0x44},
+                                   {0x05, 0xF0, 0xFF, 0xFF, 0xFF}});
+    return forms;
+}();
 // Spare bytes after the form, read as immediates where the instruction has one.
 const Bytes Spare = {0x55, 0x66, 0x77, 0x11};
+
+const std::vector<Bytes>& FormsOf(CodeKind kind) {
+    return kind == CodeKind::Code16 ? Forms16 : kind == CodeKind::Code64 ? Forms64 : Forms32;
+}
+// The forms under 67h: the other address size, which in 64-bit code reads the same bytes.
+const std::vector<Bytes>& OtherFormsOf(CodeKind kind) {
+    return kind == CodeKind::Code16 ? Forms32 : kind == CodeKind::Code64 ? Forms64 : Forms16;
+}
+
+// The REX bytes tried with every row: none, the bare one, each extension bit, W, and
+// combinations.
+const std::vector<Bytes> RexVariants = {{}, {0x40}, {0x41}, {0x42}, {0x44}, {0x48}, {0x4C}, {0x4F}};
+const std::vector<Bytes> NoRex = {{}};
 
 // Opcodes whose reg field selects the instruction: every reg field is tried.
 bool RegSelects(const Bytes& opcode) {
@@ -56,17 +79,18 @@ bool RegSelects(const Bytes& opcode) {
            b == 0xF7 || b == 0xFE || b == 0xFF;
 }
 
-bool IsPrefix(std::uint8_t b) {
+// The prefixes, and in 64-bit code the REX bytes, which stand only in front of an opcode.
+bool IsPrefix(std::uint8_t b, CodeKind kind) {
     return b == 0x26 || b == 0x2E || b == 0x36 || b == 0x3E || b == 0x64 || b == 0x65 ||
-           b == 0x66 || b == 0x67;
+           b == 0x66 || b == 0x67 || (kind == CodeKind::Code64 && (b & 0xF0) == 0x40);
 }
 
 // The second bytes the 0F map of a set knows; 16-bit code knows five more.
-std::vector<std::uint8_t> TwoByteRows(bool code16) {
+std::vector<std::uint8_t> TwoByteRows(CodeKind kind) {
     std::vector<std::uint8_t> rows = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x08, 0x09,
                                       0x20, 0x21, 0x22, 0x23, 0x24, 0x26, 0xA0, 0xA1, 0xA3,
                                       0xA4, 0xA5, 0xA8, 0xA9, 0xAB, 0xAC, 0xAD, 0xAF};
-    if (code16) rows.insert(rows.end(), {0x30, 0x31, 0x32, 0xA2, 0xAA});
+    if (kind == CodeKind::Code16) rows.insert(rows.end(), {0x30, 0x31, 0x32, 0xA2, 0xAA});
     for (int b = 0x80; b <= 0x9F; ++b)
         rows.push_back(static_cast<std::uint8_t>(b));
     for (int b = 0xB0; b <= 0xC1; ++b)
@@ -83,19 +107,71 @@ Bytes Joined(std::initializer_list<const Bytes*> parts) {
     return all;
 }
 
+// head, then form with reg in its reg field, then the spare bytes.
+void AddCase(std::vector<Bytes>& cases, const Bytes& head, const Bytes& form, int reg) {
+    Bytes c = Joined({&head, &form, &Spare});
+    c[head.size()] |= static_cast<std::uint8_t>(reg << 3);
+    cases.push_back(std::move(c));
+}
+
+// VEX and EVEX: every row of maps 1 to 3 with each prefix, width and vector length, every
+// register field inverted to register 0 (as 32-bit code needs); in 64-bit code also with every
+// register field reaching the upper registers.
+void AddVexCases(CodeKind kind, std::vector<Bytes>& cases) {
+    const Bytes vexForms[] = {{0x00}, {0xC0}};
+    // The bits that select registers, as they stand inverted in the prefix bytes: VEX R X B
+    // and vvvv, EVEX R X B R' and vvvv V'. 0 everywhere reaches the highest registers.
+    struct Fields {
+        std::uint8_t Rxb, Vvvv, Evex1, Evex2, EvexV;
+    };
+    std::vector<Fields> fields = {{0xE0, 0x78, 0xF0, 0x78, 0x08}};
+    if (kind == CodeKind::Code64) fields.push_back({0x00, 0x00, 0x00, 0x00, 0x00});
+    for (const Fields& f : fields) {
+        for (int row = 0; row < 256; ++row) {
+            const std::uint8_t r = static_cast<std::uint8_t>(row);
+            for (int lpp = 0; lpp < 8; ++lpp) {
+                const auto p = static_cast<std::uint8_t>((f.Rxb & 0x80) | f.Vvvv | lpp);
+                for (const Bytes& form : vexForms)
+                    AddCase(cases, {0xC5, p, r}, form, 0);
+            }
+            for (int map = 1; map <= 3; ++map) {
+                const auto rxb = static_cast<std::uint8_t>(f.Rxb | map);
+                for (int wlpp = 0; wlpp < 16; ++wlpp) {
+                    const auto p1 =
+                        static_cast<std::uint8_t>((wlpp & 8) << 4 | f.Vvvv | (wlpp & 7));
+                    for (const Bytes& form : vexForms)
+                        AddCase(cases, {0xC4, rxb, p1, r}, form, 0);
+                    // EVEX: vector lengths 128 and 512, no masking.
+                    const auto q0 = static_cast<std::uint8_t>(f.Evex1 | map);
+                    const auto q1 =
+                        static_cast<std::uint8_t>((wlpp & 8) << 4 | f.Evex2 | 0x04 | (wlpp & 3));
+                    const auto q2 = static_cast<std::uint8_t>(f.EvexV | (wlpp & 4) << 4);
+                    for (const Bytes& form : vexForms)
+                        AddCase(cases, {0x62, q0, q1, q2, r}, form, 0);
+                }
+                AddCase(cases, {0xC4, rxb, static_cast<std::uint8_t>(f.Vvvv | 1), r}, Forms32[7],
+                        0);
+                AddCase(cases,
+                        {0x62, static_cast<std::uint8_t>(f.Evex1 | map),
+                         static_cast<std::uint8_t>(f.Evex2 | 0x05),
+                         static_cast<std::uint8_t>(f.EvexV | 0x40), r},
+                        {0x40, 0x01}, 0);
+            }
+        }
+    }
+}
+
 // The rows beyond the decoder's own maps: every second byte of 0F, 0F 38 and 0F 3A with each
 // mandatory prefix (the own rows without one or with 66 come above), every ModR/M form and,
-// for the reg field, every value with a register and a memory operand; in 32-bit code also
-// every row of the VEX and EVEX maps with each prefix, width and vector length.
-void AddModernCases(bool code16, std::vector<Bytes>& cases) {
-    const std::vector<Bytes>& forms = code16 ? Forms16 : Forms32;
-    const std::vector<Bytes>& otherForms = code16 ? Forms32 : Forms16;
-    const std::vector<std::uint8_t> ownRows = TwoByteRows(code16);
-    auto add = [&](const Bytes& head, const Bytes& form, int reg) {
-        Bytes c = Joined({&head, &form, &Spare});
-        c[head.size()] |= static_cast<std::uint8_t>(reg << 3);
-        cases.push_back(c);
-    };
+// for the reg field, every value with a register and a memory operand; in 64-bit code with and
+// without REX.W and all REX bits; in 32-bit and 64-bit code also every row of the VEX and
+// EVEX maps.
+void AddModernCases(CodeKind kind, std::vector<Bytes>& cases) {
+    const std::vector<Bytes>& forms = FormsOf(kind);
+    const std::vector<Bytes>& otherForms = OtherFormsOf(kind);
+    const std::vector<std::uint8_t> ownRows = TwoByteRows(kind);
+    const std::vector<Bytes> rexes =
+        kind == CodeKind::Code64 ? std::vector<Bytes>{{}, {0x48}, {0x4F}} : NoRex;
     const Bytes AddressSize{0x67};
     const Bytes maps[] = {{0x0F}, {0x0F, 0x38}, {0x0F, 0x3A}};
     const Bytes prefixes[] = {{}, {0x66}, {0xF2}, {0xF3}};
@@ -108,85 +184,66 @@ void AddModernCases(bool code16, std::vector<Bytes>& cases) {
             const Bytes opcode = Joined({&map, &rowByte});
             for (const Bytes& prefix : prefixes) {
                 if (own && (prefix.empty() || prefix[0] == 0x66)) continue;
-                const Bytes head = Joined({&prefix, &opcode});
-                for (const Bytes& form : forms)
-                    add(head, form, 0);
-                for (int reg = 1; reg < 8; ++reg) {
-                    add(head, forms.front(), reg);
-                    add(head, forms.back(), reg);
+                for (const Bytes& rex : rexes) {
+                    const Bytes head = Joined({&prefix, &rex, &opcode});
+                    for (const Bytes& form : forms)
+                        AddCase(cases, head, form, 0);
+                    for (int reg = 1; reg < 8; ++reg) {
+                        AddCase(cases, head, forms.front(), reg);
+                        AddCase(cases, head, forms.back(), reg);
+                    }
+                    const Bytes head67 = Joined({&AddressSize, &head});
+                    for (const Bytes& form : otherForms)
+                        AddCase(cases, head67, form, 0);
                 }
-                const Bytes head67 = Joined({&AddressSize, &head});
-                for (const Bytes& form : otherForms)
-                    add(head67, form, 0);
             }
         }
     }
-    if (code16) return;
-    // VEX and EVEX with every register field inverted to register 0, as 32-bit code needs.
-    const Bytes vexForms[] = {{0x00}, {0xC0}};
-    for (int row = 0; row < 256; ++row) {
-        const std::uint8_t r = static_cast<std::uint8_t>(row);
-        for (int lpp = 0; lpp < 8; ++lpp) {
-            for (const Bytes& form : vexForms)
-                add({0xC5, static_cast<std::uint8_t>(0xF8 | lpp), r}, form, 0);
-        }
-        for (int map = 1; map <= 3; ++map) {
-            for (int wlpp = 0; wlpp < 16; ++wlpp) {
-                const auto p1 = static_cast<std::uint8_t>((wlpp & 8) << 4 | 0x78 | (wlpp & 7));
-                for (const Bytes& form : vexForms)
-                    add({0xC4, static_cast<std::uint8_t>(0xE0 | map), p1, r}, form, 0);
-                // EVEX: vector lengths 128 and 512, no masking.
-                const auto q1 = static_cast<std::uint8_t>((wlpp & 8) << 4 | 0x7C | (wlpp & 3));
-                const auto q2 = static_cast<std::uint8_t>(0x08 | (wlpp & 4) << 4);
-                for (const Bytes& form : vexForms)
-                    add({0x62, static_cast<std::uint8_t>(0xF0 | map), q1, q2, r}, form, 0);
-            }
-            add({0xC4, static_cast<std::uint8_t>(0xE0 | map), 0x79, r}, Forms32[7], 0);
-            add({0x62, static_cast<std::uint8_t>(0xF0 | map), 0x7D, 0x48, r}, {0x40, 0x01}, 0);
-        }
-    }
+    if (kind != CodeKind::Code16) AddVexCases(kind, cases);
 }
 
-std::vector<Bytes> GenerateCases(bool code16) {
+std::vector<Bytes> GenerateCases(CodeKind kind) {
     std::vector<Bytes> opcodes;
     for (int b = 0; b < 256; ++b)
-        if (!IsPrefix(static_cast<std::uint8_t>(b)) && b != 0x0F)
+        if (!IsPrefix(static_cast<std::uint8_t>(b), kind) && b != 0x0F)
             opcodes.push_back({std::uint8_t(b)});
-    for (std::uint8_t row : TwoByteRows(code16))
+    for (std::uint8_t row : TwoByteRows(kind))
         opcodes.push_back({0x0F, row});
 
+    const std::vector<Bytes>& rexes = kind == CodeKind::Code64 ? RexVariants : NoRex;
+    const Bytes AddressSize{0x67};
+    // The operand-size prefix, and in 64-bit code REX.W beside it, which wins.
+    const std::vector<Bytes> sizes = kind == CodeKind::Code64
+                                         ? std::vector<Bytes>{{0x66}, {0x66, 0x48}}
+                                         : std::vector<Bytes>{{0x66}};
     std::vector<Bytes> cases;
-    auto add = [&](const Bytes& prefix, const Bytes& opcode, const Bytes& form, int reg) {
-        Bytes c = prefix;
-        c.insert(c.end(), opcode.begin(), opcode.end());
-        c.insert(c.end(), form.begin(), form.end());
-        c[prefix.size() + opcode.size()] |= static_cast<std::uint8_t>(reg << 3);
-        c.insert(c.end(), Spare.begin(), Spare.end());
-        cases.push_back(c);
-    };
     for (const Bytes& opcode : opcodes) {
         const int regs = RegSelects(opcode) ? 8 : 1;
         for (int reg = 0; reg < regs; ++reg) {
-            for (const Bytes& form : code16 ? Forms16 : Forms32)
-                add({}, opcode, form, reg);
-            for (const Bytes& form : code16 ? Forms32 : Forms16)
-                add({0x67}, opcode, form, reg);
-            // The first and last forms of both lists are 00 and C0.
-            add({0x66}, opcode, Forms32[0], reg);
-            add({0x66}, opcode, Forms32.back(), reg);
+            for (const Bytes& rex : rexes) {
+                const Bytes head = Joined({&rex, &opcode});
+                for (const Bytes& form : FormsOf(kind))
+                    AddCase(cases, head, form, reg);
+            }
+            const Bytes head67 = Joined({&AddressSize, &opcode});
+            for (const Bytes& form : OtherFormsOf(kind))
+                AddCase(cases, head67, form, reg);
+            // The first and last forms of every list are 00 and C0.
+            for (const Bytes& size : sizes) {
+                const Bytes head66 = Joined({&size, &opcode});
+                AddCase(cases, head66, Forms32[0], reg);
+                AddCase(cases, head66, Forms32.back(), reg);
+            }
         }
     }
     cases.push_back({0xD4, 0x0A});
     cases.push_back({0xD5, 0x0A});
-    AddModernCases(code16, cases);
+    AddModernCases(kind, cases);
     return cases;
 }
 
-// The differences of both sets.
+// The differences of every set.
 const ExpectedDifference SharedDifferences[] = {
-    {"62 /*r", 0, "bound with a register operand: objdump reads an EVEX prefix"},
-    {"C4 /*r", 0, "les with a register operand: objdump reads a VEX prefix"},
-    {"C5 /*r", 0, "lds with a register operand: objdump reads a VEX prefix"},
     {"8F /1-7", 0, "pop whatever the reg field: objdump reads an XOP prefix or gives up"},
     {"8D /*r", 0, "lea with a register operand is decoded as lea"},
     {"C6 /1-7", 0, "mov whatever the reg field"},
@@ -202,8 +259,6 @@ const ExpectedDifference SharedDifferences[] = {
     {"D3 /6", 1, "undefined reg field: a db line of the opcode byte"},
     {"F6 /1", 1, "undefined reg field: a db line of the opcode byte"},
     {"F7 /1", 1, "undefined reg field: a db line of the opcode byte"},
-    {"D4", 1, "aam is known only with the base 0A"},
-    {"D5", 1, "aad is known only with the base 0A"},
     {"F0", 1, "lock is a line of its own"},
     {"F2", 1, "repnz is a line of its own"},
     {"F3", 1, "repz is a line of its own"},
@@ -221,24 +276,28 @@ const ExpectedDifference SharedDifferences[] = {
     {"0F B5 /*r", 0, "lgs with a register operand is decoded as lgs"},
 };
 
+// The differences of the 32-bit and 16-bit sets, whose rows 64-bit code lacks or reads otherwise.
+const ExpectedDifference LegacyDifferences[] = {
+    {"62 /*r", 0, "bound with a register operand: objdump reads an EVEX prefix"},
+    {"C4 /*r", 0, "les with a register operand: objdump reads a VEX prefix"},
+    {"C5 /*r", 0, "lds with a register operand: objdump reads a VEX prefix"},
+    {"D4", 1, "aam is known only with the base 0A"},
+    {"D5", 1, "aad is known only with the base 0A"},
+};
+
 // The texts of bytes that form no instruction.
 bool Undefined(std::string_view text) {
     return text.rfind("db ", 0) == 0 || text.rfind("esc ", 0) == 0 || text.rfind("ESC", 0) == 0;
 }
 
-// Rows whose text the listing deliberately writes otherwise than objdump, in both sets.
+// Rows whose text the listing deliberately writes otherwise than objdump, in every set.
 const ExpectedDifference SharedTextDifferences[] = {
     {"CC", 0, "int 03: the breakpoint as an int with its number"},
     {"66 90", 0, "90 is nop whatever the operand size"},
-    {"62", 0, "bound writes r/m before reg; where EVEX has no instruction, bound too"},
-    {"63", 0, "arpl names its register at the operand width"},
     {"8C /*r", 0, "the segment pair names the 16-bit register"},
     {"8E /*r", 0, "the segment pair names the 16-bit register"},
     {"C6 /1-7", 0, "mov whatever the reg field"},
     {"C7 /1-7", 0, "mov whatever the reg field"},
-    {"D4 0A", 0, "aam with its usual base goes without it"},
-    {"D5 0A", 0, "aad with its usual base goes without it"},
-    {"E3", 0, "jcxz keeps its one name"},
     {"F1", 0, "undefined in the one-byte map: a db line"},
     {"FF /3m", 0, "call far through memory: far and the dword of the offset"},
     {"FF /5m", 0, "jmp far through memory: far and the dword of the offset"},
@@ -248,12 +307,8 @@ const ExpectedDifference SharedTextDifferences[] = {
     {"DF /1-3r", 0, "reserved cells named by the instructions processors run: fxch, fstp"},
     {"DC /2-3r", 0, "reserved cells named by the instructions processors run: fcom, fcomp"},
     {"DE /2r", 0, "a reserved cell named by the instruction processors run: fcomp"},
-    {"0F 05", 0, "loadall, the name of its row"},
-    {"0F BE", 0, "movsx: the source width in the mnemonic, the register at the operand width"},
-    {"0F BF", 0, "movsx: the source width in the mnemonic, the register at the operand width"},
     {"0F C?", 0, "bswap names the 32-bit register whatever the operand size"},
     {"66 0F 0?", 0, "the decoder's own rows 0F 00 to 0F 09 take a 66 they do not use"},
-    {"0F 01 /7r", 0, "swapgs exists in 64-bit code only: the system group's text"},
     {"0F 01 /3r", 0, "the virtual machine rows: Zydis names their address register"},
     {"0F 1A /*r", 0, "the bound rows with a register operand: a nop without operand"},
     {"0F 1B /*r", 0, "the bound rows with a register operand: a nop without operand"},
@@ -267,6 +322,19 @@ const ExpectedDifference SharedTextDifferences[] = {
     {"0F FF", 0, "ud0 names its register at 32 bits whatever the 66"},
     {"0F A7", 0, "the crypto unit's rows as Zydis names them"},
     {"F3 0F A7", 0, "the crypto unit's rows as Zydis names them"},
+};
+
+// The same for the 32-bit and 16-bit sets.
+const ExpectedDifference LegacyTextDifferences[] = {
+    {"62", 0, "bound writes r/m before reg; where EVEX has no instruction, bound too"},
+    {"63", 0, "arpl names its register at the operand width"},
+    {"D4 0A", 0, "aam with its usual base goes without it"},
+    {"D5 0A", 0, "aad with its usual base goes without it"},
+    {"E3", 0, "jcxz keeps its one name"},
+    {"0F 05", 0, "loadall, the name of its row"},
+    {"0F BE", 0, "movsx: the source width in the mnemonic, the register at the operand width"},
+    {"0F BF", 0, "movsx: the source width in the mnemonic, the register at the operand width"},
+    {"0F 01 /7r", 0, "swapgs exists in 64-bit code only: the system group's text"},
 };
 
 bool TokenMatches(const std::string& token, std::uint8_t b) {
@@ -298,8 +366,10 @@ bool TokenMatches(const std::string& token, std::uint8_t b) {
     return true;
 }
 
-// The number of prefix bytes skipped before the pattern matched, or nothing.
-std::optional<std::uint32_t> Match(const char* pattern, const Bytes& bytes) {
+// The number of bytes the pattern skipped (prefixes in front of it), or nothing. In 64-bit code
+// (rex) a REX byte behind the prefixes, in front of the opcode the pattern names, is skipped
+// and counted too, unless the pattern names REX bytes itself.
+std::optional<std::uint32_t> Match(const char* pattern, const Bytes& bytes, bool rex) {
     std::istringstream in(pattern);
     std::vector<std::string> tokens;
     for (std::string token; in >> token;)
@@ -311,8 +381,16 @@ std::optional<std::uint32_t> Match(const char* pattern, const Bytes& bytes) {
     } else if (tokens[0] == "66" && !bytes.empty() && bytes[0] == 0x67) {
         at = 1;
     }
-    const auto skipped = static_cast<std::uint32_t>(at);
-    for (const std::string& token : tokens) {
+    auto skipped = static_cast<std::uint32_t>(at);
+    for (std::size_t t = 0; t < tokens.size(); ++t) {
+        const std::string& token = tokens[t];
+        const bool afterPrefix = t == 0 || tokens[t - 1] == "66" || tokens[t - 1] == "67" ||
+                                 tokens[t - 1] == "F2" || tokens[t - 1] == "F3";
+        if (rex && afterPrefix && token[0] != '4' && at < bytes.size() &&
+            (bytes[at] & 0xF0) == 0x40) {
+            ++at;
+            ++skipped;
+        }
         if (at >= bytes.size() || !TokenMatches(token, bytes[at++])) return std::nullopt;
     }
     return skipped;
@@ -329,9 +407,11 @@ std::string Hex(const Bytes& bytes) {
 }
 
 // What objdump made of the slot starts: the length and the text of the instruction there.
+// Slots are counted from vma, the address objdump gives the file's first byte.
 std::map<std::size_t, ObjdumpLine> ObjdumpSlots(const std::filesystem::path& file,
-                                               const char* machine) {
-    const std::string command = "objdump -D -b binary -m " + std::string(machine) + " -M intel '" +
+                                                const char* machine, std::uint64_t vma) {
+    const std::string command = "objdump -D -b binary -m " + std::string(machine) +
+                                " -M intel --adjust-vma=" + std::to_string(vma) + " '" +
                                 file.string() + "' 2>/dev/null";
     std::map<std::size_t, ObjdumpLine> slots;
     FILE* pipe = popen(command.c_str(), "r");
@@ -340,8 +420,9 @@ std::map<std::size_t, ObjdumpLine> ObjdumpSlots(const std::filesystem::path& fil
     ObjdumpLine* open = nullptr;
     char line[512];
     while (std::fgets(line, sizeof line, pipe)) {
-        const std::optional<ObjdumpRow> row = ParseObjdumpRow(line);
+        std::optional<ObjdumpRow> row = ParseObjdumpRow(line);
         if (!row) continue;
+        row->Address -= vma;
         if (open) open->Length = static_cast<std::uint32_t>(row->Address - previous);
         open = nullptr;
         previous = row->Address;
@@ -360,12 +441,17 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
     if (std::system("objdump --version > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "objdump (binutils) is not installed";
 
-    const std::vector<Bytes> cases = GenerateCases(check.Code16);
+    const std::vector<Bytes> cases = GenerateCases(check.Kind);
     TestCode s;
-    s.Kind = check.Code16 ? CodeKind::Code16 : CodeKind::Code32;
+    s.Kind = check.Kind;
     s.Bytes.assign(cases.size() * Slot + Slot, 0x90);
     for (std::size_t i = 0; i < cases.size(); ++i)
         std::copy(cases[i].begin(), cases[i].end(), s.Bytes.begin() + i * Slot);
+    // 64-bit code lies above 4 GiB, as a 64-bit image does, so that every target needs its 64
+    // bits.
+    const bool code64 = check.Kind == CodeKind::Code64;
+    const std::uint32_t base = code64 ? TestBase64 : 0;
+    const std::uint64_t vma = code64 ? TestImageBase64 + TestBase64 : 0;
 
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() /
@@ -375,37 +461,62 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
         out.write(reinterpret_cast<const char*>(s.Bytes.data()),
                   static_cast<std::streamsize>(s.Bytes.size()));
     }
-    const std::map<std::size_t, ObjdumpLine> reference = ObjdumpSlots(file, check.Machine);
+    const std::map<std::size_t, ObjdumpLine> reference = ObjdumpSlots(file, check.Machine, vma);
     std::filesystem::remove(file);
     ASSERT_FALSE(reference.empty()) << "objdump gave no listing";
 
     std::vector<ExpectedDifference> differences(std::begin(SharedDifferences),
                                                 std::end(SharedDifferences));
+    if (!code64)
+        differences.insert(differences.end(), std::begin(LegacyDifferences),
+                           std::end(LegacyDifferences));
     differences.insert(differences.end(), check.Expected.begin(), check.Expected.end());
     std::vector<bool> used(differences.size(), false);
     std::vector<ExpectedDifference> textDifferences(std::begin(SharedTextDifferences),
                                                     std::end(SharedTextDifferences));
+    if (!code64)
+        textDifferences.insert(textDifferences.end(), std::begin(LegacyTextDifferences),
+                               std::end(LegacyTextDifferences));
     textDifferences.insert(textDifferences.end(), check.TextExpected.begin(),
                            check.TextExpected.end());
     std::vector<bool> textUsed(textDifferences.size(), false);
-    std::size_t compared = 0, bothUndefined = 0, textFailures = 0;
+    std::size_t compared = 0, bothUndefined = 0, textFailures = 0, targets = 0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const std::size_t offset = i * Slot;
         const auto found = reference.find(offset);
         ASSERT_NE(found, reference.end()) << "objdump out of step at " << Hex(cases[i]);
         const std::uint32_t ours =
-            DecodeInstruction(s.Context(), *check.Set, static_cast<std::uint32_t>(offset), 0) + 1 -
-            static_cast<std::uint32_t>(offset);
+            DecodeInstruction(s.Context(), *check.Set, static_cast<std::uint32_t>(offset), base) +
+            1 - static_cast<std::uint32_t>(offset);
         const ObjdumpLine& theirs = found->second;
         ++compared;
-        const bool bad = theirs.Text.find("(bad)") != std::string::npos;
+        // "(bad)", ".byte 0xc4", and "{bad}" where objdump names an instruction it finds
+        // wrongly encoded.
+        // A prefix alone ("rex.W"), which objdump shows where it applies to nothing, is data
+        // too.
+        const bool bad = theirs.Text.find("(bad)") != std::string::npos ||
+                         theirs.Text.find("{bad}") != std::string::npos ||
+                         theirs.Text.rfind(".byte", 0) == 0 ||
+                         FoldObjdump(theirs.Text).Mnemonic.empty();
         if (ours == theirs.Length) {
+            const std::optional<std::uint64_t> target = ResolvedTarget(theirs.Text);
+            if (target && !bad) {
+                // objdump's note does not keep an EIP-relative target to 32 bits, the
+                // processor does.
+                const std::uint64_t expected =
+                    theirs.Text.find("[eip") != std::string::npos ? *target & 0xFFFFFFFFu : *target;
+                EXPECT_TRUE(s.Decoder.RipRelative) << Hex(cases[i]) << ": no target kept";
+                EXPECT_EQ(s.C.AddressBase64 + s.Decoder.RipTarget, expected)
+                    << Hex(cases[i]) << ": " << s.Decoder.InstructionText;
+                ++targets;
+            }
             const FoldedText mine = FoldOurs(s.Decoder.InstructionText);
-            const FoldedText objdump = FoldObjdump(theirs.Text, check.Code16 ? 0xFFFF : ~0ull);
+            const FoldedText objdump =
+                FoldObjdump(theirs.Text, check.Kind == CodeKind::Code16 ? 0xFFFF : ~0ull);
             if (mine == objdump || (bad && Undefined(s.Decoder.InstructionText))) continue;
             bool deliberate = false;
             for (std::size_t e = 0; e < textDifferences.size() && !deliberate; ++e) {
-                if (Match(textDifferences[e].Pattern, cases[i])) {
+                if (Match(textDifferences[e].Pattern, cases[i], code64)) {
                     deliberate = true;
                     textUsed[e] = true;
                 }
@@ -426,7 +537,7 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
         bool expected = false;
         for (std::size_t e = 0; e < differences.size() && !expected; ++e) {
             const ExpectedDifference& d = differences[e];
-            const std::optional<std::uint32_t> skipped = Match(d.Pattern, cases[i]);
+            const std::optional<std::uint32_t> skipped = Match(d.Pattern, cases[i], code64);
             if (skipped && (d.OurLength == 0 || ours == *skipped + d.OurLength)) {
                 expected = true;
                 used[e] = true;
@@ -436,6 +547,7 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
                               << theirs.Length << " " << theirs.Text;
     }
     EXPECT_GT(compared, 5000u);
+    if (code64) EXPECT_GT(targets, 5000u) << "RIP-relative targets compared";
     EXPECT_LT(bothUndefined * 2, compared) << "most cases undefined on both sides";
     for (std::size_t e = 0; e < differences.size(); ++e)
         EXPECT_TRUE(used[e]) << "expected difference no longer seen: " << differences[e].Pattern;

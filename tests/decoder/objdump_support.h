@@ -16,8 +16,8 @@ namespace zorbix::test {
 // A difference kept on purpose. The pattern is hex bytes ("?" for any hex digit, "*" for any
 // byte) and ModR/M bytes: "/" with a reg field ("3", a range "1-7" or "*"), then "r" for a
 // register operand or "m" for a memory operand, or neither. A pattern that does not begin with
-// 66 or 67 also matches after those prefixes, one that begins with 66 also after 67. OurLength counts from where the pattern matched;
-// 0 stands for whatever the operand form gives.
+// 66 or 67 also matches after those prefixes, one that begins with 66 also after 67. OurLength
+// counts from where the pattern matched; 0 stands for whatever the operand form gives.
 struct ExpectedDifference {
     const char* Pattern;
     std::uint32_t OurLength;
@@ -27,15 +27,17 @@ struct ExpectedDifference {
 // A handler set and what the check needs to know of it.
 struct LengthCheck {
     const HandlerSet* Set;
-    bool Code16;         // 16-bit defaults: decoded as an NE file's code
-    const char* Machine; // objdump's name of the same code: "i386" or "i8086"
+    CodeKind Kind;       // 16-bit code is decoded as an NE file's code
+    const char* Machine; // objdump's name of the same code: "i386", "i8086", "i386:x86-64"
     std::span<const ExpectedDifference> Expected; // besides those both sets share
     // Rows whose text means something else than objdump's on purpose (OurLength unused).
     std::span<const ExpectedDifference> TextExpected = {};
 };
 
 // Decodes every generated case with the set and compares its length with objdump's; every
-// difference must be an expected one, and every expected difference must still be seen.
+// difference must be an expected one, and every expected difference must still be seen. Where
+// objdump resolves an address relative to the instruction pointer, the decoder must have kept
+// the same target.
 // Skips the test when objdump is not installed.
 void ExpectLengthsAgreeWithObjdump(const LengthCheck& check);
 

@@ -83,12 +83,14 @@ bool SegmentWord(const Token& t) {
            std::string_view("cdefgs").find(t.Text[0]) != std::string_view::npos;
 }
 
-// Words objdump writes in front of a mnemonic for prefixes it keeps.
+// Words objdump writes in front of a mnemonic for prefixes it keeps, "rex.W" and the like
+// among them.
 bool PrefixWord(const Token& t) {
     static const char* const words[] = {"data16", "data32", "addr16", "addr32", "bnd",   "notrack",
                                         "rep",    "repz",   "repnz",  "repe",   "repne", "lock"};
     if (SegmentWord(t)) return true;
     if (t.Is != Token::Word) return false;
+    if (t.Text == "rex" || t.Text.rfind("rex.", 0) == 0) return true;
     for (const char* w : words)
         if (t.Text == w) return true;
     return false;
@@ -145,8 +147,10 @@ std::string FoldMemory(const std::vector<Token>& t, std::size_t from, std::size_
 const std::map<std::string, std::string>& Aliases() {
     static const std::map<std::string, std::string> aliases = [] {
         std::map<std::string, std::string> m = {
-            {"loope", "loopz"}, {"loopne", "loopnz"}, {"fwait", "wait"}, {"sal", "shl"},
-            {"xlatb", "xlat"},  {"pushad", "pusha"},  {"popad", "popa"}, {"pushfd", "pushf"},
+            {"loope", "loopz"},      {"loopne", "loopnz"}, {"fwait", "wait"}, {"sal", "shl"},
+            {"xlatb", "xlat"},       {"pushad", "pusha"},  {"popad", "popa"}, {"pushfd", "pushf"},
+            {"movabs", "mov"},       {"pushfq", "pushf"},  {"popfq", "popf"}, {"sysretd", "sysret"},
+            {"sysexitd", "sysexit"},
         };
         // One name for every condition: the one the 0F rows of jumps and sets use.
         const std::pair<const char*, const char*> conditions[] = {
@@ -197,9 +201,19 @@ std::string PredicateFree(const std::string& m) {
 }
 
 FoldedText Fold(std::string text, bool ours, std::uint64_t targetMask) {
-    if (!ours)
+    if (!ours) {
+        // "[rip+0x10]   # 0x140001045": the operand is the address of the note.
+        if (const std::optional<std::uint64_t> target = ResolvedTarget(text)) {
+            text.erase(text.find('#'));
+            for (const char* base : {"[rip", "[eip"}) {
+                const std::size_t at = text.find(base);
+                if (at == std::string::npos) continue;
+                text.replace(at, text.find(']', at) - at, "[" + Hex(*target));
+            }
+        }
         for (char& c : text)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
     // "st(3)" is a register name, not a number in parentheses.
     for (std::size_t at; (at = text.find("st(")) != std::string::npos;)
         if (at + 4 < text.size() && text[at + 4] == ')') {
@@ -230,8 +244,12 @@ FoldedText Fold(std::string text, bool ours, std::uint64_t targetMask) {
     for (const char* name : strings) {
         if (!ours && folded.Mnemonic == name) {
             for (std::size_t k = i; k < t.size(); ++k) {
-                if (IsWord(t[k], "byte") || IsWord(t[k], "word") || IsWord(t[k], "dword")) {
-                    folded.Mnemonic += t[k].Text == "byte" ? 'b' : t[k].Text == "word" ? 'w' : 'd';
+                if (IsWord(t[k], "byte") || IsWord(t[k], "word") || IsWord(t[k], "dword") ||
+                    IsWord(t[k], "qword")) {
+                    folded.Mnemonic += t[k].Text[0] == 'b'   ? 'b'
+                                       : t[k].Text[0] == 'w' ? 'w'
+                                       : t[k].Text[0] == 'd' ? 'd'
+                                                             : 'q';
                     break;
                 }
             }
@@ -279,6 +297,12 @@ FoldedText Fold(std::string text, bool ours, std::uint64_t targetMask) {
 }
 
 } // namespace
+
+std::optional<std::uint64_t> ResolvedTarget(std::string_view text) {
+    const std::size_t note = text.find("# 0x");
+    if (note == std::string_view::npos) return std::nullopt;
+    return std::stoull(std::string(text.substr(note + 4)), nullptr, 16);
+}
 
 std::optional<ObjdumpRow> ParseObjdumpRow(const std::string& line) {
     const std::size_t colon = line.find(":\t");

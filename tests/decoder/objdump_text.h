@@ -33,6 +33,10 @@ struct ObjdumpRow {
 };
 std::optional<ObjdumpRow> ParseObjdumpRow(const std::string& line);
 
+// The address objdump resolves for a memory operand relative to the instruction pointer, from
+// its note "# 0x140001045" after the text; nothing without a note.
+std::optional<std::uint64_t> ResolvedTarget(std::string_view text);
+
 // Folded mnemonics that name the same instruction: equal, or objdump's name of a compare with
 // its predicate ("cmpltps") against the listing's with the predicate as immediate ("cmpps").
 bool SameMnemonic(const std::string& ours, const std::string& objdump);
