@@ -163,7 +163,8 @@ std::string_view RowText64(const DecoderState& d, std::uint8_t opcode) {
 std::uint32_t Forms64::Rex(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     DecoderState& d = c.Decoder;
     const std::uint8_t next = CodeByte(c, index + 1);
-    if (EndsRex[next]) return UndefinedOpcode(c, opcode, index);
+    // Like any prefix byte, one past MaxPrefixBytes ends the line.
+    if (EndsRex[next] || d.PrefixBytes == MaxPrefixBytes) return UndefinedOpcode(c, opcode, index);
     d.Rex = opcode;
     ++d.PrefixBytes;
     ++d.CurrentAddress; // relative targets count from the opcode byte

@@ -29,6 +29,12 @@ std::vector<std::uint8_t> HexBytes(std::string_view hex) {
     return bytes;
 }
 
+CodeKind KindOf(const HandlerSet& set) {
+    return &set == &DecodeSet16   ? CodeKind::Code16
+           : &set == &DecodeSet64 ? CodeKind::Code64
+                                  : CodeKind::Code32;
+}
+
 std::vector<Line> DecodeLines(TestCode& s, std::string_view hex, std::uint32_t base,
                               const HandlerSet& set) {
     s.Bytes = HexBytes(hex);

@@ -42,6 +42,9 @@ struct TestCode {
     }
 };
 
+// The kind of code a handler set decodes.
+CodeKind KindOf(const HandlerSet& set);
+
 struct Line {
     std::uint32_t Address; // CurrentAddress after the line: its first byte
     std::uint32_t Length;

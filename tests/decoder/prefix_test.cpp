@@ -107,32 +107,38 @@ TEST(DecoderPrefixes, CodeIsReadFromTheCodeBufferBase) {
     EXPECT_EQ(s.Decoder.CurrentAddress, 0x100u);
 }
 
-// Every opcode of both sets cut off at every length decodes from zeros past the end of the
-// buffer.
+// Every opcode of every set cut off at every length decodes from zeros past the end of the
+// buffer; in 64-bit code also behind a REX byte.
 TEST(DecoderPrefixes, InstructionsCutByTheEndOfTheBufferDecode) {
     const std::vector<std::uint8_t> tail = HexBytes("84 24 FF FF FF FF FF FF FF FF");
-    for (const HandlerSet* set : {&DecodeSet32, &DecodeSet16}) {
-        for (unsigned opcode = 0; opcode < 256; ++opcode) {
-            for (std::size_t keep = 0; keep <= tail.size(); ++keep) {
-                TestCode s;
-                s.Kind = set == &DecodeSet16 ? CodeKind::Code16 : CodeKind::Code32;
-                s.Bytes.push_back(static_cast<std::uint8_t>(opcode));
-                s.Bytes.insert(s.Bytes.end(), tail.begin(), tail.begin() + keep);
-                const std::uint32_t last = DecodeInstruction(s.Context(), *set, 0, TestBase);
-                EXPECT_LT(last, 16u) << "opcode " << opcode;
-                EXPECT_NE(s.Decoder.InstructionText[0], 0) << "opcode " << opcode;
+    for (const HandlerSet* set : {&DecodeSet32, &DecodeSet16, &DecodeSet64}) {
+        const std::vector<std::vector<std::uint8_t>> heads =
+            set == &DecodeSet64 ? std::vector<std::vector<std::uint8_t>>{{}, {0x4F}}
+                                : std::vector<std::vector<std::uint8_t>>{{}};
+        for (const std::vector<std::uint8_t>& head : heads) {
+            for (unsigned opcode = 0; opcode < 256; ++opcode) {
+                for (std::size_t keep = 0; keep <= tail.size(); ++keep) {
+                    TestCode s;
+                    s.Kind = KindOf(*set);
+                    s.Bytes = head;
+                    s.Bytes.push_back(static_cast<std::uint8_t>(opcode));
+                    s.Bytes.insert(s.Bytes.end(), tail.begin(), tail.begin() + keep);
+                    const std::uint32_t last = DecodeInstruction(s.Context(), *set, 0, TestBase);
+                    EXPECT_LT(last, 16u) << "opcode " << opcode;
+                    EXPECT_NE(s.Decoder.InstructionText[0], 0) << "opcode " << opcode;
+                }
             }
         }
     }
 }
 
-// A long stretch of arbitrary bytes, in both sets: every line moves on, is at most 25 bytes
-// long (14 prefixes and the longest instruction) and has a text that fits the 80 characters of
-// a listing line.
+// A long stretch of arbitrary bytes, in every set: every line moves on, is at most 25 bytes
+// long (14 prefixes, a REX byte among them, and the longest instruction) and has a text that
+// fits the 80 characters of a listing line.
 TEST(DecoderPrefixes, ArbitraryBytesAlwaysMakeProgress) {
-    for (const HandlerSet* set : {&DecodeSet32, &DecodeSet16}) {
+    for (const HandlerSet* set : {&DecodeSet32, &DecodeSet16, &DecodeSet64}) {
         TestCode s;
-        s.Kind = set == &DecodeSet16 ? CodeKind::Code16 : CodeKind::Code32;
+        s.Kind = KindOf(*set);
         std::uint32_t seed = 12345;
         s.Bytes.resize(200000);
         for (std::uint8_t& b : s.Bytes) {

@@ -26,14 +26,15 @@ testing::AssertionResult LengthRecorded(TestCode& s, const HandlerSet& set,
            << "\", recorded length " << unsigned{s.Decoder.InstructionTextLength};
 }
 
-// Every opcode of both sets with every second byte (the ModR/M byte, or the second byte of a 0F
-// opcode), the 0F rows with a spread of ModR/M bytes, and the prefixed forms.
+// Every opcode of every set with every second byte (the ModR/M byte, or the second byte of a
+// 0F opcode), the 0F rows with a spread of ModR/M bytes, and the prefixed forms; REX bytes are
+// prefixes in 64-bit code.
 TEST(DecoderTextLength, EveryHandlerRecordsTheLengthOfItsText) {
     const std::uint8_t modrms[] = {0x00, 0x05, 0x0C, 0x44, 0x84, 0xC0, 0xE5, 0xFF};
-    const std::uint8_t prefixes[] = {0x66, 0x67, 0x64, 0xF3};
-    for (const HandlerSet* set : {&DecodeSet32, &DecodeSet16}) {
+    const std::uint8_t prefixes[] = {0x66, 0x67, 0x64, 0xF3, 0x48, 0x4F};
+    for (const HandlerSet* set : {&DecodeSet32, &DecodeSet16, &DecodeSet64}) {
         TestCode s;
-        s.Kind = set == &DecodeSet16 ? CodeKind::Code16 : CodeKind::Code32;
+        s.Kind = KindOf(*set);
         for (unsigned opcode = 0; opcode < 256; ++opcode) {
             const auto op = static_cast<std::uint8_t>(opcode);
             for (unsigned second = 0; second < 256; ++second) {
