@@ -1,6 +1,7 @@
 // Decoding and formatting real compiled code: the text section of a MinGW-built program,
-// repeated to a few megabytes, decoded line by line as the 32-bit walk does. Zydis decodes and
-// formats the same bytes, alone and side by side with ours.
+// repeated to a few megabytes, decoded line by line as the walks do, as 32-bit code and, built
+// for x86-64, as 64-bit code. Zydis decodes and formats the same bytes in the same mode, alone
+// and side by side with ours.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -23,6 +24,9 @@ namespace {
 
 constexpr std::size_t TargetSize = 4u << 20;
 constexpr std::uint32_t CodeAddress = 0x00401000;
+// 64-bit code: the usual image base, and the code's address relative to it.
+constexpr std::uint64_t ImageBase64 = 0x140000000;
+constexpr std::uint32_t CodeRva64 = 0x1000;
 
 // A program that pulls a good part of the static C runtime (formatted printing and scanning,
 // number conversion, the math library) into its text section.
@@ -83,17 +87,22 @@ std::vector<std::uint8_t> TextSection(const std::vector<std::uint8_t>& image) {
     return {};
 }
 
-// The text section of source built with the MinGW cross compiler and flags, or of the shipped
-// sample without the compiler.
-std::vector<std::uint8_t> BuiltText(const std::filesystem::path& source, const std::string& name,
-                                    const std::string& flags) {
+// The text section of source built with a MinGW cross compiler and flags, or nothing.
+std::vector<std::uint8_t> CompiledText(const std::filesystem::path& source, const std::string& name,
+                                       const std::string& compiler, const std::string& flags) {
     const std::filesystem::path exe = std::filesystem::path(ZORBIX_BENCH_BINARY_DIR) / name;
     if (!std::filesystem::exists(exe)) {
-        const std::string command = "i686-w64-mingw32-gcc " + flags + " -o '" + exe.string() +
-                                    "' '" + source.string() + "' -lm > /dev/null 2>&1";
+        const std::string command = compiler + " " + flags + " -o '" + exe.string() + "' '" +
+                                    source.string() + "' -lm > /dev/null 2>&1";
         if (std::system(command.c_str()) != 0) std::filesystem::remove(exe);
     }
-    std::vector<std::uint8_t> text = TextSection(ReadFile(exe));
+    return TextSection(ReadFile(exe));
+}
+
+// The same built for 32-bit code, or the shipped sample's without the compiler.
+std::vector<std::uint8_t> BuiltText(const std::filesystem::path& source, const std::string& name,
+                                    const std::string& flags) {
+    std::vector<std::uint8_t> text = CompiledText(source, name, "i686-w64-mingw32-gcc", flags);
     if (text.empty())
         text =
             TextSection(ReadFile(std::filesystem::path(ZORBIX_SOURCE_DIR) / "samples/hello.exe"));
@@ -107,14 +116,24 @@ std::vector<std::uint8_t> Repeated(const std::vector<std::uint8_t>& text) {
     return all;
 }
 
+std::filesystem::path SampleFile() {
+    const std::filesystem::path source =
+        std::filesystem::path(ZORBIX_BENCH_BINARY_DIR) / "decode_bench_sample.c";
+    if (!std::filesystem::exists(source)) std::ofstream(source) << SampleSource;
+    return source;
+}
+
 // The C runtime's code: nearly all of it rows of the decoder's own maps.
 const std::vector<std::uint8_t>& Code() {
-    static const std::vector<std::uint8_t> code = [] {
-        const std::filesystem::path source =
-            std::filesystem::path(ZORBIX_BENCH_BINARY_DIR) / "decode_bench_sample.c";
-        if (!std::filesystem::exists(source)) std::ofstream(source) << SampleSource;
-        return Repeated(BuiltText(source, "decode_bench_sample.exe", "-O2 -static"));
-    }();
+    static const std::vector<std::uint8_t> code =
+        Repeated(BuiltText(SampleFile(), "decode_bench_sample.exe", "-O2 -static"));
+    return code;
+}
+
+// The same program built for x86-64 (gcc-mingw-w64-x86-64).
+const std::vector<std::uint8_t>& Code64() {
+    static const std::vector<std::uint8_t> code = Repeated(CompiledText(
+        SampleFile(), "decode_bench_sample64.exe", "x86_64-w64-mingw32-gcc", "-O2 -static"));
     return code;
 }
 
@@ -126,14 +145,25 @@ const std::vector<std::uint8_t>& VectorCode() {
     return code;
 }
 
+// A sample and the kind of code it holds.
+struct CodeSample {
+    const std::vector<std::uint8_t>& (*Bytes)();
+    CodeKind Kind;
+};
+constexpr CodeSample Runtime{Code, CodeKind::Code32};
+constexpr CodeSample Runtime64{Code64, CodeKind::Code64};
+
 // Decodes the whole buffer; gives the number of instructions.
-std::size_t DecodeOurs(const std::vector<std::uint8_t>& code) {
-    DecodeContext c{{code.data(), code.size()}, CodeKind::Code32, {}};
+std::size_t DecodeOurs(const std::vector<std::uint8_t>& code, CodeKind kind) {
+    const bool code64 = kind == CodeKind::Code64;
+    DecodeContext c{{code.data(), code.size()}, kind, {}, code64 ? ImageBase64 : 0};
+    const HandlerSet& set = code64 ? DecodeSet64 : DecodeSet32;
+    const std::uint32_t address = code64 ? CodeRva64 : CodeAddress;
     const DecoderState& d = c.Decoder;
     const auto size = static_cast<std::uint32_t>(code.size());
     std::size_t count = 0;
     for (std::uint32_t index = 0; index < size; ++count) {
-        index = DecodeInstruction(c, DecodeSet32, index, CodeAddress) + 1;
+        index = DecodeInstruction(c, set, index, address) + 1;
         benchmark::DoNotOptimize(d.InstructionText);
     }
     return count;
@@ -145,28 +175,32 @@ void SetRates(benchmark::State& state, std::size_t bytes, std::size_t instructio
         static_cast<double>(state.iterations() * instructions), benchmark::Counter::kIsRate);
 }
 
-using CodeSample = const std::vector<std::uint8_t>& (*)();
-
 void DecodeAndFormat(benchmark::State& state, CodeSample sample) {
-    const std::vector<std::uint8_t>& code = sample();
+    const std::vector<std::uint8_t>& code = sample.Bytes();
     if (code.empty()) {
         state.SkipWithError("no sample code: neither the MinGW compiler nor samples/hello.exe");
         return;
     }
     std::size_t instructions = 0;
     for (auto _ : state)
-        instructions = DecodeOurs(code);
+        instructions = DecodeOurs(code, sample.Kind);
     SetRates(state, code.size(), instructions);
 }
-BENCHMARK_CAPTURE(DecodeAndFormat, runtime, Code)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeAndFormat, sse_vectors, VectorCode)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeAndFormat, runtime, Runtime)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeAndFormat, sse_vectors, CodeSample{VectorCode, CodeKind::Code32})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeAndFormat, runtime64, Runtime64)->Unit(benchmark::kMillisecond);
 
 struct Zydis {
     ZydisDecoder Decoder;
     ZydisFormatter Formatter;
-    Zydis() {
-        ZydisDecoderInit(&Decoder, ZYDIS_MACHINE_MODE_LEGACY_32, ZYDIS_STACK_WIDTH_32);
+    std::uint64_t Address;
+    explicit Zydis(CodeKind kind) {
+        const bool code64 = kind == CodeKind::Code64;
+        ZydisDecoderInit(&Decoder, code64 ? ZYDIS_MACHINE_MODE_LONG_64 : ZYDIS_MACHINE_MODE_LEGACY_32,
+                         code64 ? ZYDIS_STACK_WIDTH_64 : ZYDIS_STACK_WIDTH_32);
         ZydisFormatterInit(&Formatter, ZYDIS_FORMATTER_STYLE_INTEL);
+        Address = code64 ? ImageBase64 + CodeRva64 : CodeAddress;
     }
     // Decodes and formats the whole buffer, an undecodable byte as one byte; gives the number
     // of instructions.
@@ -180,7 +214,7 @@ struct Zydis {
                                                     &instruction, operands))) {
                 ZydisFormatterFormatInstruction(&Formatter, &instruction, operands,
                                                 instruction.operand_count_visible, text,
-                                                sizeof text, CodeAddress + at, nullptr);
+                                                sizeof text, Address + at, nullptr);
                 benchmark::DoNotOptimize(text);
                 at += instruction.length;
             } else {
@@ -191,33 +225,34 @@ struct Zydis {
     }
 };
 
-void ZydisDecodeAndFormat(benchmark::State& state) {
-    const std::vector<std::uint8_t>& code = Code();
+void ZydisDecodeAndFormat(benchmark::State& state, CodeSample sample) {
+    const std::vector<std::uint8_t>& code = sample.Bytes();
     if (code.empty()) {
         state.SkipWithError("no sample code");
         return;
     }
-    const Zydis zydis;
+    const Zydis zydis(sample.Kind);
     std::size_t instructions = 0;
     for (auto _ : state)
         instructions = zydis.Run(code);
     SetRates(state, code.size(), instructions);
 }
-BENCHMARK(ZydisDecodeAndFormat)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ZydisDecodeAndFormat, runtime, Runtime)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ZydisDecodeAndFormat, runtime64, Runtime64)->Unit(benchmark::kMillisecond);
 
 // Both over the same bytes in each iteration; "ratio" is Zydis's time over ours.
 void DecodeSideBySideWithZydis(benchmark::State& state, CodeSample sample) {
-    const std::vector<std::uint8_t>& code = sample();
+    const std::vector<std::uint8_t>& code = sample.Bytes();
     if (code.empty()) {
         state.SkipWithError("no sample code");
         return;
     }
-    const Zydis zydis;
+    const Zydis zydis(sample.Kind);
     using Clock = std::chrono::steady_clock;
     Clock::duration ours{}, theirs{};
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        DecodeOurs(code);
+        DecodeOurs(code, sample.Kind);
         const Clock::time_point middle = Clock::now();
         zydis.Run(code);
         theirs += Clock::now() - middle;
@@ -230,9 +265,10 @@ void DecodeSideBySideWithZydis(benchmark::State& state, CodeSample sample) {
     state.counters["zydis_MB/s"] = bytes / theirSeconds / 1e6;
     state.counters["ratio"] = theirSeconds / oursSeconds;
 }
-BENCHMARK_CAPTURE(DecodeSideBySideWithZydis, runtime, Code)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeSideBySideWithZydis, sse_vectors, VectorCode)
+BENCHMARK_CAPTURE(DecodeSideBySideWithZydis, runtime, Runtime)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeSideBySideWithZydis, sse_vectors, CodeSample{VectorCode, CodeKind::Code32})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeSideBySideWithZydis, runtime64, Runtime64)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace zorbix
