@@ -59,13 +59,11 @@ std::uint32_t Forms64::Group(DecodeContext& c, std::uint8_t opcode, std::uint32_
 
     const Width64 width = group.Byte ? Width64::Byte : GroupWidth(d, opcode, reg);
     const GroupImmediate64 immediate = ImmediateOf64(group, reg, width);
-    std::uint32_t last =
-        BuildRm64(c, index, index, width, SizeKeyword64(width), immediate.Bytes) + 1;
     if (!d.AddressSizeToggle && ((group.IndirectBranches >> reg) & 1)) d.IndirectCallJmp = 1;
-
     TextOut out(d);
     out.Put(mnemonic);
-    out.Put(RmText(d));
+    std::uint32_t last =
+        PutRm64(c, out, index, index, width, SizeKeyword64(width), immediate.Bytes) + 1;
     if (immediate.Bytes != 0) {
         out.Put(", ");
         if (immediate.Extended8) {
@@ -87,9 +85,8 @@ std::uint32_t Forms64::Escape(DecodeContext& c, std::uint8_t opcode, std::uint32
     const std::uint8_t modrm = CodeByte(c, index + 1);
     TextOut out(d);
     if ((modrm >> 6) != 3) {
-        const std::uint32_t last = BuildRm64(c, index, index, Width64::Dword, {}, 0) + 1;
         out.Put(FpuMemoryMap[opcode & 7][(modrm >> 3) & 7]);
-        out.Put(RmText(d));
+        const std::uint32_t last = PutMemory64(c, out, index, index, {}, 0) + 1;
         out.Finish();
         return last;
     }

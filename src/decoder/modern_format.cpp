@@ -16,9 +16,11 @@ std::string_view Text(const ZydisShortString* s) {
     return s ? std::string_view(s->data, s->size) : std::string_view{};
 }
 
+} // namespace
+
 // The conditions read as the 0F rows of jumps and sets name them; the returns to 64-bit code
 // (REX.W) say so, as iretq does.
-std::string_view MnemonicText(const ZydisDecodedInstruction& i) {
+std::string_view ModernMnemonic(const ZydisDecodedInstruction& i) {
     switch (i.mnemonic) {
     case ZYDIS_MNEMONIC_SYSRET:
         return i.operand_width == 64 ? "sysretq" : "sysret";
@@ -36,6 +38,8 @@ std::string_view MnemonicText(const ZydisDecodedInstruction& i) {
         return Text(ZydisMnemonicGetStringWrapped(i.mnemonic));
     }
 }
+
+namespace {
 
 // Digits of a code address in this kind of code.
 int AddressDigits(ZydisMachineMode mode) {
@@ -258,7 +262,7 @@ void PutImmediate(TextOut& out, const ZydisDecodedInstruction& i, const ZydisDec
         PutHex(out, (address + i.length + op.imm.value.u) & Mask(digits), digits);
         return;
     }
-    const int digits = op.size <= 8 ? 2 : op.size <= 16 ? 4 : op.size <= 32 ? 8 : 16;
+    const int digits = ModernImmediateDigits(op);
     PutHex(out, op.imm.value.u & Mask(digits), digits);
 }
 
@@ -275,19 +279,12 @@ void PutMask(TextOut& out, const ZydisDecodedInstruction& i) {
     if (i.encoding == ZYDIS_INSTRUCTION_ENCODING_EVEX && i.raw.evex.z) out.Put("{z}");
 }
 
-// The operands shown: the mask register stands as a decoration of the first operand, and the
-// hint rows of nop show only their r/m operand.
-bool Shown(const ZydisDecodedInstruction& i, const ZydisDecodedOperand& op) {
-    if (op.encoding == ZYDIS_OPERAND_ENCODING_MASK) return false;
-    return !(i.mnemonic == ZYDIS_MNEMONIC_NOP && op.encoding == ZYDIS_OPERAND_ENCODING_MODRM_REG);
-}
-
 // The width of a memory operand goes without saying when a register operand has it: the whole
 // register, so "movss [eax], xmm0" still names its dword.
 bool RegisterHasWidth(const ModernInstruction& m, std::uint16_t bits) {
     for (int k = 0; k < m.Instruction.operand_count_visible; ++k) {
         const ZydisDecodedOperand& op = m.Operands[k];
-        if (op.type == ZYDIS_OPERAND_TYPE_REGISTER && Shown(m.Instruction, op) &&
+        if (op.type == ZYDIS_OPERAND_TYPE_REGISTER && ModernOperandShown(m.Instruction, op) &&
             ZydisRegisterGetWidth(m.Instruction.machine_mode, op.reg.value) == bits)
             return true;
     }
@@ -296,21 +293,37 @@ bool RegisterHasWidth(const ModernInstruction& m, std::uint16_t bits) {
 
 } // namespace
 
+// The mask register stands as a decoration of the first operand, and the hint rows of nop show
+// only their r/m operand.
+bool ModernOperandShown(const ZydisDecodedInstruction& i, const ZydisDecodedOperand& op) {
+    if (op.encoding == ZYDIS_OPERAND_ENCODING_MASK) return false;
+    return !(i.mnemonic == ZYDIS_MNEMONIC_NOP && op.encoding == ZYDIS_OPERAND_ENCODING_MODRM_REG);
+}
+
+std::string_view ModernSizeWord(const ModernInstruction& m, const ZydisDecodedOperand& op) {
+    if (RegisterHasWidth(m, op.size)) return {};
+    return SizeKeyword(MemoryWidth(m.Instruction, op));
+}
+
+int ModernImmediateDigits(const ZydisDecodedOperand& op) {
+    return op.size <= 8 ? 2 : op.size <= 16 ? 4 : op.size <= 32 ? 8 : 16;
+}
+
 void FormatModern(const ModernInstruction& m, std::uint64_t address, TextOut& out) {
     const ZydisDecodedInstruction& i = m.Instruction;
     const int count = i.operand_count_visible;
-    out.Put(MnemonicText(i));
+    out.Put(ModernMnemonic(i));
     bool first = true;
     for (int k = 0; k < count; ++k) {
         const ZydisDecodedOperand& op = m.Operands[k];
-        if (!Shown(i, op)) continue;
+        if (!ModernOperandShown(i, op)) continue;
         out.Put(first ? " " : ", ");
         switch (op.type) {
         case ZYDIS_OPERAND_TYPE_REGISTER:
             PutRegister(out, op.reg.value);
             break;
         case ZYDIS_OPERAND_TYPE_MEMORY:
-            if (!RegisterHasWidth(m, op.size)) out.Put(SizeKeyword(MemoryWidth(i, op)));
+            out.Put(ModernSizeWord(m, op));
             PutMemory(out, i, op, address);
             break;
         case ZYDIS_OPERAND_TYPE_IMMEDIATE:

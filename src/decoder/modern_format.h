@@ -6,6 +6,7 @@
 // Everything that depends on the kind of code (the digits of a branch target, an address taken
 // relative to the instruction pointer) follows the instruction's own machine mode.
 #include <cstdint>
+#include <string_view>
 
 #include "decoder/modern_decode.h"
 #include "decoder/text.h"
@@ -14,5 +15,13 @@ namespace zorbix {
 
 // Appends the text of m, whose first byte has the listing address `address`.
 void FormatModern(const ModernInstruction& m, std::uint64_t address, TextOut& out);
+
+// Pieces of that text, for the rows remembered by their shape (modern_shapes.h): the mnemonic,
+// whether an operand is shown, the size word before a memory operand (with its blank, or
+// empty), the digits of an immediate.
+std::string_view ModernMnemonic(const ZydisDecodedInstruction& i);
+bool ModernOperandShown(const ZydisDecodedInstruction& i, const ZydisDecodedOperand& op);
+std::string_view ModernSizeWord(const ModernInstruction& m, const ZydisDecodedOperand& op);
+int ModernImmediateDigits(const ZydisDecodedOperand& op);
 
 } // namespace zorbix

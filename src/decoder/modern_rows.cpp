@@ -44,20 +44,31 @@ void KeepModernRipTarget(DecodeContext& c, const ModernInstruction& m, std::uint
 
 } // namespace
 
-std::optional<std::uint32_t> ModernRow(DecodeContext& c, std::uint32_t index, CodeKind kind,
-                                       bool prefixSelects) {
+bool DecodeModernLine(DecodeContext& c, std::uint32_t index, CodeKind kind, bool prefixSelects,
+                      ModernInstruction& m) {
+    const DecoderState& d = c.Decoder;
+    const std::array<std::uint8_t, MaxInstructionLength> window =
+        CodeWindow(c, index - d.PrefixBytes);
+    if (!DecodeModern(window, kind, m)) return false;
+    return !prefixSelects || PrefixSelects(m, d.PrefixBytes);
+}
+
+std::uint32_t WriteModernLine(DecodeContext& c, std::uint32_t index, CodeKind kind,
+                              const ModernInstruction& m) {
     DecoderState& d = c.Decoder;
-    const std::uint32_t start = index - d.PrefixBytes;
-    const std::array<std::uint8_t, MaxInstructionLength> window = CodeWindow(c, start);
-    ModernInstruction m;
-    if (!DecodeModern(window, kind, m)) return std::nullopt;
-    if (prefixSelects && !PrefixSelects(m, d.PrefixBytes)) return std::nullopt;
     const std::uint64_t address = c.AddressBase64 + (d.CurrentAddress - d.PrefixBytes);
     TextOut out(d);
     FormatModern(m, address, out);
     out.Finish();
     if (kind == CodeKind::Code64) KeepModernRipTarget(c, m, address);
-    return start + m.Instruction.length - 1;
+    return index - d.PrefixBytes + m.Instruction.length - 1;
+}
+
+std::optional<std::uint32_t> ModernRow(DecodeContext& c, std::uint32_t index, CodeKind kind,
+                                       bool prefixSelects) {
+    ModernInstruction m;
+    if (!DecodeModernLine(c, index, kind, prefixSelects, m)) return std::nullopt;
+    return WriteModernLine(c, index, kind, m);
 }
 
 // Both handler sets share this handler: the kind of code says which defaults apply.

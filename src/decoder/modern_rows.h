@@ -15,6 +15,13 @@ namespace zorbix {
 std::optional<std::uint32_t> ModernRow(DecodeContext& c, std::uint32_t index, CodeKind kind,
                                        bool prefixSelects);
 
+// The two steps of ModernRow: the instruction of the line (false when there is none, or the
+// prefix does not select it), then its text; gives the index of the line's last byte.
+bool DecodeModernLine(DecodeContext& c, std::uint32_t index, CodeKind kind, bool prefixSelects,
+                      ModernInstruction& m);
+std::uint32_t WriteModernLine(DecodeContext& c, std::uint32_t index, CodeKind kind,
+                              const ModernInstruction& m);
+
 // F2 and F3: the mandatory prefix of the instruction it selects when 0F (or, for F3, 90)
 // follows; otherwise "repnz" or "repz", a line of its own.
 std::uint32_t RepeatPrefix(DecodeContext& c, std::uint8_t opcode, std::uint32_t index);

@@ -89,27 +89,25 @@ std::uint32_t WriteMemory64(DecodeContext& c, std::uint32_t opcode, std::uint32_
 
 } // namespace
 
-std::uint32_t BuildRm64(DecodeContext& c, std::uint32_t opcode, std::uint32_t index, Width64 width,
-                        std::string_view keyword, std::uint32_t trailing) {
-    DecoderState& d = c.Decoder;
-    const std::uint8_t modrm = CodeByte(c, index + 1);
-    TextOut out(d.OperandTextRM);
-    std::uint32_t consumed = 0;
-    if ((modrm >> 6) == 3) {
-        out.Put(Register64(width, Extended(d.Rex, RexB, modrm), d.Rex));
-    } else {
-        out.Put(keyword);
-        out.Put(SegmentText(d));
-        consumed = WriteMemory64(c, opcode, index, modrm, trailing, out);
-    }
-    d.OperandTextRMLength = static_cast<std::uint8_t>(out.Finish());
-    return index + consumed;
+std::uint32_t PutMemory64(DecodeContext& c, TextOut& out, std::uint32_t opcode, std::uint32_t index,
+                          std::string_view keyword, std::uint32_t trailing) {
+    out.Put(keyword);
+    out.Put(SegmentText(c.Decoder));
+    return index + WriteMemory64(c, opcode, index, CodeByte(c, index + 1), trailing, out);
 }
 
-void WriteReg64(DecoderState& d, std::uint8_t modrm, Width64 width) {
-    TextOut out(d.OperandTextReg);
-    out.Put(Register64(width, Extended(d.Rex, RexR, modrm >> 3), d.Rex));
-    d.OperandTextRegLength = static_cast<std::uint8_t>(out.Finish());
+std::uint32_t ModrmTail64(const DecodeContext& c, std::uint32_t index) {
+    const std::uint8_t modrm = CodeByte(c, index + 1);
+    const unsigned mod = modrm >> 6, rm = modrm & 7;
+    if (mod == 3) return 0;
+    std::uint32_t sib = 0, base = rm;
+    if (rm == 4) {
+        sib = 1;
+        base = CodeByte(c, index + 2) & 7;
+    }
+    if (mod == 1) return sib + 1;
+    if (mod == 2 || base == 5) return sib + 4;
+    return sib;
 }
 
 std::string_view SizeKeyword64(Width64 width) {

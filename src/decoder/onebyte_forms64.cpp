@@ -3,6 +3,8 @@
 #include "decoder/forms64.h"
 #include "decoder/handler_common.h"
 #include "decoder/modern_rows.h"
+#include "decoder/modern_shapes.h"
+#include "decoder/modrm.h"
 #include "decoder/modrm64.h"
 #include "decoder/onebyte_rows.h"
 
@@ -50,21 +52,17 @@ std::uint32_t PutImmediate64(const DecodeContext& c, TextOut& out, Width64 width
 
 std::uint32_t Extend64(DecodeContext& c, std::uint32_t opcode, std::uint32_t second,
                        std::string_view mnemonic, Width64 source) {
-    DecoderState& d = c.Decoder;
-    const std::uint32_t last = BuildRm64(c, opcode, second, source, SizeKeyword64(source), 0) + 1;
-    WriteReg64(d, CodeByte(c, second + 1), OperandWidth64(d));
-    TextOut out = WritePair(d, mnemonic, true);
-    return Done(out, last);
+    TextOut out(c.Decoder);
+    return Done(out, PutPair64(c, out, opcode, second, mnemonic, true, source,
+                               OperandWidth64(c.Decoder), SizeKeyword64(source)));
 }
 
 template <bool Byte, bool RegFirst>
 std::uint32_t Forms64::Pair(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
-    DecoderState& d = c.Decoder;
-    const Width64 width = Byte ? Width64::Byte : OperandWidth64(d);
-    const std::uint32_t last = BuildRm64(c, index, index, width, {}, 0) + 1;
-    WriteReg64(d, CodeByte(c, index + 1), width);
-    TextOut out = WritePair(d, OneByteMap[opcode].Text, RegFirst);
-    return Done(out, last);
+    const Width64 width = Byte ? Width64::Byte : OperandWidth64(c.Decoder);
+    TextOut out(c.Decoder);
+    return Done(out,
+                PutPair64(c, out, index, index, OneByteMap[opcode].Text, RegFirst, width, width));
 }
 template std::uint32_t Forms64::Pair<true, false>(DecodeContext&, std::uint8_t, std::uint32_t);
 template std::uint32_t Forms64::Pair<false, false>(DecodeContext&, std::uint8_t, std::uint32_t);
@@ -73,13 +71,18 @@ template std::uint32_t Forms64::Pair<false, true>(DecodeContext&, std::uint8_t, 
 
 template <bool RegFirst>
 std::uint32_t Forms64::SegmentPair(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
-    DecoderState& d = c.Decoder;
-    const std::uint8_t modrm = CodeByte(c, index + 1);
-    const std::uint32_t last = BuildRm64(c, index, index, Width64::Word, {}, 0) + 1;
-    TextOut reg(d.OperandTextReg);
-    reg.Put(SegmentRegisterNames[(modrm >> 3) & 7]);
-    d.OperandTextRegLength = static_cast<std::uint8_t>(reg.Finish());
-    TextOut out = WritePair(d, OneByteMap[opcode].Text, RegFirst);
+    const std::string_view segment = SegmentRegisterNames[(CodeByte(c, index + 1) >> 3) & 7];
+    TextOut out(c.Decoder);
+    out.Put(OneByteMap[opcode].Text);
+    if (RegFirst) {
+        out.Put(segment);
+        out.Put(", ");
+    }
+    const std::uint32_t last = PutRm64(c, out, index, index, Width64::Word) + 1;
+    if (!RegFirst) {
+        out.Put(", ");
+        out.Put(segment);
+    }
     return Done(out, last);
 }
 template std::uint32_t Forms64::SegmentPair<false>(DecodeContext&, std::uint8_t, std::uint32_t);
@@ -183,21 +186,19 @@ std::uint32_t Forms64::PushImm8(DecodeContext& c, std::uint8_t, std::uint32_t in
 }
 
 std::uint32_t Forms64::ImulImm(DecodeContext& c, std::uint8_t, std::uint32_t index) {
-    DecoderState& d = c.Decoder;
-    const Width64 width = OperandWidth64(d);
-    const std::uint32_t last = BuildRm64(c, index, index, width, {}, ImmediateBytes64(width)) + 1;
-    WriteReg64(d, CodeByte(c, index + 1), width);
-    TextOut out = WritePair(d, "imul ", true);
+    const Width64 width = OperandWidth64(c.Decoder);
+    TextOut out(c.Decoder);
+    const std::uint32_t last =
+        PutPair64(c, out, index, index, "imul ", true, width, width, {}, ImmediateBytes64(width));
     out.Put(", ");
     return Done(out, PutImmediate64(c, out, width, last + 1));
 }
 
 std::uint32_t Forms64::ImulImm8(DecodeContext& c, std::uint8_t, std::uint32_t index) {
-    DecoderState& d = c.Decoder;
-    const Width64 width = OperandWidth64(d);
-    const std::uint32_t last = BuildRm64(c, index, index, width, {}, 1) + 2;
-    WriteReg64(d, CodeByte(c, index + 1), width);
-    TextOut out = WritePair(d, "imul ", true);
+    const Width64 width = OperandWidth64(c.Decoder);
+    TextOut out(c.Decoder);
+    const std::uint32_t last =
+        PutPair64(c, out, index, index, "imul ", true, width, width, {}, 1) + 1;
     out.Put(", ");
     PutValue64(out, width, SignExtended8(CodeByte(c, last)));
     return Done(out, last);
@@ -278,9 +279,12 @@ std::uint32_t Forms64::Vex(DecodeContext& c, std::uint8_t opcode, std::uint32_t 
 std::uint32_t Forms64::RepeatPrefix(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     std::uint8_t next = CodeByte(c, index + 1);
     if ((next & 0xF0) == 0x40) next = CodeByte(c, index + 2);
-    if (next == 0x0F || (opcode == 0xF3 && next == 0x90)) {
-        if (const std::optional<std::uint32_t> last = ModernRow(c, index, CodeKind::Code64, true))
-            return *last;
+    std::uint32_t last = index;
+    if (next == 0x0F) {
+        if (ModernRow64(c, index, true, last)) return last;
+    } else if (opcode == 0xF3 && next == 0x90) {
+        if (const std::optional<std::uint32_t> modern = ModernRow(c, index, CodeKind::Code64, true))
+            return *modern;
     }
     TextOut out(c.Decoder);
     out.Put(OneByteMap[opcode].Text);

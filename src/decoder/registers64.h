@@ -5,39 +5,32 @@
 #include <cstdint>
 #include <string_view>
 
-#include "decoder/modrm.h"
-
 namespace zorbix {
 
 enum class Width64 : std::uint8_t { Byte, Word, Dword, Qword };
 
-inline constexpr std::array<std::string_view, 16> Byte64Names = {
-    "al",  "cl",  "dl",   "bl",   "spl",  "bpl",  "sil",  "dil",
-    "r8b", "r9b", "r10b", "r11b", "r12b", "r13b", "r14b", "r15b"};
-inline constexpr std::array<std::string_view, 16> Word64Names = {
-    "ax",  "cx",  "dx",   "bx",   "sp",   "bp",   "si",   "di",
-    "r8w", "r9w", "r10w", "r11w", "r12w", "r13w", "r14w", "r15w"};
-inline constexpr std::array<std::string_view, 16> Dword64Names = {
-    "eax", "ecx", "edx",  "ebx",  "esp",  "ebp",  "esi",  "edi",
-    "r8d", "r9d", "r10d", "r11d", "r12d", "r13d", "r14d", "r15d"};
-inline constexpr std::array<std::string_view, 16> Qword64Names = {
-    "rax", "rcx", "rdx", "rbx", "rsp", "rbp", "rsi", "rdi",
-    "r8",  "r9",  "r10", "r11", "r12", "r13", "r14", "r15"};
+// By row: the byte registers without a REX byte (ah to bh for 4 to 7) and with one (spl to
+// dil), then words, dwords and qwords.
+inline constexpr std::array<std::array<std::string_view, 16>, 5> Register64Names = {{
+    {"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh", "r8b", "r9b", "r10b", "r11b", "r12b", "r13b",
+     "r14b", "r15b"},
+    {"al", "cl", "dl", "bl", "spl", "bpl", "sil", "dil", "r8b", "r9b", "r10b", "r11b", "r12b",
+     "r13b", "r14b", "r15b"},
+    {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di", "r8w", "r9w", "r10w", "r11w", "r12w", "r13w",
+     "r14w", "r15w"},
+    {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi", "r8d", "r9d", "r10d", "r11d", "r12d",
+     "r13d", "r14d", "r15d"},
+    {"rax", "rcx", "rdx", "rbx", "rsp", "rbp", "rsi", "rdi", "r8", "r9", "r10", "r11", "r12", "r13",
+     "r14", "r15"},
+}};
+inline constexpr const std::array<std::string_view, 16>& Dword64Names = Register64Names[3];
+inline constexpr const std::array<std::string_view, 16>& Qword64Names = Register64Names[4];
 
 // number 0 to 15. Without any REX byte, the byte registers 4 to 7 are ah, ch, dh and bh; with
 // one, even 40h, they are spl, bpl, sil and dil.
 inline std::string_view Register64(Width64 width, unsigned number, std::uint8_t rex) {
-    switch (width) {
-    case Width64::Byte:
-        return rex == 0 ? ByteRegisterNames[number & 7] : Byte64Names[number & 15];
-    case Width64::Word:
-        return Word64Names[number & 15];
-    case Width64::Dword:
-        return Dword64Names[number & 15];
-    case Width64::Qword:
-        break;
-    }
-    return Qword64Names[number & 15];
+    const unsigned row = static_cast<unsigned>(width) + (width != Width64::Byte || rex != 0);
+    return Register64Names[row][number & 15];
 }
 
 // The REX bits: W 64-bit operands, R extends the reg field, X the SIB index, B the r/m

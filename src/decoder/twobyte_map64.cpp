@@ -6,7 +6,7 @@
 #include "decoder/code_bytes.h"
 #include "decoder/forms64.h"
 #include "decoder/handler_common.h"
-#include "decoder/modern_rows.h"
+#include "decoder/modern_shapes.h"
 #include "decoder/modrm64.h"
 #include "decoder/twobyte_rows.h"
 
@@ -52,10 +52,6 @@ std::uint32_t SpecialRegisterMove64(DecodeContext& c, const TwoByteRow& row, std
     return index + 2;
 }
 
-std::optional<std::uint32_t> Modern64(DecodeContext& c, std::uint32_t index) {
-    return ModernRow(c, index, CodeKind::Code64, false);
-}
-
 } // namespace
 
 std::uint32_t Forms64::TwoByte(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
@@ -70,7 +66,7 @@ std::uint32_t Forms64::TwoByte(DecodeContext& c, std::uint8_t opcode, std::uint3
     switch (row.Form) {
     case T::Undefined:
     case T::SetccBare:
-        if (const std::optional<std::uint32_t> modern = Modern64(c, index)) return *modern;
+        if (ModernRow64(c, index, false, last)) return last;
         return UndefinedOpcode(c, opcode, index);
     case T::Fixed:
         out.Put(row.Text);
@@ -79,22 +75,19 @@ std::uint32_t Forms64::TwoByte(DecodeContext& c, std::uint8_t opcode, std::uint3
     case T::RmRegV:
     case T::RegRmV: {
         const Width64 pair = row.Form == T::RmReg8 ? Width64::Byte : width;
-        last = BuildRm64(c, index, second, pair, {}, 0) + 1;
-        WriteReg64(d, modrm, pair);
-        out = WritePair(d, row.Text, row.Form == T::RegRmV);
+        last = PutPair64(c, out, index, second, row.Text, row.Form == T::RegRmV, pair, pair);
         break;
     }
     case T::System: {
         const unsigned reg = (modrm >> 3) & 7;
         const std::string_view mnemonic = row.Group->Mnemonics[reg];
         if (mnemonic.empty() || ((modrm >> 6) == 3 && ((row.Group->MemoryOnlyRegs >> reg) & 1))) {
-            if (const std::optional<std::uint32_t> modern = Modern64(c, index)) return *modern;
+            if (ModernRow64(c, index, false, last)) return last;
         }
         if (mnemonic.empty()) return UndefinedOpcode(c, opcode, index);
         const bool operandWidth = (row.Group->OperandWidthRegs >> reg) & 1;
-        last = BuildRm64(c, index, second, operandWidth ? width : Width64::Word, {}, 0) + 1;
         out.Put(mnemonic);
-        out.Put(RmText(d));
+        last = PutRm64(c, out, index, second, operandWidth ? width : Width64::Word) + 1;
         break;
     }
     case T::FromSpecial:
@@ -108,16 +101,13 @@ std::uint32_t Forms64::TwoByte(DecodeContext& c, std::uint8_t opcode, std::uint3
         break;
     }
     case T::Setcc:
-        last = BuildRm64(c, index, second, Width64::Byte, "byte ptr ", 0) + 1;
         out.Put(row.Text);
-        out.Put(RmText(d));
+        last = PutRm64(c, out, index, second, Width64::Byte, "byte ptr ") + 1;
         break;
     case T::ShiftImm8:
     case T::ShiftCl: {
         const bool imm8 = row.Form == T::ShiftImm8;
-        last = BuildRm64(c, index, second, width, {}, imm8 ? 1 : 0) + 1;
-        WriteReg64(d, modrm, width);
-        out = WritePair(d, row.Text, false);
+        last = PutPair64(c, out, index, second, row.Text, false, width, width, {}, imm8 ? 1 : 0);
         if (imm8) {
             out.Put(", ");
             out.Hex2(CodeByte(c, ++last));

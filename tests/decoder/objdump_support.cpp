@@ -547,7 +547,9 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
                               << theirs.Length << " " << theirs.Text;
     }
     EXPECT_GT(compared, 5000u);
-    if (code64) EXPECT_GT(targets, 5000u) << "RIP-relative targets compared";
+    if (code64) {
+        EXPECT_GT(targets, 5000u) << "RIP-relative targets compared";
+    }
     EXPECT_LT(bothUndefined * 2, compared) << "most cases undefined on both sides";
     for (std::size_t e = 0; e < differences.size(); ++e)
         EXPECT_TRUE(used[e]) << "expected difference no longer seen: " << differences[e].Pattern;
