@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -369,11 +370,24 @@ bool TokenMatches(const std::string& token, std::uint8_t b) {
 // The number of bytes the pattern skipped (prefixes in front of it), or nothing. In 64-bit code
 // (rex) a REX byte behind the prefixes, in front of the opcode the pattern names, is skipped
 // and counted too, unless the pattern names REX bytes itself.
-std::optional<std::uint32_t> Match(const char* pattern, const Bytes& bytes, bool rex) {
+using Pattern = std::vector<std::string>;
+
+Pattern Tokens(const char* pattern) {
     std::istringstream in(pattern);
-    std::vector<std::string> tokens;
+    Pattern tokens;
     for (std::string token; in >> token;)
         tokens.push_back(token);
+    return tokens;
+}
+
+std::vector<Pattern> Patterns(const std::vector<ExpectedDifference>& differences) {
+    std::vector<Pattern> patterns;
+    for (const ExpectedDifference& d : differences)
+        patterns.push_back(Tokens(d.Pattern));
+    return patterns;
+}
+
+std::optional<std::uint32_t> Match(const Pattern& tokens, const Bytes& bytes, bool rex) {
     std::size_t at = 0;
     if (tokens[0] != "66" && tokens[0] != "67") {
         while (at < bytes.size() && (bytes[at] == 0x66 || bytes[at] == 0x67))
@@ -420,14 +434,19 @@ std::map<std::size_t, ObjdumpLine> ObjdumpSlots(const std::filesystem::path& fil
     ObjdumpLine* open = nullptr;
     char line[512];
     while (std::fgets(line, sizeof line, pipe)) {
-        std::optional<ObjdumpRow> row = ParseObjdumpRow(line);
-        if (!row) continue;
-        row->Address -= vma;
-        if (open) open->Length = static_cast<std::uint32_t>(row->Address - previous);
+        // Most lines are the filler's nops: only the address is read from them. A long
+        // instruction's continuation line (its last bytes, no text) starts no instruction.
+        char* end = nullptr;
+        const std::size_t address = std::strtoull(line, &end, 16) - vma;
+        if (end == line || end[0] != ':' || end[1] != '\t' || !std::strchr(end + 2, '\t'))
+            continue;
+        if (open) open->Length = static_cast<std::uint32_t>(address - previous);
         open = nullptr;
-        previous = row->Address;
-        if (row->Address % Slot != 0) continue;
-        open = &slots[row->Address];
+        previous = address;
+        if (address % Slot != 0) continue;
+        const std::optional<ObjdumpRow> row = ParseObjdumpRow(line);
+        if (!row) continue;
+        open = &slots[address];
         open->Text = row->Text;
     }
     pclose(pipe);
@@ -480,6 +499,8 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
     textDifferences.insert(textDifferences.end(), check.TextExpected.begin(),
                            check.TextExpected.end());
     std::vector<bool> textUsed(textDifferences.size(), false);
+    const std::vector<Pattern> patterns = Patterns(differences);
+    const std::vector<Pattern> textPatterns = Patterns(textDifferences);
     std::size_t compared = 0, bothUndefined = 0, textFailures = 0, targets = 0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const std::size_t offset = i * Slot;
@@ -516,7 +537,7 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
             if (mine == objdump || (bad && Undefined(s.Decoder.InstructionText))) continue;
             bool deliberate = false;
             for (std::size_t e = 0; e < textDifferences.size() && !deliberate; ++e) {
-                if (Match(textDifferences[e].Pattern, cases[i], code64)) {
+                if (Match(textPatterns[e], cases[i], code64)) {
                     deliberate = true;
                     textUsed[e] = true;
                 }
@@ -537,7 +558,7 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
         bool expected = false;
         for (std::size_t e = 0; e < differences.size() && !expected; ++e) {
             const ExpectedDifference& d = differences[e];
-            const std::optional<std::uint32_t> skipped = Match(d.Pattern, cases[i], code64);
+            const std::optional<std::uint32_t> skipped = Match(patterns[e], cases[i], code64);
             if (skipped && (d.OurLength == 0 || ours == *skipped + d.OurLength)) {
                 expected = true;
                 used[e] = true;
