@@ -18,6 +18,22 @@ const std::array<std::string_view, 16>& AddressNames(const DecoderState& d) {
     return d.AddressSizeToggle ? Dword64Names : Qword64Names;
 }
 
+// The displacement of mod 01 (disp8) or mod 10 (disp32) at `at` and the closing bracket; gives
+// the displacement's bytes.
+std::uint32_t PutDisplacementAndClose(const DecodeContext& c, std::uint32_t at, unsigned mod,
+                                      bool spaced, TextOut& out) {
+    std::uint32_t bytes = 0;
+    if (mod == 1) {
+        out.SignedHex(CodeByte(c, at), 2, spaced);
+        bytes = 1;
+    } else if (mod == 2) {
+        out.SignedHex(CodeDword(c, at), 8, spaced);
+        bytes = 4;
+    }
+    out.Put(']');
+    return bytes;
+}
+
 // SIB forms; index is the byte before the ModR/M byte, so the SIB byte is at index + 2. Index
 // 100 without REX.X means no index; base 101 with mod 00 means no base, with REX.B or not.
 std::uint32_t WriteSib64(const DecodeContext& c, std::uint32_t index, unsigned mod, TextOut& out) {
@@ -45,16 +61,7 @@ std::uint32_t WriteSib64(const DecodeContext& c, std::uint32_t index, unsigned m
         out.Put(ScaleTexts[scale]);
         out.Put(names[indexReg]);
     }
-    std::uint32_t consumed = 1;
-    if (mod == 1) {
-        out.SignedHex(CodeByte(c, index + 3), 2, true);
-        consumed = 2;
-    } else if (mod == 2) {
-        out.SignedHex(CodeDword(c, index + 3), 8, true);
-        consumed = 5;
-    }
-    out.Put(']');
-    return consumed;
+    return 1 + PutDisplacementAndClose(c, index + 3, mod, true, out);
 }
 
 std::uint32_t WriteMemory64(DecodeContext& c, std::uint32_t opcode, std::uint32_t index,
@@ -75,16 +82,7 @@ std::uint32_t WriteMemory64(DecodeContext& c, std::uint32_t opcode, std::uint32_
         return 4;
     }
     out.Put(AddressNames(d)[Extended(d.Rex, RexB, rm)]);
-    std::uint32_t consumed = 0;
-    if (mod == 1) {
-        out.SignedHex(CodeByte(c, index + 2), 2, false);
-        consumed = 1;
-    } else if (mod == 2) {
-        out.SignedHex(CodeDword(c, index + 2), 8, false);
-        consumed = 4;
-    }
-    out.Put(']');
-    return consumed;
+    return PutDisplacementAndClose(c, index + 2, mod, false, out);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "decoder/decoder.h"
 
 namespace zorbix::test {
@@ -33,6 +35,16 @@ CodeKind KindOf(const HandlerSet& set) {
     return &set == &DecodeSet16   ? CodeKind::Code16
            : &set == &DecodeSet64 ? CodeKind::Code64
                                   : CodeKind::Code32;
+}
+
+std::string HexText(const std::vector<std::uint8_t>& bytes) {
+    std::string text;
+    char byte[4];
+    for (std::uint8_t b : bytes) {
+        std::snprintf(byte, sizeof byte, "%02X ", b);
+        text += byte;
+    }
+    return text;
 }
 
 std::vector<Line> DecodeLines(TestCode& s, std::string_view hex, std::uint32_t base,

@@ -26,6 +26,7 @@ inline constexpr unsigned W = 16, S16 = 32, ZB = 64, ZW = 128;
 inline constexpr unsigned P = 256;
 
 std::vector<std::uint8_t> HexBytes(std::string_view hex); // "66 8B C0" or "668BC0"
+std::string HexText(const std::vector<std::uint8_t>& bytes); // "66 8B C0 "
 
 // Code bytes and the decoder's state over them, as a walk sets them up.
 struct TestCode {

@@ -44,16 +44,6 @@ bool OwnRow(int second) {
            (second >= 0xC8 && second <= 0xCF);
 }
 
-std::string Hex(const Bytes& bytes) {
-    std::string text;
-    char byte[4];
-    for (std::uint8_t b : bytes) {
-        std::snprintf(byte, sizeof byte, "%02X ", b);
-        text += byte;
-    }
-    return text;
-}
-
 // Each shape (prefix, REX.W, opcode of 0F, 0F 38 or 0F 3A, reg field, ModR/M form) first once,
 // then with other registers (REX.R, X, B and r/m), SIB bytes, displacements and immediates:
 // those lines are written from the remembered shape, and must read as Zydis's.
@@ -90,12 +80,12 @@ TEST(DecoderModernShapes, RememberedShapesWriteWhatZydisWrites) {
                             TestCode s;
                             s.Kind = CodeKind::Code64;
                             const std::vector<Line> lines =
-                                DecodeLines(s, Hex(b), TestBase64, DecodeSet64);
+                                DecodeLines(s, HexText(b), TestBase64, DecodeSet64);
                             const Line& line = lines.front();
                             const Reference zydis = ZydisLine(b);
                             // Lines Zydis made nothing of, or whose prefix selects nothing.
                             if (!zydis.Valid || line.Length != zydis.Length) continue;
-                            EXPECT_EQ(line.Text, zydis.Text) << Hex(b);
+                            EXPECT_EQ(line.Text, zydis.Text) << HexText(b);
                             ++compared;
                         }
                     }

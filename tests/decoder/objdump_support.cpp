@@ -410,16 +410,6 @@ std::optional<std::uint32_t> Match(const Pattern& tokens, const Bytes& bytes, bo
     return skipped;
 }
 
-std::string Hex(const Bytes& bytes) {
-    std::string text;
-    char byte[4];
-    for (std::uint8_t b : bytes) {
-        std::snprintf(byte, sizeof byte, "%02X ", b);
-        text += byte;
-    }
-    return text;
-}
-
 // What objdump made of the slot starts: the length and the text of the instruction there.
 // Slots are counted from vma, the address objdump gives the file's first byte.
 std::map<std::size_t, ObjdumpLine> ObjdumpSlots(const std::filesystem::path& file,
@@ -505,7 +495,7 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const std::size_t offset = i * Slot;
         const auto found = reference.find(offset);
-        ASSERT_NE(found, reference.end()) << "objdump out of step at " << Hex(cases[i]);
+        ASSERT_NE(found, reference.end()) << "objdump out of step at " << HexText(cases[i]);
         const std::uint32_t ours =
             DecodeInstruction(s.Context(), *check.Set, static_cast<std::uint32_t>(offset), base) +
             1 - static_cast<std::uint32_t>(offset);
@@ -526,9 +516,9 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
                 // processor does.
                 const std::uint64_t expected =
                     theirs.Text.find("[eip") != std::string::npos ? *target & 0xFFFFFFFFu : *target;
-                EXPECT_TRUE(s.Decoder.RipRelative) << Hex(cases[i]) << ": no target kept";
+                EXPECT_TRUE(s.Decoder.RipRelative) << HexText(cases[i]) << ": no target kept";
                 EXPECT_EQ(s.C.AddressBase64 + s.Decoder.RipTarget, expected)
-                    << Hex(cases[i]) << ": " << s.Decoder.InstructionText;
+                    << HexText(cases[i]) << ": " << s.Decoder.InstructionText;
                 ++targets;
             }
             const FoldedText mine = FoldOurs(s.Decoder.InstructionText);
@@ -543,7 +533,7 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
                 }
             }
             if (!deliberate && ++textFailures <= 40)
-                ADD_FAILURE() << Hex(cases[i]) << ": ours \"" << s.Decoder.InstructionText
+                ADD_FAILURE() << HexText(cases[i]) << ": ours \"" << s.Decoder.InstructionText
                               << "\" (" << mine.Mnemonic << " " << mine.Operands << "), objdump \""
                               << theirs.Text << "\" (" << objdump.Mnemonic << " "
                               << objdump.Operands << ")";
@@ -564,7 +554,7 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
                 used[e] = true;
             }
         }
-        EXPECT_TRUE(expected) << Hex(cases[i]) << ": ours " << ours << " " << text << ", objdump "
+        EXPECT_TRUE(expected) << HexText(cases[i]) << ": ours " << ours << " " << text << ", objdump "
                               << theirs.Length << " " << theirs.Text;
     }
     EXPECT_GT(compared, 5000u);
