@@ -31,6 +31,7 @@ struct ImportedFunction {
     std::uint16_t Hint = 0;
     std::string Name; // at most MaxNameLength characters
     std::uint32_t BoundValue = 0;
+    std::uint32_t BoundValueHigh = 0; // PE32+: the upper half of the 8-byte address table entry
 };
 
 struct ImportModule {
@@ -49,7 +50,12 @@ struct ImageTables {
     bool Binary16BitChoice = false; // the raw-binary dialog's 16-bit box, kept across loads
     bool DemangleNames = true;      // names beginning with "@" are demangled before they are kept
 
-    // Image header values
+    // Image header values. In a PE32+ image ImageBase stays 0, so that every u32 address is an
+    // RVA, and the 64-bit base is kept apart (0 in every other image): only printed addresses
+    // add it.
+    bool IsPe32Plus = false;
+    std::uint16_t Machine = 0;
+    std::uint64_t ImageBase64 = 0;
     std::uint32_t ImageBase = 0;
     std::uint32_t BaseOfCode = 0;
     std::uint32_t BaseOfData = 0;

@@ -10,13 +10,24 @@ namespace zorbix {
 namespace {
 
 // Offsets from the start of the new header ("PE" signature).
+constexpr std::uint64_t MachineField = 0x04;
 constexpr std::uint64_t NumberOfSectionsField = 0x06;
 constexpr std::uint64_t SizeOfOptionalHeaderField = 0x14;
 constexpr std::uint64_t OptionalHeaderStart = 0x18;
-constexpr std::uint64_t NumberOfRvaAndSizesField = 0x74;
-constexpr std::uint64_t DataDirectoryStart = 0x78;
+
+// Where the two optional header layouts differ: PE32+ has no BaseOfData and a 64-bit ImageBase,
+// which moves the data directories 16 bytes on.
+struct OptionalHeaderLayout {
+    std::uint64_t BaseOfData; // 0: none
+    std::uint64_t ImageBase;
+    std::uint64_t NumberOfRvaAndSizes;
+    std::uint64_t DataDirectories;
+};
+constexpr OptionalHeaderLayout Pe32Layout{0x30, 0x34, 0x74, 0x78};
+constexpr OptionalHeaderLayout Pe32PlusLayout{0, 0x30, 0x84, 0x88};
 
 constexpr std::uint16_t Pe32PlusMagic = 0x20B;
+constexpr std::uint16_t MachineAmd64 = 0x8664;
 constexpr std::uint32_t ExportDirectoryIndex = 0;
 constexpr std::uint32_t ImportDirectoryIndex = 1;
 
@@ -34,21 +45,27 @@ ByteReader NewHeaderReader(const InputData& in, const ImageTables& image) {
 
 // A data directory entry counts only when the header says it has that many entries; past
 // them lie other bytes, often the section table.
-std::uint32_t DirectoryField(const ByteReader& h, std::uint32_t index, std::uint32_t field) {
-    if (index >= h.U32Or(NumberOfRvaAndSizesField)) return 0;
-    return h.U32Or(DataDirectoryStart + 8 * index + field);
+std::uint32_t DirectoryField(const ByteReader& h, const OptionalHeaderLayout& layout, std::uint32_t index,
+                             std::uint32_t field) {
+    if (index >= h.U32Or(layout.NumberOfRvaAndSizes)) return 0;
+    return h.U32Or(layout.DataDirectories + 8 * index + field);
 }
 
 void ReadHeaderValues(ImageTables& image, const ByteReader& h) {
+    const OptionalHeaderLayout& layout = image.IsPe32Plus ? Pe32PlusLayout : Pe32Layout;
     image.SizeOfInitializedData = h.U32Or(0x20);
     image.EntryPointRva = h.U32Or(0x28);
     image.BaseOfCode = h.U32Or(0x2C);
-    image.BaseOfData = h.U32Or(0x30);
-    image.ImageBase = h.U32Or(0x34);
     image.SizeOfImage = h.U32Or(0x50);
-    image.ExportDirectoryRva = DirectoryField(h, ExportDirectoryIndex, 0);
-    image.ExportDirectorySize = DirectoryField(h, ExportDirectoryIndex, 4);
-    image.ImportDirectoryRva = DirectoryField(h, ImportDirectoryIndex, 0);
+    if (image.IsPe32Plus) {
+        image.ImageBase64 = h.U64Or(layout.ImageBase);
+    } else {
+        image.BaseOfData = h.U32Or(layout.BaseOfData);
+        image.ImageBase = h.U32Or(layout.ImageBase);
+    }
+    image.ExportDirectoryRva = DirectoryField(h, layout, ExportDirectoryIndex, 0);
+    image.ExportDirectorySize = DirectoryField(h, layout, ExportDirectoryIndex, 4);
+    image.ImportDirectoryRva = DirectoryField(h, layout, ImportDirectoryIndex, 0);
     image.EntryPointAddress = image.ImageBase + image.EntryPointRva;
 }
 
@@ -104,7 +121,10 @@ void FindCodeObjects(ImageTables& image) {
 
 ReadFailure ReadPeHeaders(InputData& in, ImageTables& image) {
     const ByteReader header = NewHeaderReader(in, image);
-    if (header.U16Or(OptionalHeaderStart) == Pe32PlusMagic) return ReadFailure::Pe32Plus;
+    image.Machine = header.U16Or(MachineField);
+    image.IsPe32Plus = header.U16Or(OptionalHeaderStart) == Pe32PlusMagic;
+    // Only x86-64 code of a 64-bit image can be listed.
+    if (image.IsPe32Plus && image.Machine != MachineAmd64) return ReadFailure::Pe32Plus;
     ReadHeaderValues(image, header);
     const std::uint16_t sections = header.U16Or(NumberOfSectionsField);
     const std::uint64_t tableOffset =

@@ -198,6 +198,7 @@ bool AnalyseFile(DisassemblyState& s, Host& host, bool headersOnly, std::uint32_
     if (!s.Input.InputFile) return false;
     if (!BuildObjects(s, host, format, headersOnly, rawStartOffset)) return false;
     CutSizesToFile(s.Input, s.Image);
+    s.Listing.Kind = KindOfListing(s.Image);
 
     if (!SizeFileBuffer(s, host)) return false;
     if (!AllocateLineArrays(s.Listing, host, s.Image.CodeSize + s.Image.SecondCodeSize)) return false;

@@ -32,6 +32,12 @@ struct ByteReader {
             (static_cast<std::uint32_t>(Data[offset + 3]) << 24);
         return true;
     }
+    bool U64(std::uint64_t offset, std::uint64_t& v) const {
+        std::uint32_t low, high;
+        if (!Has(offset, 8) || !U32(offset, low) || !U32(offset + 4, high)) return false;
+        v = (std::uint64_t{high} << 32) | low;
+        return true;
+    }
     // The width bytes at offset, for tables read whole.
     bool Bytes(std::uint64_t offset, std::uint64_t width, const std::uint8_t*& out) const {
         if (!Has(offset, width)) return false;
@@ -46,6 +52,10 @@ struct ByteReader {
     std::uint32_t U32Or(std::uint64_t offset, std::uint32_t fallback = 0) const {
         std::uint32_t v;
         return U32(offset, v) ? v : fallback;
+    }
+    std::uint64_t U64Or(std::uint64_t offset, std::uint64_t fallback = 0) const {
+        std::uint64_t v;
+        return U64(offset, v) ? v : fallback;
     }
     // A zero-terminated text at offset, cut at maxLength characters and at the end of the data.
     // False when offset itself lies outside the data.

@@ -13,8 +13,9 @@ void WriteHeaderClosingLines(const ImageTables& image, const std::string& title,
         if (image.EntryPointRva == 0)
             WriteLine(st, "Program Entry Point Not Available");
         else
-            WriteLineF(st, "Program Entry Point = %08X (%s File Offset:%08X)", image.EntryPointAddress,
-                       title.c_str(), image.EntryPointFileOffset);
+            WriteLineF(st, "Program Entry Point = %s (%s File Offset:%08X)",
+                       HexAddress(st.Kind, image.ImageBase64 + image.EntryPointAddress).c_str(), title.c_str(),
+                       image.EntryPointFileOffset);
     } else if (image.EntrySegment[0] == 0) {
         WriteLine(st, "Program Entry Point Not Available");
     } else {

@@ -89,6 +89,7 @@ std::string_view LineCache::Prefix(std::uint32_t n, std::uint32_t count) {
 }
 
 std::uint32_t FindAddressLine32(ListingStore& st, std::string_view key) {
+    const std::uint32_t width = AddressFieldWidth(st.Kind);
     const std::int64_t first = st.CodeListingLine;
     const std::int64_t count = st.LineCount;
     if (count < first) return 0;
@@ -98,7 +99,7 @@ std::uint32_t FindAddressLine32(ListingStore& st, std::string_view key) {
     std::string_view field;
     while (half > 2) {
         if (probe > count) probe = count;
-        if (!IsAddressLine(st, lines, static_cast<std::uint32_t>(probe), 9, field)) {
+        if (!IsAddressLine(st, lines, static_cast<std::uint32_t>(probe), width, field)) {
             if (probe < count) {
                 ++probe;
                 continue;
@@ -118,8 +119,8 @@ std::uint32_t FindAddressLine32(ListingStore& st, std::string_view key) {
     std::int64_t low = probe > first + 300 ? probe - 300 : first;
     std::int64_t high = std::min(probe + 200, count);
     for (std::int64_t n = low; n < high; ++n) {
-        if (IsAddressLine(st, lines, static_cast<std::uint32_t>(n), 9, field) && field == key) {
-            MarkFound(st, static_cast<std::uint32_t>(n), 0x0900);
+        if (IsAddressLine(st, lines, static_cast<std::uint32_t>(n), width, field) && field == key) {
+            MarkFound(st, static_cast<std::uint32_t>(n), static_cast<std::uint16_t>(width << 8));
             return static_cast<std::uint32_t>(n + 1);
         }
     }
@@ -127,6 +128,7 @@ std::uint32_t FindAddressLine32(ListingStore& st, std::string_view key) {
 }
 
 std::uint32_t FindAddressLineAtOrBelow32(ListingStore& st, std::string_view key) {
+    const std::uint32_t width = AddressFieldWidth(st.Kind);
     const std::uint32_t first = st.CodeListingLine;
     LineCache lines(st);
     std::string_view field;
@@ -136,7 +138,7 @@ std::uint32_t FindAddressLineAtOrBelow32(ListingStore& st, std::string_view key)
     while (low < high) {
         const std::uint32_t middle = low + (high - low) / 2;
         std::uint32_t n = middle;
-        while (n < high && !IsAddressLine(st, lines, n, 9, field)) ++n;
+        while (n < high && !IsAddressLine(st, lines, n, width, field)) ++n;
         if (n < high && field <= key) {
             best = n;
             low = n + 1;
@@ -146,13 +148,13 @@ std::uint32_t FindAddressLineAtOrBelow32(ListingStore& st, std::string_view key)
     }
     if (!best) return 0;
     // Of several lines with that address, the first.
-    const std::string value(lines.Prefix(*best, 9));
+    const std::string value(lines.Prefix(*best, width));
     for (std::uint32_t n = *best; n-- > first;) {
-        if (!IsAddressLine(st, lines, n, 9, field)) continue;
+        if (!IsAddressLine(st, lines, n, width, field)) continue;
         if (field != value) break;
         best = n;
     }
-    MarkFound(st, *best, 0x0900);
+    MarkFound(st, *best, static_cast<std::uint16_t>(width << 8));
     return *best + 1;
 }
 

@@ -69,9 +69,10 @@ struct AddressFound {
     std::uint32_t Segment = 0;
     std::uint32_t Offset = 0;
 };
+// A flat listing's lookup: key is an address field of the listing's kind, ":%08X" or ":%016llX".
 std::uint32_t FindAddressLine32(ListingStore& st, std::string_view key);
-// The first line of the greatest 32-bit address at or below key, marked; 0 when every address
-// line lies above it. One halving search, however far below the key that address lies.
+// The first line of the greatest flat address (of the listing's kind) at or below key, marked; 0
+// when every address line lies above it. One halving search, however far below the key that address lies.
 std::uint32_t FindAddressLineAtOrBelow32(ListingStore& st, std::string_view key);
 // Walks from startLine towards the key. Without allowNearest only the key's own line counts, also
 // when the walk runs off either end of the listing.

@@ -14,6 +14,7 @@
 #include "base/capacities.h"
 #include "base/host.h"
 #include "base/zeroed_array.h"
+#include "listing/listing_kind.h"
 #include "listing/tail_writer.h"
 
 namespace zorbix {
@@ -58,6 +59,7 @@ struct ListingStore {
     // Where the next working file is made; empty: the current directory, else the temporary one.
     std::string WorkingFileFolder;
     bool LoadedFromProject = false;       // the listing is a project's: nothing is written
+    ListingKind Kind = ListingKind::Flat32; // set by each load, a project's too
     std::uint32_t LineArrayBudget = 0;
     std::uint32_t MaxLines = 0;
     ZeroedArray<std::uint32_t> LineIndex;

@@ -40,7 +40,9 @@ void WritePeHeader(const ImageTables& image, const std::string& title, ListingSt
         WriteBlankLine(st);
         for (std::uint32_t f = 0; f < module.FunctionCount && f < module.Functions.size(); ++f) {
             const ImportedFunction& fn = module.Functions[f];
-            WriteLineF(st, " Addr:%08X hint(%04X) Name: %s", fn.BoundValue, fn.Hint, fn.Name.c_str());
+            const std::uint64_t bound = (std::uint64_t{fn.BoundValueHigh} << 32) | fn.BoundValue;
+            WriteLineF(st, " Addr:%s hint(%04X) Name: %s", HexAddress(st.Kind, bound).c_str(), fn.Hint,
+                       fn.Name.c_str());
         }
         WriteBlankLine(st);
     }
@@ -57,8 +59,9 @@ void WritePeHeader(const ImageTables& image, const std::string& title, ListingSt
     std::stable_sort(order.begin(), order.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return image.ExportOrdinals[a] < image.ExportOrdinals[b]; });
     for (std::uint32_t i : order)
-        WriteLineF(st, " Addr:%08X Ord:%4d (%04Xh) Name: %s", image.ExportAddresses[i], image.ExportOrdinals[i],
-                   image.ExportOrdinals[i], image.ExportNames[i].c_str());
+        WriteLineF(st, " Addr:%s Ord:%4d (%04Xh) Name: %s",
+                   HexAddress(st.Kind, image.ImageBase64 + image.ExportAddresses[i]).c_str(),
+                   image.ExportOrdinals[i], image.ExportOrdinals[i], image.ExportNames[i].c_str());
 }
 
 } // namespace zorbix

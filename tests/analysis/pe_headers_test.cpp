@@ -1,5 +1,5 @@
 // PE headers and objects: the listing header line for line, the code objects, the section
-// table found through SizeOfOptionalHeader, PE32+ refused, and damaged header counts and sizes.
+// table found through SizeOfOptionalHeader, and damaged header counts and sizes.
 #include <gtest/gtest.h>
 
 #include "analysis/pe_test_support.h"
@@ -24,7 +24,7 @@ TEST(PeHeaderListing, HandBuiltDllLineForLine) {
     image.ImportDirectoryRva = i.DirectoryRva;
     image.ExportDirectoryRva = e.DirectoryRva;
     image.ExportDirectorySize = e.DirectorySize;
-    ASSERT_EQ(i.SlotValues[0], (std::vector<std::uint32_t>{0x3040, 0x304E}));
+    ASSERT_EQ(i.SlotValues[0], (std::vector<std::uint64_t>{0x3040, 0x304E}));
 
     auto pe = test::LoadPe(image, "image.dll");
     ASSERT_TRUE(pe->Result.Loaded) << ::testing::PrintToString(pe->Host.MessageLines());
@@ -164,18 +164,6 @@ INSTANTIATE_TEST_SUITE_P(
         CodeObjectCase{
             "code flag without execute does not", {0x60000020 & ~0x20000000u, PeCode}, "obj1", ""},
         CodeObjectCase{"nothing executable: the first object", {PeData, PeData}, "obj0", ""}));
-
-TEST(PeHeaders, SixtyFourBitImageIsRefused) {
-    PeImage image = test::SmallProgram();
-    image.Pe32Plus = true;
-    auto pe = test::LoadPe(image);
-    EXPECT_FALSE(pe->Result.Loaded);
-    EXPECT_EQ(
-        pe->Host.MessageLines(),
-        (std::vector<std::string>{
-            "Orlenix Message: This File Is a 64 Bit PE32+ File, Which Cannot Be Disassembled"}));
-    EXPECT_EQ(pe->S().Listing.LineCount, 0u);
-}
 
 TEST(PeHeaders, SectionTableFollowsTheOptionalHeaderSize) {
     for (std::uint16_t size : {0xE0, 0xF0, 0x100}) {

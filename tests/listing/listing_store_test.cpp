@@ -364,6 +364,37 @@ TEST_F(ListingStoreTest, ALineCacheReadsRunsInEitherDirectionAndLinesPastTheBloc
     EXPECT_EQ(lines.Line(3000), "");
 }
 
+TEST_F(ListingStoreTest, FindAddressLine32TakesTheFieldWidthOfA64BitListing) {
+    st.Kind = ListingKind::Flat64;
+    WriteLine(st, "+++++++++++++++++++ ASSEMBLY CODE LISTING ++++++++++++++++++");
+    st.CodeListingLine = 0;
+    for (std::uint32_t i = 0; i < 5000; ++i) {
+        WriteLineF(st, ":%016llX 90                              nop", 0x0000000140001000ull + 2 * i);
+        if (i % 3 == 0) WriteLine(st, "* Possible StringData Ref from Data Obj ->\"x\"");
+    }
+    const struct {
+        const char* Key;
+        bool Found;
+    } cases[] = {{":0000000140001000", true}, {":000000014000370E", true}, {":000000014000370F", false},
+                 {":0000000140004000", false}, {":0000000040001000", false},
+                 {":00000001", false}}; // the first 9 characters of every line
+    for (const auto& c : cases) {
+        const std::uint32_t found = FindAddressLine32(st, c.Key);
+        if (!c.Found) {
+            EXPECT_EQ(found, 0u) << c.Key;
+            continue;
+        }
+        ASSERT_NE(found, 0u) << c.Key;
+        EXPECT_EQ(Line(found - 1).substr(0, 17), c.Key);
+        EXPECT_EQ(st.LineColours[found - 1], 0x1100u);
+    }
+    // The nearest address at or below a key compares 17 characters too.
+    const std::uint32_t below = FindAddressLineAtOrBelow32(st, ":0000000140001003");
+    ASSERT_NE(below, 0u);
+    EXPECT_EQ(Line(below - 1).substr(0, 17), ":0000000140001002");
+    EXPECT_EQ(LineSpan(st, below - 1), 0x1100u);
+}
+
 class FindAddress16Test : public ListingStoreTest {
 protected:
     void SetUp() override {

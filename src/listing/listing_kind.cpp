@@ -1,0 +1,23 @@
+#include "listing/listing_kind.h"
+
+#include <cstdio>
+
+#include "analysis/image_tables.h"
+
+namespace zorbix {
+
+ListingKind KindOfListing(const ImageTables& image) {
+    if (image.IsNE || image.Is16BitBinary) return ListingKind::Seg16;
+    return image.IsPe32Plus ? ListingKind::Flat64 : ListingKind::Flat32;
+}
+
+std::string HexAddress(ListingKind kind, std::uint64_t address) {
+    char text[20];
+    if (kind == ListingKind::Flat64)
+        std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(address));
+    else
+        std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(address));
+    return text;
+}
+
+} // namespace zorbix
