@@ -9,6 +9,7 @@
 #include "analysis/detect.h"
 #include "analysis/le_reader.h"
 #include "analysis/ne_reader.h"
+#include "analysis/pe_machine.h"
 #include "analysis/pe_reader.h"
 #include "base/hex_text.h"
 #include "listing/code_walk.h"
@@ -46,6 +47,16 @@ bool Read(Host& host, ReadFailure failure) {
         ShowMessage(host, m.Title, m.Text);
     }
     return false;
+}
+
+// A PE image for another processor still loads: its tables are right, only its code is not x86.
+void TellForeignMachine(Host& host, std::uint16_t machine) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "This PE File Is Built for %s (Machine %04Xh), Not for x86.\n\nIts Header, Objects, "
+                  "Imports and Exports Are Listed as Usual; Its Code Is Listed as x86 Code.",
+                  MachineProcessorText(machine).c_str(), machine);
+    ShowMessage(host, "Orlenix Message", text);
 }
 
 void StatusF(Host& host, const char* format, const std::string& arg) {
@@ -186,6 +197,7 @@ bool AnalyseFile(DisassemblyState& s, Host& host, bool headersOnly, std::uint32_
     switch (format) {
     case FileFormat::Pe:
         if (!Read(host, ReadPeHeaders(s.Input, s.Image))) return false;
+        if (IsForeignMachine(s.Image.Machine)) TellForeignMachine(host, s.Image.Machine);
         break;
     case FileFormat::Ne:
         if (!Read(host, ReadNeTables(s.Input, s.Image))) return false;

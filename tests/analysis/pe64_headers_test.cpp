@@ -1,6 +1,6 @@
 // PE32+ images: the 64-bit base kept apart from the RVAs, the data directories at their PE32+
 // offsets, imports with 8-byte thunks, the header lines with 16-digit addresses; PE32+ images of
-// other processors refused.
+// other processors refused; PE32 images of other processors loaded with a word about it.
 #include <gtest/gtest.h>
 
 #include "analysis/pe_test_support.h"
@@ -168,6 +168,38 @@ TEST(Pe64Headers, OtherProcessorsAreRefused) {
                 "Orlenix Message: This File Is a 64 Bit PE32+ File, Which Cannot Be Disassembled"}))
             << machine;
         EXPECT_EQ(pe->S().Listing.LineCount, 0u) << machine;
+    }
+}
+
+TEST(PeMachine, OtherProcessorsLoadWithAWordAboutTheirCode) {
+    struct Case {
+        std::uint16_t Machine;
+        const char* Processor; // nullptr: no message
+    };
+    const std::vector<std::string> i386 = test::LoadPe(test::SmallProgram())->Lines();
+    for (const Case& c :
+         {Case{0x014C, nullptr}, Case{0x8664, nullptr}, Case{0x0000, nullptr},
+          Case{0x0184, "the Alpha AXP Processor"}, Case{0x0166, "the MIPS R4000 Processor"},
+          Case{0x01F0, "the PowerPC Processor"}, Case{0x01C0, "the ARM Processor"},
+          Case{0x1234, "an Unknown Processor"}}) {
+        PeImage image = test::SmallProgram();
+        image.Machine = c.Machine;
+        auto pe = test::LoadPe(image);
+        ASSERT_TRUE(pe->Result.Loaded) << c.Machine;
+        std::vector<std::string> messages;
+        if (c.Processor) {
+            char text[256];
+            std::snprintf(text, sizeof text,
+                          "Orlenix Message: This PE File Is Built for %s (Machine %04Xh), Not for "
+                          "x86.\n\nIts "
+                          "Header, Objects, Imports and Exports Are Listed as Usual; Its Code Is "
+                          "Listed as x86 Code.",
+                          c.Processor, c.Machine);
+            messages.push_back(text);
+        }
+        EXPECT_EQ(pe->Host.MessageLines(), messages) << c.Machine;
+        EXPECT_EQ(pe->Lines(), i386) << c.Machine;
+        EXPECT_EQ(pe->S().Listing.Kind, ListingKind::Flat32) << c.Machine;
     }
 }
 

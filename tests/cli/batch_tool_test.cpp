@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/pe_builder.h"
 #include "output/open_project.h"
 #include "support/run_tool.h"
 #include "support/scripted_host.h"
@@ -203,6 +204,23 @@ TEST(BatchTool, DoubleDashTakesTheNextArgumentAsInput) {
     test::ToolRun r = RunTool("--32 -- -code.bin");
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out.rfind("Disassembly of File: -code.bin\r\n", 0), 0u);
+}
+
+TEST(BatchTool, APeFileOfAnotherProcessorIsListedAfterItsMessage) {
+    TempDir dir;
+    fixtures::PeImage image;
+    image.Machine = 0x0184;
+    image.EntryPointRva = 0x1000;
+    image.Sections.push_back({".text", 0x1000, fixtures::PeCode, fixtures::Bytes(0x10, 0xC3)});
+    dir.Write("alpha.exe", fixtures::BuildPe(image));
+    test::ToolRun r = RunTool("alpha.exe");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "Orlenix Message: This PE File Is Built for the Alpha AXP Processor (Machine 0184h), Not "
+                     "for x86.\n\nIts Header, Objects, Imports and Exports Are Listed as Usual; Its Code Is "
+                     "Listed as x86 Code.\n");
+    EXPECT_EQ(r.Out.rfind("Disassembly of File: alpha.exe\r\n", 0), 0u);
+    EXPECT_NE(r.Out.find(":00401000 C3"), std::string::npos);
+    EXPECT_NE(r.Out.find(":FFFFFFFF    End Of Listing"), std::string::npos);
 }
 
 } // namespace
