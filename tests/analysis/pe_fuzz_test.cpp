@@ -1,7 +1,7 @@
 // Damaged real programs: bytes of the headers, the import section and the export region of the
-// MinGW programs are changed at random (with a fixed seed) and the files loaded. Every load
-// must end cleanly, with the tables inside their capacities; run under ASan and UBSan it also
-// shows that no read leaves its buffer.
+// MinGW programs (PE32 and PE32+) are changed at random (with a fixed seed), now and then the file
+// is cut short there, and the files loaded. Every load must end cleanly, with the tables inside
+// their capacities; run under ASan and UBSan it also shows that no read leaves its buffer.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -37,13 +37,15 @@ std::vector<Range> ParsedRanges(DisassemblyState& s, std::uint32_t fileSize) {
     return ranges;
 }
 
+std::uint32_t PlaceIn(const std::vector<Range>& ranges, std::mt19937& rng) {
+    const Range& r = ranges[std::uniform_int_distribution<std::size_t>(0, ranges.size() - 1)(rng)];
+    return std::uniform_int_distribution<std::uint32_t>(r.Begin, r.End - 1)(rng);
+}
+
 void Damage(fixtures::Bytes& b, const std::vector<Range>& ranges, std::mt19937& rng) {
     const int changes = std::uniform_int_distribution<int>(1, 6)(rng);
     for (int c = 0; c < changes; ++c) {
-        const Range& r =
-            ranges[std::uniform_int_distribution<std::size_t>(0, ranges.size() - 1)(rng)];
-        const std::uint32_t at =
-            std::uniform_int_distribution<std::uint32_t>(r.Begin, r.End - 1)(rng);
+        const std::uint32_t at = PlaceIn(ranges, rng);
         switch (std::uniform_int_distribution<int>(0, 3)(rng)) {
         case 0:
             b[at] ^= static_cast<std::uint8_t>(std::uniform_int_distribution<int>(1, 255)(rng));
@@ -59,6 +61,8 @@ void Damage(fixtures::Bytes& b, const std::vector<Range>& ranges, std::mt19937& 
                 fixtures::PutU32(b, at / 4 * 4, static_cast<std::uint32_t>(rng()));
         }
     }
+    // One file in eight ends inside a table.
+    if (rng() % 8 == 0) b.resize(PlaceIn(ranges, rng));
 }
 
 void ExpectWithinCapacities(DisassemblyState& s, std::uint64_t fileSize, const std::string& what) {
@@ -85,10 +89,16 @@ void ExpectWithinCapacities(DisassemblyState& s, std::uint64_t fileSize, const s
     EXPECT_LE(s.Image.ExportModuleName.size(), MaxExportModuleNameLength);
 }
 
-class PeDamagedProgram : public ::testing::TestWithParam<const char*> {};
+struct Program {
+    const char* File;
+    bool Is64;
+};
+
+class PeDamagedProgram : public ::testing::TestWithParam<Program> {};
 
 TEST_P(PeDamagedProgram, LoadsCleanlyOrFails) {
-    const std::string path = test::MingwProgram(GetParam());
+    const Program& p = GetParam();
+    const std::string path = p.Is64 ? test::Mingw64Program(p.File) : test::MingwProgram(p.File);
     ASSERT_FALSE(path.empty());
     const fixtures::Bytes original = ReadBytes(path);
     ASSERT_FALSE(original.empty());
@@ -99,6 +109,7 @@ TEST_P(PeDamagedProgram, LoadsCleanlyOrFails) {
     DisassemblyState& s = *state;
     ASSERT_TRUE(OpenInputFile(s.Input, dir.Write("damaged.exe", original)));
     ASSERT_TRUE(AnalyseFile(s, host, true));
+    ASSERT_EQ(s.Image.IsPe32Plus, p.Is64);
     const std::vector<Range> ranges = ParsedRanges(s, static_cast<std::uint32_t>(original.size()));
 
     std::mt19937 rng(20240611);
@@ -124,9 +135,12 @@ TEST_P(PeDamagedProgram, LoadsCleanlyOrFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Programs, PeDamagedProgram, ::testing::Values("console.exe", "gui.exe", "pelib.dll"),
+    Programs, PeDamagedProgram,
+    ::testing::Values(Program{"console.exe", false}, Program{"gui.exe", false}, Program{"pelib.dll", false},
+                      Program{"console.exe", true}, Program{"gui.exe", true}, Program{"pelib.dll", true}),
     [](const auto& info) {
-        return std::string(info.param).substr(0, std::string(info.param).find('.'));
+        const std::string file = info.param.File;
+        return (info.param.Is64 ? "x64_" : "") + file.substr(0, file.find('.'));
     });
 
 } // namespace

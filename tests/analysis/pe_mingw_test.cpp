@@ -1,5 +1,6 @@
-// The PE header listing of real programs built by the MinGW-w64 cross compiler in the test
-// build, checked line for line against what the cross objdump reads from the same files.
+// The PE header listing of real programs built by the MinGW-w64 cross compilers (i686 and
+// x86-64) in the test build, checked line for line against what the cross objdump reads from the
+// same files.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,7 +16,8 @@ namespace {
 
 struct DumpedSection {
     std::string Name;
-    std::uint32_t Vma = 0, FileOffset = 0;
+    std::uint64_t Vma = 0;
+    std::uint32_t FileOffset = 0;
     std::string Keywords;
 };
 
@@ -23,11 +25,17 @@ struct DumpedExport {
     std::uint32_t Index = 0, Ordinal = 0, Rva = 0;
 };
 
+struct DumpedImport {
+    std::uint64_t Entry = 0; // the lookup table entry: hint/name RVA, or the ordinal flag and ordinal
+    unsigned long Hint = 0;
+    std::string Name;
+};
+
 // What objdump -h -p says about a PE file.
 struct Dump {
-    std::map<std::string, std::uint32_t> Values; // ImageBase, AddressOfEntryPoint, SizeOfCode
+    std::map<std::string, std::uint64_t> Values; // ImageBase, AddressOfEntryPoint, SizeOfCode
     std::vector<DumpedSection> Sections;
-    std::vector<std::pair<std::string, std::vector<std::string>>> Imports; // module, function lines
+    std::vector<std::pair<std::string, std::vector<DumpedImport>>> Imports; // per module
     std::vector<DumpedExport> ExportAddresses;
     std::vector<std::pair<std::uint32_t, std::string>> ExportNames; // address table index, name
     std::string ExportDll;
@@ -44,8 +52,8 @@ std::string RunCommand(const std::string& command) {
     return out;
 }
 
-std::uint32_t Hex(const std::string& t) {
-    return static_cast<std::uint32_t>(std::stoul(t, nullptr, 16));
+std::uint64_t Hex(const std::string& t) {
+    return std::stoull(t, nullptr, 16);
 }
 
 std::string Format(const char* format, auto... args) {
@@ -54,10 +62,9 @@ std::string Format(const char* format, auto... args) {
     return text;
 }
 
-Dump ReadDump(const std::string& path) {
+Dump ReadDump(const std::string& objdump, const std::string& path) {
     Dump d;
-    std::istringstream in(
-        RunCommand(std::string("'") + ZORBIX_MINGW_OBJDUMP + "' -h -p '" + path + "'"));
+    std::istringstream in(RunCommand("'" + objdump + "' -h -p '" + path + "'"));
     const std::regex section(
         R"(^\s+\d+ (\S+)\s+[0-9a-f]+\s+([0-9a-f]+)\s+[0-9a-f]+\s+([0-9a-f]+)\s+2\*\*\d+$)");
     const std::regex value(R"(^(ImageBase|AddressOfEntryPoint|SizeOfCode)\s+([0-9a-f]+)$)");
@@ -79,7 +86,7 @@ Dump ReadDump(const std::string& path) {
             part = Other;
 
         if (std::regex_match(line, m, section)) {
-            d.Sections.push_back({m[1], Hex(m[2]), Hex(m[3]), ""});
+            d.Sections.push_back({m[1], Hex(m[2]), static_cast<std::uint32_t>(Hex(m[3])), ""});
             std::getline(in, d.Sections.back().Keywords);
         } else if (std::regex_match(line, m, value)) {
             d.Values[m[1]] = Hex(m[2]);
@@ -88,13 +95,13 @@ Dump ReadDump(const std::string& path) {
         } else if (part == Imports && std::regex_match(line, m, importFunction) &&
                    !d.Imports.empty()) {
             const std::string name = m[3] == "<none>" ? "n/a" : std::string(m[3]);
-            d.Imports.back().second.push_back(Format(" Addr:%08X hint(%04X) Name: %s", Hex(m[1]),
-                                                     std::stoul(m[2]), name.c_str()));
+            d.Imports.back().second.push_back({Hex(m[1]), std::stoul(m[2]), name});
         } else if (part == Exports && std::regex_match(line, m, exportDll)) {
             d.ExportDll = m[1];
         } else if (part == Exports && std::regex_match(line, m, exportAddress)) {
             d.ExportAddresses.push_back({static_cast<std::uint32_t>(std::stoul(m[1])),
-                                         static_cast<std::uint32_t>(std::stoul(m[2])), Hex(m[3])});
+                                         static_cast<std::uint32_t>(std::stoul(m[2])),
+                                         static_cast<std::uint32_t>(Hex(m[3]))});
         } else if (part == ExportNameTable && std::regex_match(line, m, exportName)) {
             d.ExportNames.push_back({static_cast<std::uint32_t>(std::stoul(m[1])), m[2]});
         }
@@ -102,11 +109,17 @@ Dump ReadDump(const std::string& path) {
     return d;
 }
 
+// An address of the header: 8 digits, or 16 in the listing of a PE32+ image.
+std::string Address(bool is64, std::uint64_t v) {
+    return is64 ? Format("%016llX", static_cast<unsigned long long>(v))
+                : Format("%08X", static_cast<unsigned>(v));
+}
+
 // The header listing as the dump says it must be. Object flags are not in the dump; their
 // lines are checked against the dump's section keywords instead.
-std::vector<std::string> ExpectedHeader(const Dump& d, const std::string& title,
+std::vector<std::string> ExpectedHeader(const Dump& d, const std::string& title, bool is64,
                                         std::vector<std::string>& objectLines) {
-    const std::uint32_t base = d.Values.at("ImageBase");
+    const std::uint64_t base = d.Values.at("ImageBase");
     auto find = [&](const std::string& name) {
         return std::find_if(d.Sections.begin(), d.Sections.end(),
                             [&](const DumpedSection& s) { return s.Name == name; });
@@ -120,7 +133,8 @@ std::vector<std::string> ExpectedHeader(const Dump& d, const std::string& title,
 
     std::vector<std::string> l = {
         "Disassembly of File: " + title,
-        Format("Code Offset = %08X, Code Size = %08X", text.FileOffset, d.Values.at("SizeOfCode")),
+        Format("Code Offset = %08X, Code Size = %08X", text.FileOffset,
+               static_cast<std::uint32_t>(d.Values.at("SizeOfCode"))),
         Format("Data Offset = %08X, Data Size = %08X", data.FileOffset, dataEnd - data.FileOffset),
         "",
         Format("Number of Objects = %04zu (decimal)", d.Sections.size()),
@@ -138,13 +152,15 @@ std::vector<std::string> ExpectedHeader(const Dump& d, const std::string& title,
     for (std::size_t m = 0; m < d.Imports.size(); ++m) {
         l.insert(l.end(),
                  {Format("   Import Module %03zu: %s", m + 1, d.Imports[m].first.c_str()), ""});
-        l.insert(l.end(), d.Imports[m].second.begin(), d.Imports[m].second.end());
+        for (const DumpedImport& f : d.Imports[m].second)
+            l.push_back(" Addr:" + Address(is64, f.Entry) +
+                        Format(" hint(%04lX) Name: %s", f.Hint, f.Name.c_str()));
         l.push_back("");
     }
     std::vector<std::string> exports;
     for (const DumpedExport& e : d.ExportAddresses) {
-        const std::string addressPart =
-            Format(" Addr:%08X Ord:%4u (%04Xh) Name: ", base + e.Rva, e.Ordinal, e.Ordinal);
+        const std::string addressPart = " Addr:" + Address(is64, base + e.Rva) +
+                                        Format(" Ord:%4u (%04Xh) Name: ", e.Ordinal, e.Ordinal);
         std::size_t named = 0;
         for (const auto& [index, name] : d.ExportNames) {
             if (index != e.Index) continue;
@@ -157,11 +173,12 @@ std::vector<std::string> ExpectedHeader(const Dump& d, const std::string& title,
              {test::ExportsBanner,
               Format("Number of Exported Functions = %04zu (decimal)", exports.size()), "", ""});
     l.insert(l.end(), exports.begin(), exports.end());
-    const std::uint32_t entry = d.Values.at("AddressOfEntryPoint");
+    const std::uint32_t entry = static_cast<std::uint32_t>(d.Values.at("AddressOfEntryPoint"));
+    const std::uint32_t textRva = static_cast<std::uint32_t>(text.Vma - base);
     l.insert(l.end(), {"", "", test::CodeListingBanner,
                        "//********************** Start of Code in Object .text **************",
-                       Format("Program Entry Point = %08X (%s File Offset:%08X)", base + entry,
-                              title.c_str(), text.FileOffset + entry - (text.Vma - base))});
+                       "Program Entry Point = " + Address(is64, base + entry) +
+                           Format(" (%s File Offset:%08X)", title.c_str(), text.FileOffset + entry - textRva)});
     return l;
 }
 
@@ -177,10 +194,20 @@ struct Program {
     const char* File;
     bool HasOrdinalImport; // what the fixture must show, so the comparison covers it
     bool HasUnnamedExport;
+    bool Is64 = false; // a PE32+ program of the x86-64 compiler
+
+    std::string Path() const { return Is64 ? test::Mingw64Program(File) : test::MingwProgram(File); }
+    Dump Read(const std::string& path) const {
+        return ReadDump(Is64 ? ZORBIX_MINGW64_OBJDUMP : ZORBIX_MINGW_OBJDUMP, path);
+    }
+    std::string Name() const {
+        const std::string f = File;
+        return (Is64 ? "x64_" : "") + f.substr(0, f.find('.'));
+    }
 };
 
 void PrintTo(const Program& p, std::ostream* os) {
-    *os << p.File;
+    *os << p.Name();
 }
 
 // Object lines carry the flags after the expected prefix; checked against the dump, then cut
@@ -198,9 +225,9 @@ class PeMingwProgram : public ::testing::TestWithParam<Program> {};
 
 TEST_P(PeMingwProgram, HeaderListingMatchesObjdump) {
     const Program& p = GetParam();
-    const std::string path = test::MingwProgram(p.File);
+    const std::string path = p.Path();
     ASSERT_FALSE(path.empty());
-    const Dump d = ReadDump(path);
+    const Dump d = p.Read(path);
     ASSERT_FALSE(d.Sections.empty()) << "objdump read nothing from " << path;
     ASSERT_FALSE(d.Imports.empty());
 
@@ -210,7 +237,7 @@ TEST_P(PeMingwProgram, HeaderListingMatchesObjdump) {
     ASSERT_TRUE(r.Loaded) << ::testing::PrintToString(host.MessageLines());
     DisassemblyState& s = *r.State;
     std::vector<std::string> objectLines;
-    const std::vector<std::string> expected = ExpectedHeader(d, p.File, objectLines);
+    const std::vector<std::string> expected = ExpectedHeader(d, p.File, p.Is64, objectLines);
 
     std::vector<std::string> lines = test::ListingLines(s.Listing);
     ASSERT_GE(lines.size(), expected.size());
@@ -231,9 +258,9 @@ TEST_P(PeMingwProgram, HeaderListingMatchesObjdump) {
 
 TEST_P(PeMingwProgram, BatchToolWritesTheSameHeader) {
     const Program& p = GetParam();
-    const std::string path = test::MingwProgram(p.File);
+    const std::string path = p.Path();
     ASSERT_FALSE(path.empty());
-    const Dump d = ReadDump(path);
+    const Dump d = p.Read(path);
     test::TempDir dir;
     std::filesystem::copy_file(path, dir.Path() / p.File);
     const std::string listing =
@@ -255,7 +282,7 @@ TEST_P(PeMingwProgram, BatchToolWritesTheSameHeader) {
     test::LoadResult r = test::LoadFile(path, host, true);
     ASSERT_TRUE(r.Loaded);
     std::vector<std::string> objectLines;
-    const std::vector<std::string> expected = ExpectedHeader(d, p.File, objectLines);
+    const std::vector<std::string> expected = ExpectedHeader(d, p.File, p.Is64, objectLines);
     ASSERT_GE(lines.size(), expected.size());
     lines.resize(expected.size());
     CheckObjectLines(lines, objectLines, d, *r.State);
@@ -266,29 +293,31 @@ TEST_P(PeMingwProgram, BatchToolWritesTheSameHeader) {
 INSTANTIATE_TEST_SUITE_P(
     Programs, PeMingwProgram,
     ::testing::Values(Program{"console.exe", false, false}, Program{"gui.exe", true, false},
-                      Program{"pelib.dll", false, true}),
-    [](const auto& info) {
-        return std::string(info.param.File).substr(0, std::string(info.param.File).find('.'));
-    });
+                      Program{"pelib.dll", false, true}, Program{"console.exe", false, false, true},
+                      Program{"console_o2.exe", false, false, true}, Program{"gui.exe", true, false, true},
+                      Program{"pelib.dll", false, true, true}, Program{"pelib_o2.dll", false, true, true}),
+    [](const auto& info) { return info.param.Name(); });
 
 TEST(PeMingwLibrary, ExportsFollowTheDefinitionFile) {
     // library.def: Zeta @3, Alpha @7, Hidden @5 NONAME, Beta @4, Counter @9 DATA.
-    const std::string path = test::MingwProgram("pelib.dll");
-    ASSERT_FALSE(path.empty());
-    test::TempDir dir;
-    test::ScriptedHost host;
-    test::LoadResult r = test::LoadFile(path, host, true);
-    ASSERT_TRUE(r.Loaded);
-    const std::vector<std::string> lines = test::ExportLines(test::ListingLines(r.State->Listing));
-    std::vector<std::string> tails;
-    for (const std::string& l : lines)
-        tails.push_back(l.substr(l.find(" Ord:")));
-    EXPECT_EQ(tails, (std::vector<std::string>{
-                         " Ord:   3 (0003h) Name: Zeta", " Ord:   4 (0004h) Name: Beta",
-                         " Ord:   5 (0005h) Name: No Name Assigned",
-                         " Ord:   7 (0007h) Name: Alpha", " Ord:   9 (0009h) Name: Counter"}));
-    EXPECT_EQ(r.State->Image.ExportModuleName, "pelib.dll");
-    ReleaseAll(*r.State);
+    for (const std::string& path : {test::MingwProgram("pelib.dll"), test::Mingw64Program("pelib.dll")}) {
+        ASSERT_FALSE(path.empty());
+        test::TempDir dir;
+        test::ScriptedHost host;
+        test::LoadResult r = test::LoadFile(path, host, true);
+        ASSERT_TRUE(r.Loaded) << path;
+        const std::vector<std::string> lines = test::ExportLines(test::ListingLines(r.State->Listing));
+        std::vector<std::string> tails;
+        for (const std::string& l : lines)
+            tails.push_back(l.substr(l.find(" Ord:")));
+        EXPECT_EQ(tails, (std::vector<std::string>{
+                             " Ord:   3 (0003h) Name: Zeta", " Ord:   4 (0004h) Name: Beta",
+                             " Ord:   5 (0005h) Name: No Name Assigned",
+                             " Ord:   7 (0007h) Name: Alpha", " Ord:   9 (0009h) Name: Counter"}))
+            << path;
+        EXPECT_EQ(r.State->Image.ExportModuleName, "pelib.dll") << path;
+        ReleaseAll(*r.State);
+    }
 }
 
 } // namespace

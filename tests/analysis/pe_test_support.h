@@ -108,4 +108,13 @@ inline std::string MingwProgram(const std::string& file) {
     return std::string(ZORBIX_MINGW_DIR) + "/" + file;
 }
 
+// The same for the PE32+ programs of the x86-64 cross compiler.
+inline std::string Mingw64Program(const std::string& file) {
+    if (*ZORBIX_MINGW64_MISSING) {
+        ADD_FAILURE() << "No MinGW x64 fixture " << file << ": " << ZORBIX_MINGW64_MISSING;
+        return {};
+    }
+    return std::string(ZORBIX_MINGW64_DIR) + "/" + file;
+}
+
 } // namespace zorbix::test
