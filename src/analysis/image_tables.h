@@ -65,6 +65,8 @@ struct ImageTables {
     std::uint32_t ExportDirectoryRva = 0;
     std::uint32_t ExportDirectorySize = 0;
     std::uint32_t ImportDirectoryRva = 0;
+    std::uint32_t ExceptionDirectoryRva = 0; // PE32+: the function table (".pdata")
+    std::uint32_t ExceptionDirectorySize = 0;
     std::uint16_t ObjectCount = 0;
     std::uint32_t RawImageSize = 0;
     std::uint16_t NewHeaderOffset = 0; // low 16 bits of the MZ header's e_lfanew
@@ -124,6 +126,9 @@ struct ImageTables {
     std::array<std::array<std::uint8_t, LeObjectRecordSize>, MaxLeObjects> LeObjectTable = {};
     std::uint32_t LeObjectCount = 0; // records read, at most MaxLeObjects
     std::array<std::uint32_t, MaxLeObjects> LeObjectDataOffset = {};
+
+    // PE32+: the RVAs at which the function table says functions begin, ascending, each once
+    std::vector<std::uint32_t> FunctionStarts;
 
     // Import table
     std::array<ImportModule, MaxImportModules> ImportTable;

@@ -30,6 +30,7 @@ constexpr std::uint16_t Pe32PlusMagic = 0x20B;
 constexpr std::uint16_t MachineAmd64 = 0x8664;
 constexpr std::uint32_t ExportDirectoryIndex = 0;
 constexpr std::uint32_t ImportDirectoryIndex = 1;
+constexpr std::uint32_t ExceptionDirectoryIndex = 3;
 
 constexpr std::uint32_t SectionTableReadSize = 8192;
 constexpr std::uint32_t SectionHeaderSize = 40;
@@ -66,6 +67,10 @@ void ReadHeaderValues(ImageTables& image, const ByteReader& h) {
     image.ExportDirectoryRva = DirectoryField(h, layout, ExportDirectoryIndex, 0);
     image.ExportDirectorySize = DirectoryField(h, layout, ExportDirectoryIndex, 4);
     image.ImportDirectoryRva = DirectoryField(h, layout, ImportDirectoryIndex, 0);
+    if (image.IsPe32Plus) {
+        image.ExceptionDirectoryRva = DirectoryField(h, layout, ExceptionDirectoryIndex, 0);
+        image.ExceptionDirectorySize = DirectoryField(h, layout, ExceptionDirectoryIndex, 4);
+    }
     image.EntryPointAddress = image.ImageBase + image.EntryPointRva;
 }
 
@@ -156,16 +161,20 @@ int FindPeObjectBeforeLast(const ImageTables& image,
     return -1;
 }
 
-int FindPeImportObject(const ImageTables& image) {
-    const int idata = FindPeObjectBeforeLast(image, {".idata"});
-    if (idata >= 0 || image.ImportDirectoryRva == 0) return idata;
+int FindPeObjectHolding(const ImageTables& image, std::uint32_t rva) {
     for (int i = 0; i < image.ObjectCount; ++i) {
         const ObjectEntry& o = image.ObjectTable[i];
         // Linkers leave VirtualSize 0 or below the raw size; either size counts.
         const std::uint64_t extent = std::max(o.VirtualSize, o.RawSize);
-        if (image.ImportDirectoryRva >= o.Rva && image.ImportDirectoryRva - o.Rva < extent) return i;
+        if (rva >= o.Rva && rva - o.Rva < extent) return i;
     }
     return -1;
+}
+
+int FindPeImportObject(const ImageTables& image) {
+    const int idata = FindPeObjectBeforeLast(image, {".idata"});
+    if (idata >= 0 || image.ImportDirectoryRva == 0) return idata;
+    return FindPeObjectHolding(image, image.ImportDirectoryRva);
 }
 
 ReadFailure ReadPeImportsAndExports(InputData& in, ImageTables& image) {

@@ -18,6 +18,8 @@ ReadFailure ReadPeHeaders(InputData& in, ImageTables& image);
 // Index of the first object among all but the last whose name is one of names, or -1.
 int FindPeObjectBeforeLast(const ImageTables& image,
                            std::initializer_list<std::string_view> names);
+// The first object whose RVA range (virtual or raw size, the larger) holds rva, or -1.
+int FindPeObjectHolding(const ImageTables& image, std::uint32_t rva);
 // The object the imports are read from: ".idata" among all objects but the last, else the
 // object that holds ImportDirectoryRva (the last one included); -1 when there is none.
 int FindPeImportObject(const ImageTables& image);
@@ -28,5 +30,8 @@ void LocateExportRegion(ImageTables& image);
 // Imports from the object that holds them, then exports when the header has an export directory.
 ReadFailure ReadPeImportsAndExports(InputData& in, ImageTables& image);
 ReadFailure ReadPeExports(InputData& in, ImageTables& image);
+// PE32+: FunctionStarts from the function table, as far as the object that holds it has the
+// data; at most MaxFunctionStarts of them. A table that cannot be read leaves none.
+void ReadPeFunctionStarts(InputData& in, ImageTables& image);
 
 } // namespace zorbix

@@ -219,6 +219,7 @@ bool AnalyseFile(DisassemblyState& s, Host& host, bool headersOnly, std::uint32_
     if (!Read(host, CheckTableReadable(s.Input, s.Image, format))) return false;
     FindDataObject(s.Image, format);
     if (format == FileFormat::Pe && !Read(host, ReadPeImportsAndExports(s.Input, s.Image))) return false;
+    if (format == FileFormat::Pe) ReadPeFunctionStarts(s.Input, s.Image);
     if (format == FileFormat::Ne) ReadNeNames(s.Input, s.Image);
 
     if (!OpenWorkingFile(s, host)) return false;

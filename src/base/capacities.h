@@ -13,6 +13,7 @@ inline constexpr std::size_t MaxExports = 2000;        // ExportTable
 inline constexpr std::size_t MaxNeEntries = 2000;      // slot 0 is the program entry, ordinals 1..1999
 inline constexpr std::size_t MaxLeObjects = 10;        // LeObjectTable
 inline constexpr std::size_t MaxStringRefs = 25000;    // StringOffsets
+inline constexpr std::size_t MaxFunctionStarts = 1000000; // FunctionStarts of a PE32+ image
 inline constexpr std::size_t StringPoolSize = 1000000; // bytes of string reference text
 inline constexpr std::size_t MaxNameLength = 79;       // import and export names (80-byte slots)
 inline constexpr std::size_t MaxObjectNameLength = 8;  // section and segment names

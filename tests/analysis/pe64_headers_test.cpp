@@ -155,6 +155,33 @@ TEST(Pe64Headers, DataDirectoriesAtTheirPe32PlusOffsets) {
     }
 }
 
+TEST(Pe64Headers, FunctionTableGivesSortedStartsWithinTheData) {
+    // Entries out of order and twice, the last one cut by the end of the object's raw data, and
+    // a directory size that claims more than the object holds.
+    Bytes pdata;
+    const std::uint32_t begins[] = {0x1010, 0x1000, 0x1010, 0x1008};
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        fixtures::PutU32(pdata, 12 * i, begins[i]);
+        fixtures::PutU32(pdata, 12 * i + 4, begins[i] + 4);
+    }
+    fixtures::PutU32(pdata, 42 * 12, 0x1018); // the entry that the end of 0x200 bytes cuts
+    for (bool pe32Plus : {true, false}) {
+        PeImage image = test::SmallProgram({{".pdata", 0x3000, PeData, pdata, 0, 0x200}});
+        image.Pe32Plus = pe32Plus;
+        Bytes bytes = fixtures::BuildPe(image);
+        // Directory entry 3, in the layout of either header.
+        const std::size_t entry = image.NewHeaderOffset + (pe32Plus ? 0x88 : 0x78) + 3 * 8;
+        fixtures::PutU32(bytes, entry, 0x3000);
+        fixtures::PutU32(bytes, entry + 4, 0x10000);
+        auto pe = test::LoadPeBytes(bytes);
+        ASSERT_TRUE(pe->Result.Loaded) << pe32Plus;
+        // The zero entries past the four fill the object up to the cut one.
+        const std::vector<std::uint32_t> expected =
+            pe32Plus ? std::vector<std::uint32_t>{0, 0x1000, 0x1008, 0x1010} : std::vector<std::uint32_t>{};
+        EXPECT_EQ(pe->S().Image.FunctionStarts, expected) << pe32Plus;
+    }
+}
+
 TEST(Pe64Headers, OtherProcessorsAreRefused) {
     for (std::uint16_t machine : {0xAA64, 0x0200, 0x014C, 0x0000}) {
         PeImage image = test::SmallProgram();

@@ -39,6 +39,7 @@ struct Dump {
     std::vector<DumpedExport> ExportAddresses;
     std::vector<std::pair<std::uint32_t, std::string>> ExportNames; // address table index, name
     std::string ExportDll;
+    std::vector<std::uint64_t> FunctionBegins; // PE32+: the function table's begin addresses
 };
 
 std::string RunCommand(const std::string& command) {
@@ -72,7 +73,8 @@ Dump ReadDump(const std::string& objdump, const std::string& path) {
     const std::regex exportAddress(R"(^\t\[\s*(\d+)\] \+base\[\s*(\d+)\] ([0-9a-f]+) Export RVA$)");
     const std::regex exportName(R"(^\t\[\s*(\d+)\] (\S+)$)");
     const std::regex exportDll(R"(^Name\s+[0-9a-f]+ (\S+)$)");
-    enum { Other, Imports, Exports, ExportNameTable } part = Other;
+    const std::regex function(R"(^ [0-9a-f]+:\t([0-9a-f]+) [0-9a-f]+ [0-9a-f]+$)");
+    enum { Other, Imports, Exports, ExportNameTable, Functions } part = Other;
     std::string line;
     std::smatch m;
     while (std::getline(in, line)) {
@@ -82,6 +84,8 @@ Dump ReadDump(const std::string& objdump, const std::string& path) {
             part = Exports;
         else if (line.rfind("[Ordinal/Name Pointer] Table", 0) == 0)
             part = ExportNameTable;
+        else if (line.rfind("The Function Table", 0) == 0)
+            part = Functions;
         else if (line.rfind("PE File Base Relocations", 0) == 0)
             part = Other;
 
@@ -104,6 +108,8 @@ Dump ReadDump(const std::string& objdump, const std::string& path) {
                                          static_cast<std::uint32_t>(Hex(m[3]))});
         } else if (part == ExportNameTable && std::regex_match(line, m, exportName)) {
             d.ExportNames.push_back({static_cast<std::uint32_t>(std::stoul(m[1])), m[2]});
+        } else if (part == Functions && std::regex_match(line, m, function)) {
+            d.FunctionBegins.push_back(Hex(m[1]));
         }
     }
     return d;
@@ -253,6 +259,13 @@ TEST_P(PeMingwProgram, HeaderListingMatchesObjdump) {
     };
     EXPECT_EQ(listed("Name: n/a"), p.HasOrdinalImport);
     EXPECT_EQ(listed("Name: No Name Assigned"), p.HasUnnamedExport);
+
+    // The function starts of a PE32+ program, as RVAs.
+    std::vector<std::uint32_t> begins;
+    for (std::uint64_t b : d.FunctionBegins) begins.push_back(static_cast<std::uint32_t>(b - d.Values.at("ImageBase")));
+    std::sort(begins.begin(), begins.end());
+    EXPECT_EQ(p.Is64, !begins.empty());
+    EXPECT_EQ(s.Image.FunctionStarts, begins);
     ReleaseAll(s);
 }
 
