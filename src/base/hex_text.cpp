@@ -2,26 +2,31 @@
 
 namespace zorbix {
 
-std::uint32_t HexTextToNumber(std::string_view text, bool& parseError) {
+std::uint64_t HexTextToNumber64(std::string_view text, bool& parseError) {
     parseError = false;
-    if (text.size() > 8) text = text.substr(0, 8);
-    std::uint32_t value = 0;
+    if (text.size() > 16) text = text.substr(0, 16);
+    std::uint64_t value = 0;
     for (char c : text) {
-        std::uint32_t digit;
+        std::uint64_t digit;
         if (c >= '0' && c <= '9') {
-            digit = static_cast<std::uint32_t>(c - '0');
+            digit = static_cast<std::uint64_t>(c - '0');
         } else if (c >= 'A' && c <= 'F') {
-            digit = static_cast<std::uint32_t>(c - 'A' + 10);
+            digit = static_cast<std::uint64_t>(c - 'A' + 10);
         } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<std::uint32_t>(c - 'a' + 10);
+            digit = static_cast<std::uint64_t>(c - 'a' + 10);
         } else {
             // Not a hex digit: flagged, and it still counts with its character code.
             parseError = true;
             digit = static_cast<unsigned char>(c);
         }
-        value = value * 16u + digit; // Horner's rule gives the same weights, truncated to 32 bits
+        value = value * 16u + digit; // Horner's rule gives the same weights, truncated to 64 bits
     }
     return value;
+}
+
+std::uint32_t HexTextToNumber(std::string_view text, bool& parseError) {
+    // Truncating the sum at the end gives what truncating every step to 32 bits gives.
+    return static_cast<std::uint32_t>(HexTextToNumber64(text.substr(0, 8), parseError));
 }
 
 } // namespace zorbix

@@ -9,4 +9,8 @@ namespace zorbix {
 // and counts with its own character code as its digit value.
 std::uint32_t HexTextToNumber(std::string_view text, bool& parseError);
 
+// The same for the 16-digit addresses of 64-bit listings: at most 16 characters, truncated to
+// 64 bits.
+std::uint64_t HexTextToNumber64(std::string_view text, bool& parseError);
+
 } // namespace zorbix

@@ -32,5 +32,25 @@ TEST(HexTextToNumber, ConvertsAsTypedIncludingOddDigits) {
     }
 }
 
+TEST(HexTextToNumber64, TakesSixteenDigitsByTheSameRules) {
+    const struct {
+        const char* Text;
+        std::uint64_t Value;
+        bool Error;
+    } cases[] = {
+        {"", 0, false},
+        {"0000000140001000", 0x140001000, false},
+        {"ffffFFFFffffFFFF", UINT64_MAX, false},
+        {"00000001400010009", 0x140001000, false}, // only the first 16 characters count
+        {"1G", 0x10 + 'G', true},
+        {"zzzzzzzzzzzzzzzz", 0x222222222222221Aull, true}, // truncated to 64 bits
+    };
+    for (const auto& c : cases) {
+        bool error = !c.Error;
+        EXPECT_EQ(HexTextToNumber64(c.Text, error), c.Value) << '"' << c.Text << '"';
+        EXPECT_EQ(error, c.Error) << '"' << c.Text << '"';
+    }
+}
+
 } // namespace
 } // namespace zorbix
