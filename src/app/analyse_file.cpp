@@ -177,6 +177,8 @@ bool Walk(DisassemblyState& s, Host& host) {
     if (s.Image.IsNE || s.Image.Is16BitBinary) {
         if (s.Image.IsNE) s.Image.Is16BitBinary = false;
         walked = CodeWalk16(records, host);
+    } else if (s.Listing.Kind == ListingKind::Flat64) {
+        walked = CodeWalk64(records, host);
     } else {
         walked = CodeWalk32(records, host);
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The code walks write the assembly code listing after the header: CodeWalk32 for PE, LE and
-// 32-bit raw code, CodeWalk16 for NE files and 16-bit raw code.
+// 32-bit raw code, CodeWalk64 for PE32+ images, CodeWalk16 for NE files and 16-bit raw code.
 #include "analysis/image_tables.h"
 #include "analysis/input_file.h"
 #include "base/host.h"
@@ -22,8 +22,10 @@ struct WalkRecords {
     StringRefTable& Strings;
 };
 
-// False when the walk failed.
+// False when the walk failed. CodeWalk64 walks the 64-bit code of a PE32+ image: addresses are
+// RVAs, printed with ImageBase64 added.
 bool CodeWalk32(WalkRecords& s, Host& host);
+bool CodeWalk64(WalkRecords& s, Host& host);
 bool CodeWalk16(WalkRecords& s, Host& host);
 
 // For a listing that no walk of this run made (a project's, whose line arrays are rebuilt): the

@@ -1,5 +1,6 @@
-// The 32-bit code walk: every byte of the code objects decoded in order, one line per
-// instruction, with its annotation lines around it.
+// The flat code walks, of 32-bit code (PE, LE, raw) and of 64-bit code (PE32+): every byte of
+// the code objects decoded in order, one line per instruction, with its annotation lines around
+// it. One walk, parameterised by the listing's kind; the 32-bit one keeps its code and speed.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -21,9 +22,11 @@ namespace zorbix {
 
 namespace {
 
-struct Walk32 {
-    Walk32(WalkRecords& state, Host& h)
-        : s(state), host(h), c(WalkDecodeContext(state, CodeKind::Code32)) {}
+template <ListingKind Kind>
+struct FlatWalk {
+    static constexpr bool Is64 = Kind == ListingKind::Flat64;
+    FlatWalk(WalkRecords& state, Host& h)
+        : s(state), host(h), c(WalkDecodeContext(state, Is64 ? CodeKind::Code64 : CodeKind::Code32)) {}
     WalkRecords& s;
     Host& host;
     DecodeContext& c;
@@ -36,7 +39,16 @@ struct Walk32 {
     std::uint32_t LastInstructionLine = UINT32_MAX;
     ImportSlotIndex Imports;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> ExportsByAddress; // (address, slot)
+    // 64-bit code: the function starts from the next one on, and that one's address (none:
+    // UINT32_MAX), against which every line is held in one comparison.
+    std::vector<std::uint32_t>::const_iterator NextFunction, FunctionsEnd;
+    std::uint32_t NextFunctionStart = UINT32_MAX;
 };
+
+template <ListingKind Kind>
+const HandlerSet& Handlers() {
+    return Kind == ListingKind::Flat64 ? DecodeSet64 : DecodeSet32;
+}
 
 // ret, ret n, retf, retf n and iret: blank lines follow, and zero bytes after them are filler.
 bool EndsRoutine(std::uint8_t opcode) {
@@ -53,7 +65,8 @@ bool EndsRoutine(std::uint8_t opcode) {
 }
 
 // The 00 byte: filler between functions, or an instruction. Returns the last index.
-std::uint32_t ZeroByte(Walk32& w, std::uint32_t index) {
+template <ListingKind Kind>
+std::uint32_t ZeroByte(FlatWalk<Kind>& w, std::uint32_t index) {
     WalkRecords& s = w.s;
     const std::uint8_t b1 = CodeByte(w.c, index + 1), b2 = CodeByte(w.c, index + 2), b3 = CodeByte(w.c, index + 3);
     if (s.Decode.Decoder.CurrentAddress + 1 == s.Image.EntryPointAddress || (w.ZeroRun && (b1 != 0 || index + 1 >= s.Walk.WalkLength)))
@@ -65,13 +78,13 @@ std::uint32_t ZeroByte(Walk32& w, std::uint32_t index) {
         w.ZeroRun = true;
         return ZeroRunLine(s.Walk, w.c, index);
     }
-    return DecodeSet32[0](w.c, 0, index);
+    return Handlers<Kind>()[0](w.c, 0, index);
 }
 
 // LE objects: a banner at each object's start, and an instruction that ran across an object
 // start withdrawn in favour of data byte lines. True when the current instruction is dropped
 // and the walk resumes at index + 1.
-bool LeObjectStarts(Walk32& w, std::uint32_t previousAddress, std::uint32_t& index) {
+bool LeObjectStarts(FlatWalk<ListingKind::Flat32>& w, std::uint32_t previousAddress, std::uint32_t& index) {
     WalkRecords& s = w.s;
     DecoderState& d = s.Decode.Decoder;
     const std::uint32_t objects = std::min<std::uint32_t>(s.Image.LeObjectCount, MaxLeObjects);
@@ -85,10 +98,8 @@ bool LeObjectStarts(Walk32& w, std::uint32_t previousAddress, std::uint32_t& ind
             d.CurrentAddress = previousAddress;
             // Addresses are buffer indices plus the listing address of the first code byte.
             const std::uint32_t base = w.CodeBase + s.Walk.SecondObjectShift;
-            for (std::uint32_t a = previousAddress; a < start; ++a) {
-                const std::uint8_t b = CodeByte(w.c, a - base);
-                WriteLineF(s.Listing, ":%08X %02X                      db %01X", a, b, b);
-            }
+            for (std::uint32_t a = previousAddress; a < start; ++a)
+                WriteDataByteLine(s.Listing, a, CodeByte(w.c, a - base));
             index = start - base - 1;
             WriteBlankLine(s.Listing);
             return true;
@@ -104,13 +115,16 @@ bool LeObjectStarts(Walk32& w, std::uint32_t previousAddress, std::uint32_t& ind
     return false;
 }
 
-void StringReference(Walk32& w, std::uint32_t index, bool& needBlank) {
+// v is the address the instruction names: the last four bytes of a 32-bit instruction, the
+// target of a RIP-relative operand (an RVA) in 64-bit code.
+template <ListingKind Kind>
+void StringReference(FlatWalk<Kind>& w, std::uint64_t v, bool& needBlank) {
     WalkRecords& s = w.s;
     s.Decode.Decoder.StringRefCandidate = 0;
-    const std::uint32_t v = CodeDword(w.c, index - 3);
     const std::uint64_t low = std::uint64_t{s.Image.ImageBase} + s.Image.DataRva;
     if (v < low || v >= low + s.Image.DataSize) return;
-    const std::uint32_t p = v - s.Image.DataRva - s.Image.ImageBase + s.Image.DataFileOffset - s.Image.CodeFileOffset;
+    const std::uint32_t p = static_cast<std::uint32_t>(v) - s.Image.DataRva - s.Image.ImageBase + s.Image.DataFileOffset -
+                            s.Image.CodeFileOffset;
     if (p >= w.BytesRead || !IsTextByte(s.Input.FileBuffer[p]) || (p > 0 && IsTextByte(s.Input.FileBuffer[p - 1]))) return;
     char quoted[MaxStringChars + 1];
     std::size_t n = 0;
@@ -124,7 +138,8 @@ void StringReference(Walk32& w, std::uint32_t index, bool& needBlank) {
     }
 }
 
-void ExportLines(Walk32& w) {
+template <ListingKind Kind>
+void ExportLines(FlatWalk<Kind>& w) {
     WalkRecords& s = w.s;
     auto range = std::equal_range(w.ExportsByAddress.begin(), w.ExportsByAddress.end(),
                                   std::make_pair(s.Decode.Decoder.CurrentAddress, 0u),
@@ -138,7 +153,8 @@ void ExportLines(Walk32& w) {
     }
 }
 
-void PrepareLookups(Walk32& w) {
+template <ListingKind Kind>
+void PrepareLookups(FlatWalk<Kind>& w) {
     WalkRecords& s = w.s;
     if (s.Image.HasImportSection) w.Imports = BuildImportSlotIndex(s.Image);
     if (!s.Image.HasExports) return;
@@ -148,7 +164,8 @@ void PrepareLookups(Walk32& w) {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
-void StartWalk(Walk32& w) {
+template <ListingKind Kind>
+void StartWalk(FlatWalk<Kind>& w) {
     WalkRecords& s = w.s;
     DecoderState& d = s.Decode.Decoder;
     w.BytesRead = ReadCodeRegion(s.Input, s.Image);
@@ -167,6 +184,10 @@ void StartWalk(Walk32& w) {
     s.Strings.StringPoolUsed = 0;
     s.Walk.SecondObjectStartAddress = s.Walk.FirstObjectLastAddress = 0;
     d.CodeBufferBase = 0;
+    w.c.AddressBase64 = s.Image.ImageBase64;
+    w.NextFunction = s.Image.FunctionStarts.begin();
+    w.FunctionsEnd = s.Image.FunctionStarts.end();
+    w.NextFunctionStart = w.NextFunction != w.FunctionsEnd ? *w.NextFunction : UINT32_MAX;
     s.Walk.CodeLocationAddress = s.Walk.CodeStartAddress = s.Image.ImageBase + s.Image.CodeRva;
     w.CodeBase = s.Image.ImageBase + s.Image.CodeRva;
     w.FirstObjectEnd = w.CodeBase + s.Image.CodeSize;
@@ -176,12 +197,12 @@ void StartWalk(Walk32& w) {
 
 // After a failed write: the lines the file does not hold leave the listing, and the walk counts
 // as far as the last instruction line that is there.
-std::uint32_t IndexWritten(Walk32& w) {
+template <ListingKind Kind>
+std::uint32_t IndexWritten(FlatWalk<Kind>& w) {
     WalkRecords& s = w.s;
-    const std::string field = LastAddressField(s.Listing, DropLostLines(s.Listing), 9);
+    const std::string field = LastAddressField(s.Listing, DropLostLines(s.Listing), AddressFieldWidth(Kind));
     if (field.empty()) return 0;
-    bool error = false;
-    const std::uint32_t address = HexTextToNumber(field.substr(1), error);
+    const std::uint32_t address = FlatFieldAddress(s.Image, field);
     const bool second = s.Walk.SecondObjectStartAddress != 0 && address >= s.Walk.SecondObjectStartAddress;
     return address - w.CodeBase - (second ? s.Walk.SecondObjectShift : 0);
 }
@@ -189,7 +210,8 @@ std::uint32_t IndexWritten(Walk32& w) {
 void WriteTrailer(WalkRecords& s) {
     s.Listing.ReservedLines = 0;
     for (int i = 0; i < 100; ++i) WriteLine(s.Listing, " ");
-    WriteLine(s.Listing, ":FFFFFFFF    End Of Listing");
+    WriteLine(s.Listing, s.Listing.Kind == ListingKind::Flat64 ? ":FFFFFFFFFFFFFFFF    End Of Listing"
+                                                                : ":FFFFFFFF    End Of Listing");
     for (int i = 0; i < 99; ++i) WriteLine(s.Listing, " ");
     s.Listing.LineCount -= 98;
     s.Listing.ListingUnsaved = true;
@@ -197,7 +219,8 @@ void WriteTrailer(WalkRecords& s) {
 
 // Put together without a formatted print, which would cost more than the 200 lines between
 // two status texts; cut at 511 characters as the print into its buffer was.
-std::string StatusText(const Walk32& w) {
+template <ListingKind Kind>
+std::string StatusText(const FlatWalk<Kind>& w) {
     std::string text = "Disassembling File: ";
     text += w.s.Input.InputTitle.c_str();
     text += " - Processing Line: ";
@@ -206,10 +229,45 @@ std::string StatusText(const Walk32& w) {
     return text;
 }
 
-} // namespace
+// 64-bit code: an instruction that runs across a start of the function table is withdrawn,
+// as the LE walk withdraws one at an object start: its bytes up to the start become data byte
+// lines and the walk resumes there, so that data in the code (jump tables) cannot throw the
+// listing out of step. Called for a line whose last byte lies at or past NextFunctionStart; true
+// when the instruction from buffer index first to index was withdrawn, index is then the last
+// byte before the start.
+bool RunsAcrossFunctionStart(FlatWalk<ListingKind::Flat64>& w, std::uint32_t first, std::uint32_t& index) {
+    const std::uint32_t address = w.s.Decode.Decoder.CurrentAddress;
+    while (w.NextFunction != w.FunctionsEnd && *w.NextFunction <= address) ++w.NextFunction;
+    w.NextFunctionStart = w.NextFunction != w.FunctionsEnd ? *w.NextFunction : UINT32_MAX;
+    if (w.NextFunctionStart - address > index - first) return false;
+    const std::uint32_t start = w.NextFunctionStart;
+    for (std::uint32_t a = address; a < start; ++a)
+        WriteDataByteLine(w.s.Listing, w.c.AddressBase64 + a, CodeByte(w.c, first + (a - address)));
+    index = first + (start - address) - 1;
+    WriteBlankLine(w.s.Listing);
+    return true;
+}
 
-bool CodeWalk32(WalkRecords& s, Host& host) {
-    Walk32 w{s, host};
+// 64-bit code: the instructions whose RIP-relative operand may name a text, lea and mov.
+bool MayNameText(std::uint8_t opcode) {
+    switch (opcode) {
+    case 0x88:
+    case 0x89:
+    case 0x8A:
+    case 0x8B:
+    case 0x8D:
+    case 0xC6:
+    case 0xC7:
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <ListingKind Kind>
+bool WalkFlatCode(WalkRecords& s, Host& host) {
+    constexpr bool Is64 = FlatWalk<Kind>::Is64;
+    FlatWalk<Kind> w{s, host};
     StartWalk(w);
     // The records as locals: the loop reaches them once per line, around calls the compiler
     // cannot see through.
@@ -218,6 +276,7 @@ bool CodeWalk32(WalkRecords& s, Host& host) {
     ListingStore& st = s.Listing;
     WalkState& walk = s.Walk;
     const ImageTables& image = s.Image;
+    const HandlerSet& handlers = Handlers<Kind>();
 
     std::uint32_t index = 0;
     while (index < walk.WalkLength) {
@@ -248,17 +307,20 @@ bool CodeWalk32(WalkRecords& s, Host& host) {
                 walk.SecondObjectShift = image.SecondCodeRva - image.CodeSize - image.CodeRva;
                 d.CurrentAddress += walk.SecondObjectShift;
             }
-            index = byte == 0 ? ZeroByte(w, index) : DecodeSet32[byte](c, byte, index);
-            if (EndsRoutine(byte)) {
+            index = byte == 0 ? ZeroByte(w, index) : handlers[byte](c, byte, index);
+            // A REX byte leaves the opcode behind it in OpcodeByte.
+            if (EndsRoutine(Is64 ? d.OpcodeByte : byte)) {
                 walk.BlankAfter = true;
                 w.ZeroRun = true;
             }
         }
         EndLine(c); // the line starts at its first prefix byte
 
-        if (image.IsLE && LeObjectStarts(w, previousAddress, index)) {
-            ++index;
-            continue;
+        if constexpr (!Is64) {
+            if (image.IsLE && LeObjectStarts(w, previousAddress, index)) {
+                ++index;
+                continue;
+            }
         }
         if (walk.SecondObjectShift != 0 && image.HasSecondCodeObject && !w.SecondBannerDone) {
             w.SecondBannerDone = true;
@@ -269,17 +331,36 @@ bool CodeWalk32(WalkRecords& s, Host& host) {
             walk.SecondObjectStartAddress = d.CurrentAddress;
             walk.FirstObjectLastAddress = previousAddress;
         }
-
-        // The last four bytes of the instruction: the call's displacement or the slot's address.
-        if (d.RelCallJmp && image.HasImportSection)
-            st.ImportRefPending = ImportThunkReference(s, w.Imports, CodeDword(c, index - 3), index);
-        d.RelCallJmp = 0;
-        if (d.AbsoluteMemOperand && d.IndirectCallJmp && image.HasImportSection)
-            st.ImportRefPending = ImportSlotReference(walk.NoteText, w.Imports, CodeDword(c, index - 3));
-        d.AbsoluteMemOperand = d.IndirectCallJmp = 0;
+        if constexpr (Is64) {
+            if (d.CurrentAddress + (index - first) >= w.NextFunctionStart && RunsAcrossFunctionStart(w, first, index)) {
+                walk.BlankAfter = w.ZeroRun = false;
+                ++index;
+                continue;
+            }
+        }
 
         bool needBlank = true;
-        if (!image.IsLE && d.StringRefCandidate && StringRefRoom(s.Strings)) StringReference(w, index, needBlank);
+        if constexpr (Is64) {
+            // A call or jump through [rip+x] names its slot; a relative one may land on a thunk.
+            if (d.RelCallJmp && image.HasImportSection)
+                st.ImportRefPending = ImportThunkReference64(s, w.Imports, CodeDword(c, index - 3), index);
+            if (d.RipRelative && d.IndirectCallJmp && image.HasImportSection)
+                st.ImportRefPending = d.RipTarget <= UINT32_MAX &&
+                                      ImportSlotReference(walk.NoteText, w.Imports, static_cast<std::uint32_t>(d.RipTarget));
+            if (d.RipRelative && MayNameText(d.OpcodeByte) && StringRefRoom(s.Strings))
+                StringReference(w, d.RipTarget, needBlank);
+            d.RelCallJmp = d.IndirectCallJmp = d.RipRelative = 0;
+        } else {
+            // The last four bytes of the instruction: the call's displacement or the slot's address.
+            if (d.RelCallJmp && image.HasImportSection)
+                st.ImportRefPending = ImportThunkReference(s, w.Imports, CodeDword(c, index - 3), index);
+            d.RelCallJmp = 0;
+            if (d.AbsoluteMemOperand && d.IndirectCallJmp && image.HasImportSection)
+                st.ImportRefPending = ImportSlotReference(walk.NoteText, w.Imports, CodeDword(c, index - 3));
+            d.AbsoluteMemOperand = d.IndirectCallJmp = 0;
+            if (!image.IsLE && d.StringRefCandidate && StringRefRoom(s.Strings))
+                StringReference(w, CodeDword(c, index - 3), needBlank);
+        }
         d.StringRefCandidate = 0;
         if (image.HasExports) ExportLines(w);
         if (st.ImportRefPending) {
@@ -297,9 +378,14 @@ bool CodeWalk32(WalkRecords& s, Host& host) {
         w.LastInstructionLine = st.LineCount;
         // The instruction line is laid out in place in the working file's buffer.
         char* line = LineSpace(st);
-        PutAddressField32(line, d.CurrentAddress);
         const std::string_view text(d.InstructionText, d.InstructionTextLength);
-        CommitLine(st, ComposeLineAfterAddress(line, 10, c, first, index, text));
+        if constexpr (Is64) {
+            PutAddressField64(line, c.AddressBase64 + d.CurrentAddress);
+            CommitLine(st, ComposeLineAfterAddress(line, 18, c, first, index, text, TextColumn(Kind)));
+        } else {
+            PutAddressField32(line, d.CurrentAddress);
+            CommitLine(st, ComposeLineAfterAddress(line, 10, c, first, index, text));
+        }
         if (walk.BlankAfter) {
             WriteBlankLine(st);
             WriteBlankLine(st);
@@ -312,6 +398,16 @@ bool CodeWalk32(WalkRecords& s, Host& host) {
     host.ProgressEnd();
     host.WaitCursor(false);
     return true;
+}
+
+} // namespace
+
+bool CodeWalk32(WalkRecords& s, Host& host) {
+    return WalkFlatCode<ListingKind::Flat32>(s, host);
+}
+
+bool CodeWalk64(WalkRecords& s, Host& host) {
+    return WalkFlatCode<ListingKind::Flat64>(s, host);
 }
 
 } // namespace zorbix

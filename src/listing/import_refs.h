@@ -31,5 +31,9 @@ bool ImportSlotReference(std::string& noteText, const ImportSlotIndex& index, st
 // the target is no thunk.
 bool ImportThunkReference(WalkRecords& s, const ImportSlotIndex& index, std::uint32_t displacement,
                           std::uint32_t lastIndex);
+// The same in 64-bit code, where the thunk is jmp qword ptr [rip+x] (FF 25 or 48 FF 25) and its
+// slot the RVA it names.
+bool ImportThunkReference64(WalkRecords& s, const ImportSlotIndex& index, std::uint32_t displacement,
+                            std::uint32_t lastIndex);
 
 } // namespace zorbix

@@ -25,6 +25,14 @@ inline void PutAddressField32(char* out, std::uint32_t address) {
     out[9] = ' ';
 }
 
+// Writes ":%016llX " (18 characters) for a 64-bit listing address.
+inline void PutAddressField64(char* out, std::uint64_t address) {
+    out[0] = ':';
+    PutDwordDigits(out + 1, static_cast<std::uint32_t>(address >> 32));
+    PutDwordDigits(out + 9, static_cast<std::uint32_t>(address));
+    out[17] = ' ';
+}
+
 // Writes ":%04u.%04X " (11 characters) for a 16-bit listing address: the segment number in four
 // decimal digits (segments number at most 300), the offset in four hexadecimal digits.
 inline void PutAddressField16(char* out, std::uint32_t segment, std::uint16_t offset) {
@@ -49,18 +57,18 @@ std::uint32_t ReadCodeRegion(InputData& in, const ImageTables& image);
 
 // An instruction line after its address field (with its trailing space) of addressLength
 // characters, which out already holds: the bytes of buffer indices first to last as "%02X",
-// spaces up to column 33, one space, the text. Returns the line's length; out holds
-// MaxLineLength + 1 characters (LineSpace gives as many). Always inlined: in the walks' loops the
-// address width is a constant and the text comes straight from the decoder's record, which
-// saves a good part of the layout's cost per line.
+// spaces up to the column before textColumn, one space, the text. Returns the line's length; out
+// holds MaxLineLength + 1 characters (LineSpace gives as many). Always inlined: in the walks'
+// loops the address width and the column are constants and the text comes straight from the
+// decoder's record, which saves a good part of the layout's cost per line.
 [[gnu::always_inline]] inline std::size_t
 ComposeLineAfterAddress(char* out, std::size_t addressLength, const DecodeContext& c,
-                        std::uint32_t first, std::uint32_t last, std::string_view text) {
-    constexpr std::size_t TextColumn = 34;
+                        std::uint32_t first, std::uint32_t last, std::string_view text,
+                        std::size_t textColumn = 34) {
     constexpr std::uint32_t MaxBytesShown = 100; // keeps the line within MaxLineLength
     std::size_t n = std::min<std::size_t>(addressLength, 32);
     // Blanks up to the text column go first, in one move of a known size; the bytes overwrite them.
-    std::memset(out + n, ' ', TextColumn);
+    std::memset(out + n, ' ', textColumn);
     const std::uint32_t count = std::min(last - first + 1, MaxBytesShown);
     const std::uint64_t at = std::uint64_t{c.Decoder.CodeBufferBase} + first;
     if (count <= 8 && at + 8 <= c.Code.Size) {
@@ -86,7 +94,7 @@ ComposeLineAfterAddress(char* out, std::size_t addressLength, const DecodeContex
         for (std::uint32_t i = 0; i < count; ++i, n += 2)
             std::memcpy(out + n, HexPairs.Pairs[CodeByte(c, first + i)], 2);
     }
-    n = std::max(n, TextColumn - 1);
+    n = std::max(n, textColumn - 1);
     out[n++] = ' ';
     const std::size_t t = std::min({text.size(), std::size_t{80}, MaxLineLength - n});
     CopyText(out + n, text.data(), t);
@@ -103,6 +111,13 @@ inline std::size_t ComposeInstructionLine(char* out, std::string_view addressFie
     std::memcpy(out, addressField.data(), n);
     return ComposeLineAfterAddress(out, n, c, first, last, text);
 }
+
+// The walk's address (an RVA in 64-bit listings) of the address field of a flat listing's line.
+std::uint32_t FlatFieldAddress(const ImageTables& image, std::string_view field);
+
+// A data byte line of a flat listing: the address field of the kind (with address already
+// printed, any 64-bit base added), the byte, 22 spaces and "db" with the byte again.
+void WriteDataByteLine(ListingStore& st, std::uint64_t address, std::uint8_t byte);
 
 // Zero filler: a line "db %2u DUP(0)" for the run of zero bytes at index, at most 10 of them and
 // never past WalkLength; BlankAfter is set when a nonzero byte or the end follows. Returns the

@@ -1,31 +1,25 @@
 // The walk's fields of a listing that was walked in another run.
 #include <algorithm>
-#include <cstdio>
+#include <string>
 
-#include "base/hex_text.h"
 #include "listing/code_walk.h"
 #include "listing/listing_reader.h"
+#include "listing/walk_common.h"
 
 namespace zorbix {
 
 namespace {
 
-constexpr std::uint32_t AddressFieldLength = 9;
-
 // The first address line from n on and before end, its field in field; end when there is none.
 std::uint32_t NextAddressLine(ListingStore& st, std::uint32_t n, std::uint32_t end,
                               LineBuffer& buffer, std::string_view& field) {
+    const std::uint32_t width = AddressFieldWidth(st.Kind);
     for (; n < end; ++n) {
-        if (st.LineSizes[n] < AddressFieldLength) continue;
-        field = ReadLinePrefix(st, n, AddressFieldLength, buffer);
-        if (field.size() == AddressFieldLength && field[0] == ':') return n;
+        if (st.LineSizes[n] < width) continue;
+        field = ReadLinePrefix(st, n, width, buffer);
+        if (field.size() == width && field[0] == ':') return n;
     }
     return end;
-}
-
-std::uint32_t FieldAddress(std::string_view field) {
-    bool error = false;
-    return HexTextToNumber(field.substr(1), error);
 }
 
 // The walk entered the second code object at the first instruction whose address lies in it;
@@ -33,8 +27,8 @@ std::uint32_t FieldAddress(std::string_view field) {
 // end line carries the highest address and does not count.
 void FindSecondObjectStart(WalkRecords& s) {
     ListingStore& st = s.Listing;
-    char key[16];
-    std::snprintf(key, sizeof key, ":%08X", s.Image.ImageBase + s.Image.SecondCodeRva);
+    const std::string key =
+        ":" + HexAddress(st.Kind, s.Image.ImageBase64 + s.Image.ImageBase + s.Image.SecondCodeRva);
     const std::uint32_t end = std::min(st.LineCount, st.LinesStored);
     LineBuffer buffer;
     std::string_view field;
@@ -48,12 +42,12 @@ void FindSecondObjectStart(WalkRecords& s) {
             low = line + 1;
     }
     const std::uint32_t first = NextAddressLine(st, low, end, buffer, field);
-    if (first == end || field == ":FFFFFFFF") return;
-    s.Walk.SecondObjectStartAddress = FieldAddress(field);
+    if (first == end || field == ":" + HexAddress(st.Kind, UINT64_MAX)) return;
+    s.Walk.SecondObjectStartAddress = FlatFieldAddress(s.Image, field);
     s.Walk.SecondObjectShift = s.Image.SecondCodeRva - s.Image.CodeSize - s.Image.CodeRva;
     for (std::uint32_t n = first; n-- > st.CodeListingLine;) {
         if (NextAddressLine(st, n, n + 1, buffer, field) == n) {
-            s.Walk.FirstObjectLastAddress = FieldAddress(field);
+            s.Walk.FirstObjectLastAddress = FlatFieldAddress(s.Image, field);
             break;
         }
     }
@@ -62,8 +56,13 @@ void FindSecondObjectStart(WalkRecords& s) {
 } // namespace
 
 void RestoreWalkFields(WalkRecords& s) {
+    // The 16-bit choice of raw code comes from the project, after the load set the kind.
+    s.Listing.Kind = KindOfListing(s.Image);
     const bool code16 = s.Image.IsNE || s.Image.Is16BitBinary;
-    s.Decode.Kind = code16 ? CodeKind::Code16 : CodeKind::Code32;
+    s.Decode.Kind = code16                                    ? CodeKind::Code16
+                    : s.Listing.Kind == ListingKind::Flat64 ? CodeKind::Code64
+                                                            : CodeKind::Code32;
+    s.Decode.AddressBase64 = s.Image.ImageBase64;
     s.Walk.SecondObjectShift = s.Walk.SecondObjectStartAddress = s.Walk.FirstObjectLastAddress = 0;
     if (code16) return;
     s.Walk.CodeLocationAddress = s.Walk.CodeStartAddress;

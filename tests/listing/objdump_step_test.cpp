@@ -53,6 +53,16 @@ INSTANTIATE_TEST_SUITE_P(Levels, VectorProgram,
                          ::testing::Values("vectors_sse.exe", "vectors_avx2.exe",
                                            "vectors_avx512.exe", "console.exe", "gui.exe"));
 
+class Program64 : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Program64, ListingKeepsInStepWithObjdump) {
+    ExpectInStep(std::string(ZORBIX_MINGW64_DIR) + "/" + GetParam(), ZORBIX_MINGW64_OBJDUMP);
+}
+
+INSTANTIATE_TEST_SUITE_P(MingwX64, Program64,
+                         ::testing::Values("console.exe", "console_o2.exe", "gui.exe", "pelib.dll",
+                                           "pelib_o2.dll"));
+
 // Opt-in: ZORBIX_OTHER_PROGRAMS lists further programs, separated by ":"
 // (scripts/other_programs.sh fetches some).
 TEST(OtherPrograms, ListingsKeepInStepWithObjdump) {

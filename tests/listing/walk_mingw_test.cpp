@@ -5,7 +5,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
 
+#include "decoder/objdump_text.h"
 #include "support/run_tool.h"
 
 namespace zorbix {
@@ -25,9 +29,9 @@ struct Listing {
     }
 };
 
-Listing ListProgram(const std::string& name) {
-    const std::string path = std::string(ZORBIX_MINGW_DIR) + "/" + name;
-    EXPECT_TRUE(std::filesystem::exists(path)) << path << " " << ZORBIX_MINGW_MISSING;
+Listing ListProgram(const std::string& name, const std::string& dir = ZORBIX_MINGW_DIR) {
+    const std::string path = dir + "/" + name;
+    EXPECT_TRUE(std::filesystem::exists(path)) << path << " " << ZORBIX_MINGW_MISSING << ZORBIX_MINGW64_MISSING;
     test::ToolRun run = test::RunTool(test::ShellQuote(path));
     EXPECT_EQ(run.Status, 0) << run.Err;
     Listing listing;
@@ -134,6 +138,79 @@ TEST(WalkMingw, ZeroFillerAndTheTrailerEndTheListing) {
     EXPECT_EQ(std::count(l.Lines.begin() + end - 100, l.Lines.begin() + end, " "), 100);
     EXPECT_EQ(std::count(l.Lines.begin() + end + 1, l.Lines.end(), " "), 99);
 }
+
+std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char block[4096];
+        while (std::size_t n = std::fread(block, 1, sizeof block, p)) out.append(block, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+// The addresses of the calls and jumps that objdump shows reaching an import: through a slot of
+// an import address table ([rip+x] naming it), or E8 and E9 onto a thunk that jumps through one.
+std::set<std::uint64_t> ObjdumpImportBranches(const std::string& path) {
+    const std::string objdump = test::ShellQuote(ZORBIX_MINGW64_OBJDUMP);
+    std::set<std::uint64_t> slots;
+    {
+        std::istringstream in(Output(objdump + " -p " + test::ShellQuote(path)));
+        const std::regex descriptor(R"(^ [0-9a-f]{8}\t[0-9a-f]{8} [0-9a-f]{8} [0-9a-f]{8} [0-9a-f]{8} ([0-9a-f]{8})$)");
+        const std::regex function(R"(^\t[0-9a-f]+\t\s*\d+\s+\S+$)");
+        std::uint64_t base = 0, slot = 0;
+        std::smatch m;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("ImageBase", 0) == 0) base = std::stoull(line.substr(line.find_last_of('\t') + 1), nullptr, 16);
+            if (std::regex_match(line, m, descriptor)) slot = base + std::stoull(m[1], nullptr, 16);
+            if (std::regex_match(line, m, function)) slots.insert(std::exchange(slot, slot + 8));
+        }
+    }
+    std::vector<test::ObjdumpRow> rows;
+    {
+        std::istringstream in(Output(objdump + " -d -w -M intel " + test::ShellQuote(path)));
+        for (std::string line; std::getline(in, line);)
+            if (std::optional<test::ObjdumpRow> row = test::ParseObjdumpRow(line)) rows.push_back(*row);
+    }
+    std::set<std::uint64_t> branches, thunks;
+    auto isBranch = [](const std::string& text) {
+        return text.find("call") != std::string::npos || text.find("jmp") != std::string::npos;
+    };
+    for (const test::ObjdumpRow& r : rows) {
+        const std::optional<std::uint64_t> target = test::ResolvedTarget(r.Text);
+        if (!isBranch(r.Text) || !target || !slots.count(*target)) continue;
+        branches.insert(r.Address);
+        if (r.Text.find("jmp") != std::string::npos) thunks.insert(r.Address);
+    }
+    for (const test::ObjdumpRow& r : rows) {
+        if (r.Bytes.rfind("e8 ", 0) != 0 && r.Bytes.rfind("e9 ", 0) != 0) continue;
+        const std::size_t at = r.Text.find("0x");
+        if (at != std::string::npos && thunks.count(std::stoull(r.Text.substr(at), nullptr, 16)))
+            branches.insert(r.Address);
+    }
+    return branches;
+}
+
+class WalkMingw64 : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WalkMingw64, EveryCallThroughAnImportCarriesItsReferenceBlock) {
+    const Listing l = ListProgram(GetParam(), ZORBIX_MINGW64_DIR);
+    std::set<std::uint64_t> referenced;
+    for (long i = 0; i < static_cast<long>(l.Lines.size()); ++i) {
+        if (l.Lines[i].rfind("* Reference To: ", 0) != 0) continue;
+        EXPECT_EQ(l.Lines[i - 1], "");
+        EXPECT_EQ(l.Lines[i + 1], "                                  |");
+        const std::string& code = l.Lines[l.NextCodeLine(i)];
+        ASSERT_GT(code.size(), 18u);
+        EXPECT_TRUE(referenced.insert(std::stoull(code.substr(1, 16), nullptr, 16)).second) << code;
+    }
+    const std::set<std::uint64_t> expected = ObjdumpImportBranches(std::string(ZORBIX_MINGW64_DIR) + "/" + GetParam());
+    EXPECT_GT(expected.size(), 20u);
+    EXPECT_EQ(referenced, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WalkMingw64,
+                         ::testing::Values("console.exe", "console_o2.exe", "gui.exe", "pelib.dll", "pelib_o2.dll"));
 
 } // namespace
 } // namespace zorbix

@@ -74,4 +74,13 @@ inline std::string CodeLine(std::uint32_t address, const std::string& hex, const
     return line + " " + text;
 }
 
+// The same in 64-bit listings: ":%016llX ", bytes padded to column 41, the text at 42.
+inline std::string CodeLine64(std::uint64_t address, const std::string& hex, const std::string& text) {
+    char head[24];
+    std::snprintf(head, sizeof head, ":%016llX ", static_cast<unsigned long long>(address));
+    std::string line = head + hex;
+    if (line.size() < 41) line.resize(41, ' ');
+    return line + " " + text;
+}
+
 } // namespace zorbix::test

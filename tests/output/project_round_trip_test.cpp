@@ -36,6 +36,8 @@ std::vector<RoundTrip> RoundTrips() {
     return {
         {"PE with a second code object, imports and strings", "prog.exe", test::ProjectPe(),
          std::nullopt},
+        {"PE32+ with a second code object, imports and strings", "prog64.exe", test::ProjectPe64(),
+         std::nullopt},
         {"NE with imports and data segments", "sample.exe", fixtures::BuildNe(fixtures::SampleNe()),
          std::nullopt},
         {"raw binary from a start offset", "blob.bin", raw, RawBinaryDialogData{"20", false}},
@@ -126,7 +128,8 @@ TEST(ProjectRoundTrip, ReopensEveryKindOfListingWithoutAWalk) {
         EXPECT_EQ(v.SegmentFirstLine, w.SegmentFirstLine);
         EXPECT_EQ(v.SegmentLastLine, w.SegmentLastLine);
         EXPECT_EQ(r.Decode.Kind, s.Decode.Kind);
-        if (s.Decode.Kind == CodeKind::Code32) {
+        EXPECT_EQ(b.Kind, a.Kind);
+        if (s.Decode.Kind != CodeKind::Code16) {
             EXPECT_EQ(v.CodeLocationAddress, w.CodeLocationAddress);
             EXPECT_EQ(v.WalkLength, w.WalkLength);
             EXPECT_EQ(v.SecondObjectShift, w.SecondObjectShift);
@@ -158,6 +161,14 @@ TEST(ProjectRoundTrip, TheFixturesCarryWhatTheRoundTripsCompare) {
     EXPECT_EQ(pe->State->Walk.FirstObjectLastAddress,
               0x4011F7u); // db 9 DUP(0) ends the first object
     EXPECT_NE(pe->State->Walk.SecondObjectShift, 0u);
+    auto pe64 = LoadListing("prog64.exe", test::ProjectPe64());
+    EXPECT_EQ(pe64->State->Listing.Kind, ListingKind::Flat64);
+    EXPECT_EQ(pe64->State->Strings.StringRefCount, 2u);
+    EXPECT_EQ(pe64->State->Walk.SecondObjectStartAddress, 0x3000u);
+    const std::vector<std::string> lines = test::ListingLines(pe64->State->Listing);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("* Reference To: ", 0) == 0; }),
+              3);
     auto ne = LoadListing("sample.exe", fixtures::BuildNe(fixtures::SampleNe()));
     EXPECT_GT(ne->State->Image.ImportTable[0].FunctionCount, 0u); // collected by the walk
     EXPECT_GT(ne->State->Walk.SegmentFirstLine[2], 0u);

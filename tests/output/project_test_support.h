@@ -106,4 +106,39 @@ inline fixtures::Bytes ProjectPe() {
     return fixtures::BuildPe(image);
 }
 
+// The same program as a PE32+ image above 4 GB: lea of the texts, calls through [rip+x].
+inline fixtures::Bytes ProjectPe64() {
+    using fixtures::Bytes;
+    const fixtures::PeImportData imports = fixtures::BuildImports(
+        0x5000,
+        {{"KERNEL32.dll", {{"ExitProcess", 0x5}, {"GetTickCount", 0x1A2}}},
+         {"USER32.dll", {{"MessageBoxA", 0x7}}}},
+        true);
+    auto slot = [&](int module, int function) { return imports.AddressTableRvas[module] + 8 * function; };
+    // lea rcx, [rip+x]; lea rdx, [rip+x]; call [rip+x]; call [rip+x]; ret
+    Bytes first = {0x48, 0x8D, 0x0D, 0, 0, 0, 0, 0x48, 0x8D, 0x15, 0, 0, 0, 0,
+                   0xFF, 0x15, 0,    0,    0, 0, 0xFF, 0x15, 0, 0,    0,    0, 0xC3};
+    fixtures::PutU32(first, 3, 0x6010 - 0x1007);
+    fixtures::PutU32(first, 10, 0x6030 - 0x100E);
+    fixtures::PutU32(first, 16, slot(1, 0) - 0x1014);
+    fixtures::PutU32(first, 22, slot(0, 1) - 0x101A);
+    Bytes second = {0xFF, 0x15, 0, 0, 0, 0, 0xC3};
+    fixtures::PutU32(second, 2, slot(0, 0) - 0x3006);
+    Bytes data(0x40, 0);
+    for (const auto& [at, text] :
+         {std::pair<int, std::string>{0x10, "Text for the project"}, {0x30, "A second text"}})
+        std::copy(text.begin(), text.end(), data.begin() + at);
+    fixtures::PeImage image;
+    image.Pe32Plus = true;
+    image.ImageBase = 0x140000000;
+    image.EntryPointRva = 0x1000;
+    image.Sections.push_back({".text", 0x1000, fixtures::PeCode, first});
+    image.Sections.push_back({"CODE2", 0x3000, fixtures::PeCode, second});
+    image.Sections.push_back({".idata", 0x5000, fixtures::PeData, imports.Data});
+    image.Sections.push_back({".data", 0x6000, fixtures::PeData, data});
+    image.ImportDirectoryRva = imports.DirectoryRva;
+    image.ImportDirectorySize = imports.DirectorySize;
+    return fixtures::BuildPe(image);
+}
+
 } // namespace zorbix::test

@@ -17,16 +17,19 @@ struct Instruction {
     bool Zero = false; // every byte 0: filler
 };
 
-// The code lines of a listing: ":0040100A 8BEC                    mov ebp, esp".
+// The code lines of a listing: ":0040100A 8BEC                    mov ebp, esp", or with a
+// 16-digit address in 64-bit listings.
 std::map<std::size_t, Instruction> ListingLines(const std::string& listing) {
     std::map<std::size_t, Instruction> lines;
     std::istringstream in(listing);
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() < 12 || line[0] != ':' || line[9] != ' ') continue;
-        const std::size_t address = std::stoul(line.substr(1, 8), nullptr, 16);
-        if (address == 0xFFFFFFFF) continue; // the trailer
-        std::size_t at = 10;
+        if (line.size() < 12 || line[0] != ':') continue;
+        const std::size_t digits = line[9] == ' ' ? 8 : line.size() > 20 && line[17] == ' ' ? 16 : 0;
+        if (digits == 0) continue;
+        const std::size_t address = std::stoull(line.substr(1, digits), nullptr, 16);
+        if (address == (digits == 8 ? 0xFFFFFFFFu : SIZE_MAX)) continue; // the trailer
+        std::size_t at = digits + 2;
         Instruction& i = lines[address];
         i.Zero = true;
         while (at + 1 < line.size() && std::isxdigit(static_cast<unsigned char>(line[at])) &&
