@@ -29,7 +29,9 @@ inline constexpr std::size_t LeHeaderSize = 172;
 inline constexpr std::size_t LeObjectRecordSize = 24;
 
 // Line offsets keep their marks in the top four bits, so the working file addresses 2^28 bytes.
+// 64-bit listings, whose lines are longer, keep 8 more bits of each offset apart and address 2^36.
 inline constexpr std::uint32_t LineOffsetMask = 0x0FFFFFFF;
 inline constexpr std::uint64_t MaxWorkingFileBytes = 1ull << 28;
+inline constexpr std::uint64_t MaxWorkingFileBytes64 = 1ull << 36;
 
 } // namespace zorbix

@@ -44,8 +44,8 @@ std::size_t ReadWorkingFile(ListingStore& st, std::uint64_t offset, char* dst, s
 std::uint64_t ReadLineRange(ListingStore& st, std::uint32_t first, std::uint32_t end, std::vector<char>& block) {
     block.clear();
     if (first >= end) return 0;
-    const std::uint64_t base = st.LineIndex[first] & LineOffsetMask;
-    const std::uint64_t last = (st.LineIndex[end - 1] & LineOffsetMask) + st.LineSizes[end - 1];
+    const std::uint64_t base = LineOffset(st, first);
+    const std::uint64_t last = LineOffset(st, end - 1) + st.LineSizes[end - 1];
     if (last <= base) return base;
     block.resize(static_cast<std::size_t>(last - base));
     block.resize(ReadWorkingFile(st, base, block.data(), block.size()));
@@ -53,7 +53,7 @@ std::uint64_t ReadLineRange(ListingStore& st, std::uint32_t first, std::uint32_t
 }
 
 BlockLine LineInBlock(const ListingStore& st, std::uint32_t n, std::uint64_t base, std::size_t blockSize) {
-    const std::uint64_t offset = st.LineIndex[n] & LineOffsetMask;
+    const std::uint64_t offset = LineOffset(st, n);
     if (offset < base || offset - base + st.LineSizes[n] > blockSize) return {};
     return {static_cast<std::uint32_t>(offset - base), st.LineSizes[n]};
 }
@@ -62,7 +62,7 @@ std::string_view ReadLinePrefix(ListingStore& st, std::uint32_t n, std::uint32_t
     buffer[0] = 0;
     if (n >= st.LinesStored) return {};
     count = std::min<std::uint32_t>(count, st.LineSizes[n]);
-    const std::size_t got = ReadWorkingFile(st, st.LineIndex[n] & LineOffsetMask, buffer.data(), count);
+    const std::size_t got = ReadWorkingFile(st, LineOffset(st, n), buffer.data(), count);
     buffer[got] = 0;
     return std::string_view(buffer.data(), got);
 }
@@ -73,7 +73,7 @@ std::string_view ReadLine(ListingStore& st, std::uint32_t n, LineBuffer& buffer)
 
 std::string_view LineCache::Prefix(std::uint32_t n, std::uint32_t count) {
     if (n >= St_.LinesStored) return {};
-    const std::uint64_t at = St_.LineIndex[n] & LineOffsetMask;
+    const std::uint64_t at = LineOffset(St_, n);
     const std::uint64_t length = std::min<std::uint32_t>(count, St_.LineSizes[n]);
     if (at < Base_ || at + length > Base_ + Filled_) {
         const std::uint64_t block = Block_.size();

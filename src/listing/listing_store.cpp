@@ -39,7 +39,8 @@ void NoteLoss(WorkingFileHandle& f, std::uint64_t from, int error) {
 int TryAllocateLineArrays(ListingStore& st, std::uint32_t budget) {
     const std::size_t lines = budget / 8;
     int failed = 0;
-    if (!st.LineIndex.Reset(lines))
+    // The offsets' high bits belong to the line index.
+    if (!st.LineIndex.Reset(lines) || !st.LineOffsetHigh.Reset(st.Kind == ListingKind::Flat64 ? lines : 0))
         failed = 1;
     else if (!st.LineSizes.Reset(lines))
         failed = 2;
@@ -49,7 +50,9 @@ int TryAllocateLineArrays(ListingStore& st, std::uint32_t budget) {
         st.LineIndex = {};
         st.LineSizes = {};
         st.LineColours = {};
+        st.LineOffsetHigh = {};
     }
+    st.TextLimit = st.LineOffsetHigh.empty() ? MaxWorkingFileBytes : MaxWorkingFileBytes64;
     return failed;
 }
 
@@ -180,6 +183,7 @@ bool AllocateLineArrays(ListingStore& st, Host& host, std::uint32_t codeBytes) {
     st.LineIndex = {};
     st.LineSizes = {};
     st.LineColours = {};
+    st.LineOffsetHigh = {};
     st.LinesStored = 0;
     std::uint64_t wanted = 5ull * codeBytes;
     std::uint32_t budget = static_cast<std::uint32_t>(std::min<std::uint64_t>(wanted, 0xFFFFFFF8u));
@@ -290,9 +294,9 @@ void WriteBlankLine(ListingStore& st) {
     if (st.LoadedFromProject) return;
     st.WriteOk = true;
     WorkingFileHandle& f = st.WorkingFile;
-    if (st.LineCount + st.ReservedLines >= st.MaxLines || f.Size + 2 > MaxWorkingFileBytes) return;
+    if (st.LineCount + st.ReservedLines >= st.MaxLines || f.Size + 2 > st.TextLimit) return;
     const std::uint32_t n = st.LineCount;
-    st.LineIndex[n] = static_cast<std::uint32_t>(f.Size);
+    SetLineOffset(st, n, f.Size, 0);
     st.LineSizes[n] = 0;
     st.LineCount = n + 1;
     st.LinesStored = std::max(st.LinesStored, st.LineCount);
@@ -305,7 +309,7 @@ void TruncateListing(ListingStore& st, std::uint32_t lineCount) {
     if (st.LoadedFromProject || lineCount >= st.LinesStored) return;
     WorkingFileHandle& f = st.WorkingFile;
     if (!FinishWrites(f)) st.WriteOk = false;
-    const std::uint64_t size = st.LineIndex[lineCount] & LineOffsetMask;
+    const std::uint64_t size = LineOffset(st, lineCount);
     const std::uint64_t flushed = FlushedBytes(f);
     if (size >= flushed) {
         f.PendingSize = static_cast<std::size_t>(size - flushed);
@@ -315,7 +319,7 @@ void TruncateListing(ListingStore& st, std::uint32_t lineCount) {
     }
     f.Size = size;
     for (std::uint32_t n = lineCount; n < st.LinesStored; ++n) {
-        st.LineIndex[n] = 0;
+        SetLineOffset(st, n, 0, 0);
         st.LineSizes[n] = 0;
         st.LineColours[n] = 0;
     }
@@ -336,7 +340,7 @@ std::uint32_t DropLostLines(ListingStore& st) {
     std::uint32_t low = 0, high = st.LinesStored;
     while (low < high) {
         const std::uint32_t n = low + (high - low) / 2;
-        const std::uint64_t end = std::uint64_t{st.LineIndex[n] & LineOffsetMask} + st.LineSizes[n] + 2;
+        const std::uint64_t end = LineOffset(st, n) + st.LineSizes[n] + 2;
         if (end <= f.LostFrom)
             low = n + 1;
         else

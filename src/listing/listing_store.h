@@ -65,6 +65,9 @@ struct ListingStore {
     ZeroedArray<std::uint32_t> LineIndex;
     ZeroedArray<std::uint8_t> LineSizes;
     ZeroedArray<std::uint16_t> LineColours;
+    // 64-bit listings only: bits 28 to 35 of each line's offset (LineOffset and SetLineOffset).
+    ZeroedArray<std::uint8_t> LineOffsetHigh;
+    std::uint64_t TextLimit = MaxWorkingFileBytes; // the bytes the offsets can address
     std::uint32_t LineCount = 0;
     std::uint32_t LinesStored = 0; // entries filled in the line arrays; the trailer runs past LineCount
     std::uint32_t ReservedLines = 0; // the last lines of the arrays, kept for a walk's trailer
@@ -85,7 +88,8 @@ struct ListingStore {
 // Clears what describes the previous listing; the working file is the load's to replace.
 void ResetListingForLoad(ListingStore& st);
 
-// Sizes the line arrays for a walk over codeBytes bytes of code. Shows its own message.
+// Sizes the line arrays for a walk over codeBytes bytes of code, with the wider offsets of a
+// 64-bit listing when Kind says so. Shows its own message.
 bool AllocateLineArrays(ListingStore& st, Host& host, std::uint32_t codeBytes);
 
 // Creates the working file exclusively under a unique hidden name in WorkingFileFolder, or when
@@ -147,6 +151,16 @@ inline void AppendLineEnd(WorkingFileHandle& f, std::size_t count) {
     f.Size += count + 2;
 }
 
+// Where line n starts in the working file, and where it is set to start (with its marks).
+inline std::uint64_t LineOffset(const ListingStore& st, std::uint32_t n) {
+    const std::uint64_t low = st.LineIndex[n] & LineOffsetMask;
+    return st.LineOffsetHigh.empty() ? low : low | (std::uint64_t{st.LineOffsetHigh[n]} << 28);
+}
+inline void SetLineOffset(ListingStore& st, std::uint32_t n, std::uint64_t offset, std::uint32_t marks) {
+    st.LineIndex[n] = static_cast<std::uint32_t>(offset & LineOffsetMask) | marks;
+    if (!st.LineOffsetHigh.empty()) st.LineOffsetHigh[n] = static_cast<std::uint8_t>(offset >> 28);
+}
+
 [[gnu::always_inline]] inline void CommitLine(ListingStore& st, std::size_t length) {
     if (st.LoadedFromProject) return;
     length = std::min(length, MaxLineLength);
@@ -155,7 +169,7 @@ inline void AppendLineEnd(WorkingFileHandle& f, std::size_t count) {
     const std::uint32_t n = st.LineCount;
     // Never index past the arrays (nor into the room kept for the trailer) or past the offsets
     // the index can hold.
-    if (n + st.ReservedLines >= st.MaxLines || f.Size + length + 2 > MaxWorkingFileBytes) {
+    if (n + st.ReservedLines >= st.MaxLines || f.Size + length + 2 > st.TextLimit) {
         st.StringRefPending = false;
         return;
     }
@@ -163,7 +177,7 @@ inline void AppendLineEnd(WorkingFileHandle& f, std::size_t count) {
     if (st.ImportRefPending) marks |= ImportRefMark;
     if (st.ExportLinePending) marks |= ExportMark;
     if (st.StringRefPending) marks |= StringRefMark;
-    st.LineIndex[n] = static_cast<std::uint32_t>(f.Size) | marks;
+    SetLineOffset(st, n, f.Size, marks);
     st.LineSizes[n] = static_cast<std::uint8_t>(length);
     if (marks != 0) st.LineColours[n] = static_cast<std::uint16_t>((length & 0xFF) << 8);
     st.LineCount = n + 1;
@@ -178,9 +192,10 @@ inline void AppendLineEnd(WorkingFileHandle& f, std::size_t count) {
 inline constexpr std::uint32_t TrailerLines = 200;
 
 // True when a walk must stop: TrailerLines short of MaxLines, or the text within a megabyte
-// (room for one instruction's lines and the trailer) of the 2^28 bytes that line offsets address.
+// (room for one instruction's lines and the trailer) of the TextLimit bytes that line offsets
+// address.
 inline bool ListingNearCapacity(const ListingStore& st) {
-    return st.LineCount + TrailerLines >= st.MaxLines || st.WorkingFile.Size + (1u << 20) >= MaxWorkingFileBytes;
+    return st.LineCount + TrailerLines >= st.MaxLines || st.WorkingFile.Size + (1u << 20) >= st.TextLimit;
 }
 
 } // namespace zorbix

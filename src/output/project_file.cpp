@@ -214,7 +214,7 @@ ProjectFault ReadLines(Cursor& c, ListingStore& st, std::uint32_t lineCount) {
     const std::uint8_t* sizes = nullptr;
     if (!c.Bytes(sized, sizes)) return ProjectFault::CutShort;
     const std::uint64_t fileSize = st.WorkingFile.Size;
-    if (fileSize > MaxWorkingFileBytes) return ProjectFault::ListingDoesNotMatch;
+    if (fileSize > st.TextLimit) return ProjectFault::ListingDoesNotMatch;
     std::uint64_t offset = 0, stored = sized;
     for (std::uint64_t n = 0; n < sized; ++n) {
         if (stored == sized && n >= lineCount && offset == fileSize) stored = n;
@@ -223,7 +223,7 @@ ProjectFault ReadLines(Cursor& c, ListingStore& st, std::uint32_t lineCount) {
             continue;
         }
         if (n >= st.MaxLines) return ProjectFault::TooManyLines;
-        st.LineIndex[n] = static_cast<std::uint32_t>(offset);
+        SetLineOffset(st, static_cast<std::uint32_t>(n), offset, 0);
         st.LineSizes[n] = sizes[n];
         offset += sizes[n] + 2u;
         if (offset > fileSize) return ProjectFault::ListingDoesNotMatch;
@@ -280,7 +280,7 @@ bool LineEndsInPlace(ListingStore& st) {
     for (std::uint64_t k = 0; k <= SampledLineEnds; ++k) {
         const auto n = static_cast<std::uint32_t>((st.LinesStored - 1u) * k / SampledLineEnds);
         const std::size_t length = st.LineSizes[n];
-        if (ReadWorkingFile(st, st.LineIndex[n] & LineOffsetMask, line.data(), length + 2) !=
+        if (ReadWorkingFile(st, LineOffset(st, n), line.data(), length + 2) !=
             length + 2)
             return false;
         if (line[length] != '\r' || line[length + 1] != '\n') return false;

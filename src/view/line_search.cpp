@@ -45,8 +45,7 @@ std::size_t FindInLine(std::string_view line, std::string_view text, bool whole)
     return std::string_view::npos;
 }
 
-std::uint64_t Offset(const ListingStore& st, std::uint32_t n) { return st.LineIndex[n] & LineOffsetMask; }
-std::uint64_t EndOf(const ListingStore& st, std::uint32_t n) { return Offset(st, n) + st.LineSizes[n]; }
+std::uint64_t EndOf(const ListingStore& st, std::uint32_t n) { return LineOffset(st, n) + st.LineSizes[n]; }
 bool Marked(const ListingStore& st, std::uint32_t n, std::uint32_t mask) {
     return mask == 0 || (st.LineIndex[n] & mask) != 0;
 }
@@ -60,7 +59,7 @@ struct Block {
 
     // Empty for a line the file could not give in full.
     std::string_view LineText(const ListingStore& st, std::uint32_t n) const {
-        const std::uint64_t from = Offset(st, n) - Base;
+        const std::uint64_t from = LineOffset(st, n) - Base;
         if (from + st.LineSizes[n] > Size) return {};
         return {Text.data() + from, st.LineSizes[n]};
     }
@@ -69,7 +68,7 @@ struct Block {
         std::uint32_t low = First, high = End; // the line lies in [low, high)
         while (high - low > 1) {
             const std::uint32_t middle = low + (high - low) / 2;
-            if (Offset(st, middle) - Base <= at) low = middle;
+            if (LineOffset(st, middle) - Base <= at) low = middle;
             else high = middle;
         }
         return low;
@@ -77,7 +76,7 @@ struct Block {
 };
 
 void ReadBlock(ListingStore& st, Block& b, bool fold) {
-    b.Base = Offset(st, b.First);
+    b.Base = LineOffset(st, b.First);
     const std::size_t bytes = static_cast<std::size_t>(EndOf(st, b.End - 1) - b.Base);
     if (b.Text.size() < bytes) b.Text.resize(bytes);
     b.Size = ReadWorkingFile(st, b.Base, b.Text.data(), bytes);
@@ -86,11 +85,11 @@ void ReadBlock(ListingStore& st, Block& b, bool fold) {
 
 // The block from line first on, as far as the lines lie in order within BlockBytes.
 std::uint32_t BlockEndFrom(const ListingStore& st, std::uint32_t first, std::uint32_t stop) {
-    const std::uint64_t base = Offset(st, first);
+    const std::uint64_t base = LineOffset(st, first);
     std::uint64_t next = EndOf(st, first);
     std::uint32_t end = first + 1;
     for (; end < stop; ++end) {
-        if (Offset(st, end) < next || EndOf(st, end) - base > BlockBytes) break;
+        if (LineOffset(st, end) < next || EndOf(st, end) - base > BlockBytes) break;
         next = EndOf(st, end);
     }
     return end;
@@ -99,11 +98,11 @@ std::uint32_t BlockEndFrom(const ListingStore& st, std::uint32_t first, std::uin
 // The block that ends with line last, reaching back as far as BlockEndFrom would reach forward.
 std::uint32_t BlockStartTo(const ListingStore& st, std::uint32_t last) {
     const std::uint64_t end = EndOf(st, last);
-    std::uint64_t previous = Offset(st, last);
+    std::uint64_t previous = LineOffset(st, last);
     std::uint32_t first = last;
     for (; first > 0; --first) {
-        if (EndOf(st, first - 1) > previous || end - Offset(st, first - 1) > BlockBytes) break;
-        previous = Offset(st, first - 1);
+        if (EndOf(st, first - 1) > previous || end - LineOffset(st, first - 1) > BlockBytes) break;
+        previous = LineOffset(st, first - 1);
     }
     return first;
 }
@@ -125,7 +124,7 @@ std::optional<Hit> ScanWholeBlock(const ListingStore& st, const Block& b, std::s
         const auto h = static_cast<std::size_t>(static_cast<const char*>(at) - b.Text.data());
         const std::uint32_t n = b.LineAt(st, h);
         const std::string_view line = b.LineText(st, n);
-        const std::size_t column = h - static_cast<std::size_t>(Offset(st, n) - b.Base);
+        const std::size_t column = h - static_cast<std::size_t>(LineOffset(st, n) - b.Base);
         if (!line.empty() && column + text.size() <= line.size() && (!whole || WholeAt(line, column, text))) {
             found = Hit{n, column};
             if (down) break;

@@ -230,6 +230,46 @@ TEST(LineArrays, BudgetIsFiveBytesPerCodeByteWithAMinimum) {
     EXPECT_EQ(host.StatusTexts.back(), "Allocating Memory (2000000 Bytes)");
 }
 
+TEST(LineArrays, A64BitListingAddressesTextPastTwoToThe28Bytes) {
+    TempDir dir;
+    ScriptedHost host;
+    for (ListingKind kind : {ListingKind::Flat64, ListingKind::Flat32}) {
+        ListingStore st;
+        st.Kind = kind;
+        ASSERT_TRUE(AllocateLineArrays(st, host, 0));
+        ASSERT_TRUE(CreateWorkingFile(st));
+        const bool wide = kind == ListingKind::Flat64;
+        EXPECT_EQ(st.LineOffsetHigh.size(), wide ? st.LineIndex.size() : 0u);
+        WriteLine(st, "first");
+        // The file jumps to just below 2^28 bytes; the bytes between are a hole in it.
+        FlushWorkingFile(st);
+        st.WorkingFile.Size = MaxWorkingFileBytes - 4;
+        st.ImportRefPending = true;
+        WriteLine(st, "straddles");
+        st.ImportRefPending = false;
+        WriteLine(st, "past");
+        if (!wide) {
+            // Offsets of 28 bits: neither line is taken, and the walk stops short of the limit.
+            EXPECT_EQ(st.LineCount, 1u);
+            EXPECT_TRUE(ListingNearCapacity(st));
+            DeleteWorkingFile(st);
+            continue;
+        }
+        ASSERT_EQ(st.LineCount, 3u);
+        EXPECT_FALSE(ListingNearCapacity(st));
+        EXPECT_EQ(LineOffset(st, 1), MaxWorkingFileBytes - 4);
+        EXPECT_EQ(LineOffset(st, 2), MaxWorkingFileBytes + 7);
+        EXPECT_EQ(LineMarks(st, 1), ImportRefMark); // the offset's bits stay out of the marks
+        EXPECT_EQ(LineMarks(st, 2), 0u);
+        LineBuffer buffer;
+        EXPECT_EQ(ReadLine(st, 1, buffer), "straddles");
+        EXPECT_EQ(ReadLine(st, 2, buffer), "past");
+        TruncateListing(st, 2);
+        EXPECT_EQ(st.WorkingFile.Size, MaxWorkingFileBytes + 7);
+        DeleteWorkingFile(st);
+    }
+}
+
 TEST(WorkingFile, NeverTouchesAFileItDidNotCreateAndIsRemovedAfterwards) {
     TempDir dir;
     dir.Write("winsys", {'k', 'e', 'e', 'p'});
