@@ -36,8 +36,9 @@ void WritePart(const std::filesystem::path& path, int part, int parts) {
     if (part == 0) out << "int main(int argc, char** argv) { return fn_0(argc, 0); }\n";
 }
 
-// The program of parts parts, built once as name.exe in the folder name_program.
-std::filesystem::path GeneratedProgram(int parts, const std::string& name) {
+// The program of parts parts, built once by compiler as name.exe in the folder name_program.
+std::filesystem::path GeneratedProgram(int parts, const std::string& name,
+                                       const std::string& compiler = "i686-w64-mingw32-gcc") {
     const std::filesystem::path dir =
         std::filesystem::path(ZORBIX_BENCH_BINARY_DIR) / (name + "_program");
     const std::filesystem::path exe = dir / (name + ".exe");
@@ -47,8 +48,8 @@ std::filesystem::path GeneratedProgram(int parts, const std::string& name) {
         WritePart(dir / ("part" + std::to_string(p) + ".c"), p, parts);
     const std::string compile =
         "cd '" + dir.string() +
-        "' && ls part*.c | xargs -P 8 -n 1 i686-w64-mingw32-gcc -O1 -fno-inline "
-        "-mno-accumulate-outgoing-args -w -c && i686-w64-mingw32-gcc -o '" +
+        "' && ls part*.c | xargs -P 8 -n 1 " + compiler + " -O1 -fno-inline "
+        "-mno-accumulate-outgoing-args -w -c && " + compiler + " -o '" +
         exe.string() + "' part*.o -luser32";
     if (std::system(compile.c_str()) != 0) std::filesystem::remove(exe);
     return exe;
@@ -62,6 +63,10 @@ std::filesystem::path LargeProgram() {
 
 std::filesystem::path MidProgram() {
     return GeneratedProgram(10, "mid");
+}
+
+std::filesystem::path LargeProgram64() {
+    return GeneratedProgram(40, "large64", "x86_64-w64-mingw32-gcc");
 }
 
 } // namespace zorbix::bench

@@ -11,4 +11,7 @@ std::filesystem::path LargeProgram();
 // A program of the same kind with about 1 MB of code (10 parts of the large one's 40).
 std::filesystem::path MidProgram();
 
+// The large program's source built by the x86-64 cross compiler: a PE32+ image.
+std::filesystem::path LargeProgram64();
+
 } // namespace zorbix::bench

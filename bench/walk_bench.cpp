@@ -1,6 +1,8 @@
 // The product's main job on a large real program: the full listing of a MinGW-built program
-// with some megabytes of code, written to the working file. GNU objdump disassembles the same
-// file in the same run for comparison, and the batch tool is timed on it as a whole process.
+// with some megabytes of code, written to the working file, as 32-bit code and, built by the
+// x86-64 compiler from the same source, as 64-bit code. GNU objdump disassembles the same files
+// in the same run for comparison, and the batch tool is timed on the 32-bit one as a whole
+// process.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -30,16 +33,17 @@ double Seconds(const std::string& command) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// objdump's time on the same file, measured once per run.
+// objdump's time on a file, measured once per file and run.
 double ObjdumpSeconds(const std::filesystem::path& exe) {
-    static const double seconds = Seconds("objdump -d -M intel '" + exe.string() + "' >/dev/null");
-    return seconds;
+    static std::map<std::filesystem::path, double> seconds;
+    auto [it, added] = seconds.try_emplace(exe, 0.0);
+    if (added) it->second = Seconds("objdump -d -M intel '" + exe.string() + "' >/dev/null");
+    return it->second;
 }
 
-void WalkLargeProgram(benchmark::State& state) {
-    const std::filesystem::path exe = bench::LargeProgram();
+void WalkProgram(benchmark::State& state, const std::filesystem::path& exe, const char* compiler) {
     if (!std::filesystem::exists(exe)) {
-        state.SkipWithError("the large program could not be built (is i686-w64-mingw32-gcc installed?)");
+        state.SkipWithError((std::string("the program could not be built (is ") + compiler + " installed?)").c_str());
         return;
     }
     const double objdump = ObjdumpSeconds(exe);
@@ -70,7 +74,16 @@ void WalkLargeProgram(benchmark::State& state) {
     state.counters["objdump_s"] = objdump;
     state.counters["x_faster_than_objdump"] = objdump > 0 ? objdump / perIteration : 0;
 }
+
+void WalkLargeProgram(benchmark::State& state) {
+    WalkProgram(state, bench::LargeProgram(), "i686-w64-mingw32-gcc");
+}
 BENCHMARK(WalkLargeProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void WalkLargeProgram64(benchmark::State& state) {
+    WalkProgram(state, bench::LargeProgram64(), "x86_64-w64-mingw32-gcc");
+}
+BENCHMARK(WalkLargeProgram64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The batch tool as a whole process, with its own peak memory.
 void BatchToolLargeProgram(benchmark::State& state) {
