@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "analysis/le_reader.h"
-#include "base/hex_text.h"
 #include "decoder/code_bytes.h"
 #include "decoder/decoder.h"
 #include "decoder/text.h"

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "analysis/image_tables.h"
+#include "base/hex_text.h"
 
 namespace zorbix {
 
@@ -18,6 +19,16 @@ std::string HexAddress(ListingKind kind, std::uint64_t address) {
     else
         std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(address));
     return text;
+}
+
+std::string FlatAddressField(const ImageTables& image, std::uint32_t address) {
+    return ":" + HexAddress(KindOfListing(image), image.ImageBase64 + address);
+}
+
+std::uint32_t FlatFieldAddress(const ImageTables& image, std::string_view field) {
+    bool error = false;
+    if (field.size() <= AddressFieldWidth(ListingKind::Flat32)) return HexTextToNumber(field.substr(1), error);
+    return static_cast<std::uint32_t>(HexTextToNumber64(field.substr(1), error) - image.ImageBase64);
 }
 
 } // namespace zorbix

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace zorbix {
 
@@ -41,5 +42,10 @@ inline constexpr std::size_t TextColumn(ListingKind kind) {
 // A flat address in upper-case hexadecimal with the kind's number of digits: "%08X" of its low
 // 32 bits, or "%016llX".
 std::string HexAddress(ListingKind kind, std::uint64_t address);
+
+// Flat listings' walk addresses (RVAs in 64-bit listings) and their address fields (":" and the
+// digits): the field of an address, with the 64-bit base added, and the address of a field.
+std::string FlatAddressField(const ImageTables& image, std::uint32_t address);
+std::uint32_t FlatFieldAddress(const ImageTables& image, std::string_view field);
 
 } // namespace zorbix

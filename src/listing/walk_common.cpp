@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/hex_text.h"
 #include "decoder/code_bytes.h"
 #include "decoder/text.h"
 #include "listing/listing_reader.h"
@@ -17,12 +16,6 @@ std::uint32_t ReadCodeRegion(InputData& in, const ImageTables& image) {
     std::uint32_t got = ReadInput(in, image.CodeFileOffset, image.RawImageSize);
     std::fill(in.FileBuffer.begin() + got, in.FileBuffer.end(), 0);
     return got;
-}
-
-std::uint32_t FlatFieldAddress(const ImageTables& image, std::string_view field) {
-    bool error = false;
-    if (field.size() <= AddressFieldWidth(ListingKind::Flat32)) return HexTextToNumber(field.substr(1), error);
-    return static_cast<std::uint32_t>(HexTextToNumber64(field.substr(1), error) - image.ImageBase64);
 }
 
 void WriteDataByteLine(ListingStore& st, std::uint64_t address, std::uint8_t byte) {

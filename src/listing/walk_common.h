@@ -112,9 +112,6 @@ inline std::size_t ComposeInstructionLine(char* out, std::string_view addressFie
     return ComposeLineAfterAddress(out, n, c, first, last, text);
 }
 
-// The walk's address (an RVA in 64-bit listings) of the address field of a flat listing's line.
-std::uint32_t FlatFieldAddress(const ImageTables& image, std::string_view field);
-
 // A data byte line of a flat listing: the address field of the kind (with address already
 // printed, any 64-bit base added), the byte, 22 spaces and "db" with the byte again.
 void WriteDataByteLine(ListingStore& st, std::uint64_t address, std::uint8_t byte);

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "listing/code_walk.h"
+#include "listing/listing_kind.h"
 #include "listing/listing_reader.h"
-#include "listing/walk_common.h"
 
 namespace zorbix {
 
@@ -27,8 +27,7 @@ std::uint32_t NextAddressLine(ListingStore& st, std::uint32_t n, std::uint32_t e
 // end line carries the highest address and does not count.
 void FindSecondObjectStart(WalkRecords& s) {
     ListingStore& st = s.Listing;
-    const std::string key =
-        ":" + HexAddress(st.Kind, s.Image.ImageBase64 + s.Image.ImageBase + s.Image.SecondCodeRva);
+    const std::string key = FlatAddressField(s.Image, s.Image.ImageBase + s.Image.SecondCodeRva);
     const std::uint32_t end = std::min(st.LineCount, st.LinesStored);
     LineBuffer buffer;
     std::string_view field;
