@@ -68,9 +68,11 @@ struct GotoPageData {
     std::string PageText;
 };
 
-// Data transfer of the 32-bit Goto Code Location dialog: the address in hexadecimal.
+// Data transfer of the 32-bit Goto Code Location dialog: the address in hexadecimal. For a
+// 64-bit listing the dialog takes 16 digits and names itself "(64 Bit)".
 struct GotoLineData {
     std::string OffsetText;
+    bool Listing64 = false;
 };
 
 // Data transfer of the 16-bit Goto Code Location dialog: offset in hexadecimal, segment in decimal.

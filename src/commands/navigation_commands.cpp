@@ -15,12 +15,6 @@ namespace {
 // Where the pointer goes after a goto, so it does not hide the line brought to the top.
 constexpr int PointerNudge = 26;
 
-std::string Hex8(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", value);
-    return text;
-}
-
 void ErrorMessage(CommandContext& c, const std::string& text) {
     c.Ui.Beep();
     ShowMessage(c.Ui, "Error", text);
@@ -31,26 +25,32 @@ std::optional<std::string> TopLineTarget(const DisassemblyState& s, Transfer kin
     return TransferTarget(s.View.TopLineText, s.Image, kind);
 }
 
+// Flat listings. A 64-bit listing's addresses are RVAs: the dialog shows and takes them with the
+// 64-bit base, in 16 digits, and they are clamped before the base is taken off again.
 void GotoLocation32(CommandContext& c) {
     DisassemblyState& s = c.State;
     WalkState& w = s.Walk;
-    const std::string shown = Hex8(w.CodeLocationAddress);
+    const ListingKind kind = s.Listing.Kind;
+    const std::uint64_t base = s.Image.ImageBase64;
+    const std::string shown = HexAddress(kind, base + w.CodeLocationAddress);
     for (;;) {
-        GotoLineData dialog{shown};
+        GotoLineData dialog{shown, kind == ListingKind::Flat64};
         if (c.Ui.GotoLineDialog(dialog) != Answer::Ok) return;
         bool error = false;
-        w.CodeLocationAddress = HexTextToNumber(dialog.OffsetText, error);
+        const std::uint64_t typed = kind == ListingKind::Flat64 ? HexTextToNumber64(dialog.OffsetText, error)
+                                                                : HexTextToNumber(dialog.OffsetText, error);
         if (error) {
             ErrorMessage(c, "Code Offset Entry " + dialog.OffsetText + " Is An Invalid Hex Number");
             continue;
         }
+        std::uint64_t v = std::max(typed, base + w.CodeStartAddress);
+        if (v > base + s.Listing.WalkEndAddress) v = base + s.Listing.WalkEndAddress;
+        w.CodeLocationAddress = static_cast<std::uint32_t>(v - base);
         std::uint32_t& a = w.CodeLocationAddress;
-        a = std::max(a, w.CodeStartAddress);
-        if (a > s.Listing.WalkEndAddress) a = s.Listing.WalkEndAddress;
         if (a > w.FirstObjectLastAddress && a < w.SecondObjectStartAddress) a = w.FirstObjectLastAddress;
         c.Ui.MovePointerDown(PointerNudge);
         s.Navigation.NearestMode = true;
-        GotoCodeAddress(NavigationOf(s), c.Ui, ":" + Hex8(a));
+        GotoCodeAddress(NavigationOf(s), c.Ui, FlatAddressField(s.Image, a));
         return;
     }
 }

@@ -62,7 +62,8 @@ GotoPageDialog::GotoPageDialog(QWidget* parent, GotoPageData& data)
     : EntryDialog(parent, "Goto Page", "", {{"Page #", 6, &data.PageText}}) {}
 
 GotoLineDialog::GotoLineDialog(QWidget* parent, GotoLineData& data)
-    : EntryDialog(parent, "Goto Code Location (32 Bit)", Explanation32, {{"Code Offset (Hex)", 8, &data.OffsetText}}) {}
+    : EntryDialog(parent, data.Listing64 ? "Goto Code Location (64 Bit)" : "Goto Code Location (32 Bit)", Explanation32,
+                  {{"Code Offset (Hex)", data.Listing64 ? 16 : 8, &data.OffsetText}}) {}
 
 GotoNELineDialog::GotoNELineDialog(QWidget* parent, GotoNELineData& data)
     : EntryDialog(parent, "Goto Code Location (16 Bit)", Explanation16,

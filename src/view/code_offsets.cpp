@@ -5,6 +5,7 @@
 #include "analysis/detect.h"
 #include "analysis/ne_reader.h"
 #include "base/hex_text.h"
+#include "listing/listing_kind.h"
 #include "view/status_text.h"
 
 namespace zorbix {
@@ -36,7 +37,8 @@ std::uint32_t CodeAddressToFileOffset(const ImageTables& image, const WalkState&
 
 std::optional<CodeLineAddress> CodeLineAddressOf(const ImageTables& image, std::string_view line) {
     if (line.empty() || line[0] != ':') return std::nullopt;
-    if (!IsListing16(image)) return CodeLineAddress{0, HexValue(line.substr(1, 8))};
+    const ListingKind kind = KindOfListing(image);
+    if (kind != ListingKind::Seg16) return CodeLineAddress{0, FlatFieldAddress(image, line.substr(0, AddressFieldWidth(kind)))};
     // ":SSSS.OOOO": segment in decimal, offset in hexadecimal.
     if (line.size() < 10 || line[5] != '.') return std::nullopt;
     const std::optional<std::uint32_t> segment = DecimalValue(line.substr(1, 4));
@@ -66,8 +68,10 @@ std::optional<std::uint32_t> SegmentOffsetToFileOffset(const ImageTables& image,
 std::string TopLineAddressPart(const ImageTables& image, const WalkState& walk, std::string_view top) {
     const std::optional<CodeLineAddress> address = CodeLineAddressOf(image, top);
     if (!address) return {};
-    if (!IsListing16(image))
-        return AddressPartText(top.substr(1, 8), CodeAddressToFileOffset(image, walk, address->Offset));
+    if (!IsListing16(image)) {
+        const std::string_view digits = top.substr(1, AddressDigits(KindOfListing(image)));
+        return AddressPartText(digits, CodeAddressToFileOffset(image, walk, address->Offset));
+    }
     const std::optional<std::uint32_t> offset = SegmentOffsetToFileOffset(image, address->Segment, address->Offset);
     return offset ? AddressPartText(top.substr(1, 9), *offset) : std::string();
 }

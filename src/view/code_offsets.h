@@ -11,15 +11,15 @@
 
 namespace zorbix {
 
-// The file offset of a code address of a 32-bit listing; one in the second code object counts
-// from that object's place in the file.
+// The file offset of a code address of a flat listing (an RVA in 64-bit listings); one in the
+// second code object counts from that object's place in the file.
 std::uint32_t CodeAddressToFileOffset(const ImageTables& image, const WalkState& walk, std::uint32_t address);
 
 // NE files and raw code taken as 16-bit code have 16-bit listings: segment.offset addresses.
 inline bool IsListing16(const ImageTables& image) { return image.IsNE || image.Is16BitBinary; }
 
-// The address field of a code line: the segment number (16-bit listings; 0 in 32-bit ones) and
-// the offset in it, or the 32-bit address.
+// The address field of a code line: the segment number (16-bit listings; 0 in flat ones) and
+// the offset in it, or the flat address (an RVA in 64-bit listings).
 struct CodeLineAddress {
     std::uint32_t Segment = 0;
     std::uint32_t Offset = 0;

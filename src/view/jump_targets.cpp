@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "base/hex_text.h"
+#include "listing/listing_kind.h"
 
 namespace zorbix {
 
 namespace {
-
-constexpr std::size_t TextColumn = 34;
 
 bool IsUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -20,12 +19,13 @@ bool IsSegmentAddress(std::string_view text) {
     return text.size() == 9 && AllOf(text.substr(0, 4), IsDigit) && text[4] == '.' && AllOf(text.substr(5), IsUpperHex);
 }
 
-bool InCode(const ImageTables& image, std::uint32_t target) {
-    const std::uint64_t v = target;
-    const std::uint64_t start = std::uint64_t{image.ImageBase} + image.CodeRva;
+// v is the address as printed: in 64-bit listings the 64-bit base is part of it.
+bool InCode(const ImageTables& image, std::uint64_t v) {
+    const std::uint64_t base = image.ImageBase64 + image.ImageBase;
+    const std::uint64_t start = base + image.CodeRva;
     const std::uint64_t end = start + image.CodeSize;
     if (v >= end && image.HasSecondCodeObject) {
-        const std::uint64_t second = std::uint64_t{image.ImageBase} + image.SecondCodeRva;
+        const std::uint64_t second = base + image.SecondCodeRva;
         return v >= second && v < second + image.SecondCodeSize;
     }
     return v >= start && v < end;
@@ -35,16 +35,17 @@ bool InCode(const ImageTables& image, std::uint32_t target) {
 
 std::optional<std::string> TransferTarget(std::string_view line, const ImageTables& image, Transfer kind) {
     const std::string_view mnemonic = kind == Transfer::Jump ? "j" : "call";
-    if (line.empty() || line[0] != ':' || line.size() <= TextColumn ||
-        line.substr(TextColumn, mnemonic.size()) != mnemonic)
+    const ListingKind listing = KindOfListing(image);
+    const std::size_t column = TextColumn(listing);
+    if (line.empty() || line[0] != ':' || line.size() <= column || line.substr(column, mnemonic.size()) != mnemonic)
         return std::nullopt;
-    const std::size_t space = line.find(' ', TextColumn);
+    const std::size_t space = line.find(' ', column);
     if (space == std::string_view::npos) return std::nullopt;
     const std::string_view operand = line.substr(space + 1);
-    if (!image.IsNE && !image.Is16BitBinary) {
-        if (operand.size() != 8 || !AllOf(operand, IsUpperHex)) return std::nullopt;
+    if (listing != ListingKind::Seg16) {
+        if (operand.size() != AddressDigits(listing) || !AllOf(operand, IsUpperHex)) return std::nullopt;
         bool error = false;
-        if (!InCode(image, HexTextToNumber(operand, error))) return std::nullopt;
+        if (!InCode(image, HexTextToNumber64(operand, error))) return std::nullopt;
         return std::string(operand);
     }
     if (operand.size() == 4 && AllOf(operand, IsUpperHex)) {

@@ -11,7 +11,8 @@ namespace zorbix {
 
 enum class Transfer { Jump, Call };
 
-// The address text to go to: 8 hex digits in 32-bit listings, within a code object; "SSSS.OOOO"
+// The address text to go to: 8 hex digits in 32-bit listings, 16 in 64-bit ones (the text at
+// column 42), within a code object; "SSSS.OOOO"
 // in 16-bit listings, for a 4-digit offset in the line's own segment or a segment.offset operand
 // (written with or without the "h" of a relocated target). None for any other line: memory and
 // register operands, far pointers with a selector, targets outside the code.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/hex_text.h"
+#include "listing/listing_kind.h"
 #include "listing/listing_reader.h"
 #include "view/pages.h"
 #include "view/scrolling.h"
@@ -19,9 +20,9 @@ std::uint32_t Lookup32(NavigationRecords r, std::string_view text) {
     const std::uint32_t found = FindAddressLineAtOrBelow32(r.Listing, text);
     if (found != 0) {
         LineBuffer buffer;
-        const std::string_view field = ReadLinePrefix(r.Listing, found - 1, 9, buffer);
-        bool error = false;
-        if (field.size() == 9) r.Walk.CodeLocationAddress = HexTextToNumber(field.substr(1), error);
+        const std::uint32_t width = AddressFieldWidth(r.Listing.Kind);
+        const std::string_view field = ReadLinePrefix(r.Listing, found - 1, width, buffer);
+        if (field.size() == width) r.Walk.CodeLocationAddress = FlatFieldAddress(r.Image, field);
     }
     return found;
 }

@@ -51,9 +51,10 @@ std::optional<std::uint32_t> CodeSegmentLength(const ImageTables& image, const W
 std::optional<std::uint32_t> SegmentLineEstimate(const ImageTables& image, const WalkState& walk,
                                                  std::uint32_t lineCount, std::uint32_t s, std::uint32_t offset);
 
-// Finds the line of a code address text (":%08X", or ":%04lu.%04X" in 16-bit listings), marks it
-// and brings it to the top. In NearestMode a missing address takes the greatest one below it
-// (32-bit) or the nearest one (16-bit), and the dialog's next values follow. False, after
+// Finds the line of a code address text (":%08X", ":%016llX" in 64-bit listings, ":%04lu.%04X" in
+// 16-bit listings), marks it and brings it to the top. In NearestMode a missing address takes the
+// greatest one below it (flat listings) or the nearest one (16-bit), and the dialog's next values
+// follow. False, after
 // "Call/Jump Unsuccessful", when no line is found.
 bool GotoCodeAddress(NavigationRecords r, Host& host, std::string_view text);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "listing/listing_kind.h"
 #include "listing/listing_reader.h"
 #include "view/line_search.h"
 
@@ -67,10 +68,9 @@ std::optional<std::uint32_t> ExportSearchStart(NavigationRecords r, std::uint32_
     const std::uint32_t address = r.Image.ExportAddresses[index];
     char key[16];
     std::uint32_t found = 0;
-    std::uint32_t width = 9;
+    std::uint32_t width = AddressFieldWidth(r.Listing.Kind);
     if (!Is16BitListing(r.Image)) {
-        std::snprintf(key, sizeof key, ":%08X", address);
-        found = FindAddressLine32(r.Listing, key);
+        found = FindAddressLine32(r.Listing, FlatAddressField(r.Image, address));
     } else {
         const std::uint32_t segment = address >> 16, offset = address & 0xFFFF;
         const std::optional<std::uint32_t> start =

@@ -1,6 +1,6 @@
-// Navigation and the lists on real listings: a MinGW-built program and a built NE image are
-// opened as the Open command opens them; an import's every call is found in turn, and a call is
-// followed and come back from.
+// Navigation and the lists on real listings: MinGW-built programs (32-bit and 64-bit) and a built
+// NE image are opened as the Open command opens them; an import's every call is found in turn,
+// and a call is followed and come back from.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include "commands/file_commands.h"
 #include "commands/search_commands.h"
 #include "support/load_helper.h"
+#include "view/code_offsets.h"
 #include "view/navigation.h"
 
 namespace zorbix {
@@ -109,6 +110,70 @@ TEST_F(OpenedProgram, AMinGWProgramsImportReferencesAndACall) {
     ASSERT_FALSE(calls.empty());
     const std::string& line = Lines[calls.front()];
     FollowCallAndReturn(calls.front(), line.substr(line.size() - 8));
+}
+
+TEST_F(OpenedProgram, A64BitProgramsImportsCallsJumpsGotoAndStatus) {
+    const std::string program = std::string(ZORBIX_MINGW64_DIR) + "/console.exe";
+    ASSERT_TRUE(std::filesystem::exists(program)) << ZORBIX_MINGW64_MISSING;
+    std::filesystem::copy_file(program, Dir.Path() / "console.exe");
+    Open((Dir.Path() / "console.exe").string());
+    ASSERT_EQ(s.Listing.Kind, ListingKind::Flat64);
+    const std::uint64_t base = s.Image.ImageBase64;
+    ASSERT_GT(base, 0xFFFFFFFFu);
+
+    ASSERT_TRUE(RunCommand(c, CommandId::Imports));
+    const std::vector<std::uint32_t> references = LinesMatching(std::regex("^\\* Reference To: malloc, "));
+    ASSERT_GE(references.size(), 2u);
+    for (std::uint32_t expected : {references[0], references[1]}) EXPECT_EQ(Pick(ListWindow::Imports, "malloc"), expected);
+
+    // A direct call and a jump within the code: 16-digit targets, the text at column 42.
+    const std::vector<std::uint32_t> calls =
+        LinesMatching(std::regex("^:[0-9A-F]{16} E8[0-9A-F]{8} +call [0-9A-F]{16}$"));
+    ASSERT_FALSE(calls.empty());
+    FollowCallAndReturn(calls.front(), Lines[calls.front()].substr(Lines[calls.front()].size() - 16));
+    const std::vector<std::uint32_t> jumps = LinesMatching(std::regex("^:[0-9A-F]{16} E9[0-9A-F]{8} +jmp [0-9A-F]{16}$"));
+    ASSERT_FALSE(jumps.empty());
+    MoveTopLine(s.View, s.Listing, jumps.front());
+    ASSERT_TRUE(CommandEnabled(s, CommandId::ExecuteJump));
+    ASSERT_TRUE(RunCommand(c, CommandId::ExecuteJump));
+    EXPECT_EQ(s.View.TopLineText.substr(1, 16), Lines[jumps.front()].substr(Lines[jumps.front()].size() - 16));
+    // A jump through a register names no address.
+    MoveTopLine(s.View, s.Listing, LinesMatching(std::regex("^:[0-9A-F]{16} FFE0 +jmp rax$")).at(0));
+    EXPECT_FALSE(CommandEnabled(s, CommandId::ExecuteJump));
+
+    // Goto Code Location takes 16 digits with the base; an address inside an instruction goes to
+    // that instruction, one below the code to the first.
+    // The code begins: ret; db 66; a nop of ten bytes at 1002.
+    const std::uint32_t nop = LinesMatching(std::regex("^:0000000140001002 662E0F1F84")).at(0);
+    Host.LineEntries = {GotoLineData{"0000000140001004"}, GotoLineData{"1000"}};
+    ASSERT_TRUE(RunCommand(c, CommandId::GotoCodeLocation));
+    ASSERT_EQ(Host.LineDialogsShown.size(), 1u);
+    EXPECT_TRUE(Host.LineDialogsShown[0].Listing64);
+    EXPECT_EQ(Host.LineDialogsShown[0].OffsetText, "0000000140001000");
+    EXPECT_EQ(s.View.TopLine, nop);
+    EXPECT_EQ(s.Walk.CodeLocationAddress, 0x1002u);
+    ASSERT_TRUE(RunCommand(c, CommandId::GotoCodeLocation));
+    EXPECT_EQ(Host.LineDialogsShown[1].OffsetText, "0000000140001002");
+    EXPECT_EQ(s.View.TopLineText.substr(0, 18), ":0000000140001000 ");
+
+    // The status text gives the top line's address and its place in the file.
+    EXPECT_NE(ViewStatus(s.View, s.Image, s.Walk, s.Listing.LineCount, s.Input.InputTitle)
+                  .find(" Code Data @:0000000140001000 @Offset 00000400h in"),
+              std::string::npos);
+    EXPECT_TRUE(Host.Messages.empty()) << Host.MessageLines().front();
+}
+
+TEST_F(OpenedProgram, A64BitLibrarysExportsAreFound) {
+    const std::string program = std::string(ZORBIX_MINGW64_DIR) + "/pelib.dll";
+    ASSERT_TRUE(std::filesystem::exists(program)) << ZORBIX_MINGW64_MISSING;
+    std::filesystem::copy_file(program, Dir.Path() / "pelib.dll");
+    Open((Dir.Path() / "pelib.dll").string());
+    ASSERT_TRUE(RunCommand(c, CommandId::Exports));
+    for (const char* name : {"Zeta", "Alpha", "Beta"}) {
+        const std::uint32_t line = Pick(ListWindow::Exports, name);
+        EXPECT_EQ(Lines[line].rfind(std::string("Exported fn(): ") + name + " - Ord:", 0), 0u) << name;
+    }
+    EXPECT_TRUE(Host.Messages.empty()) << Host.MessageLines().front();
 }
 
 TEST_F(OpenedProgram, AnNEImagesImportReferencesExportsAndAFarCall) {

@@ -64,6 +64,17 @@ TEST(GotoDialogs, GotoCodeLocation32TransfersItsHexAddress) {
     EXPECT_EQ(data.OffsetText, "4014b5");
 }
 
+TEST(GotoDialogs, GotoCodeLocation64TakesSixteenDigits) {
+    GotoLineData data{"0000000140001000", true};
+    GotoLineDialog dialog(nullptr, data);
+    EXPECT_EQ(dialog.windowTitle(), "Goto Code Location (64 Bit)");
+    EXPECT_EQ(dialog.Edit(0)->maxLength(), 16);
+    EXPECT_EQ(dialog.Edit(0)->text(), "0000000140001000");
+    dialog.Edit(0)->setText("00000001400014D0");
+    dialog.accept();
+    EXPECT_EQ(data.OffsetText, "00000001400014D0");
+}
+
 TEST(GotoDialogs, GotoCodeLocation16TransfersOffsetThenSegment) {
     GotoNELineData data{"0010", "0002"};
     GotoNELineDialog dialog(nullptr, data);
