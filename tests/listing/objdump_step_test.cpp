@@ -1,13 +1,16 @@
 // Real programs listed in step with objdump: programs built for three instruction-set levels,
-// and, on request, any other 32-bit Windows programs.
+// the x86-64 MinGW programs, and, on request, any other 32-bit or x86-64 Windows programs.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/objdump_coverage.h"
+#include "support/run_tool.h"
 
 namespace zorbix::test {
 namespace {
@@ -63,14 +66,35 @@ INSTANTIATE_TEST_SUITE_P(MingwX64, Program64,
                          ::testing::Values("console.exe", "console_o2.exe", "gui.exe", "pelib.dll",
                                            "pelib_o2.dll"));
 
-// Opt-in: ZORBIX_OTHER_PROGRAMS lists further programs, separated by ":"
-// (scripts/other_programs.sh fetches some).
-TEST(OtherPrograms, ListingsKeepInStepWithObjdump) {
-    const char* list = std::getenv("ZORBIX_OTHER_PROGRAMS");
-    if (!list || !*list) GTEST_SKIP() << "ZORBIX_OTHER_PROGRAMS is not set";
-    std::istringstream in(list);
+// Opt-in: ZORBIX_OTHER_PROGRAMS lists further 32-bit programs, ZORBIX_OTHER_PROGRAMS64 x86-64
+// ones, separated by ":" (scripts/other_programs.sh fetches some).
+std::vector<std::string> ListedPrograms(const char* variable) {
+    std::vector<std::string> programs;
+    const char* list = std::getenv(variable);
+    std::istringstream in(list ? list : "");
     for (std::string program; std::getline(in, program, ':');)
-        if (!program.empty()) ExpectInStep(program, ZORBIX_MINGW_OBJDUMP);
+        if (!program.empty()) programs.push_back(program);
+    return programs;
+}
+
+TEST(OtherPrograms, ListingsKeepInStepWithObjdump) {
+    const std::vector<std::string> programs = ListedPrograms("ZORBIX_OTHER_PROGRAMS");
+    if (programs.empty()) GTEST_SKIP() << "ZORBIX_OTHER_PROGRAMS is not set";
+    for (const std::string& program : programs) ExpectInStep(program, ZORBIX_MINGW_OBJDUMP);
+}
+
+// The x86-64 ones also carry a reference block at exactly the calls and jumps that objdump shows
+// reaching an import.
+TEST(OtherPrograms64, ListingsKeepInStepWithObjdump) {
+    const std::vector<std::string> programs = ListedPrograms("ZORBIX_OTHER_PROGRAMS64");
+    if (programs.empty()) GTEST_SKIP() << "ZORBIX_OTHER_PROGRAMS64 is not set";
+    for (const std::string& program : programs) {
+        ExpectInStep(program, ZORBIX_MINGW64_OBJDUMP);
+        const std::set<std::uint64_t> listed = ListedImportBranches(RunTool(ShellQuote(program)).Out);
+        const std::set<std::uint64_t> expected = ObjdumpImportBranches(program, ZORBIX_MINGW64_OBJDUMP);
+        std::cout << program << ": " << listed.size() << " import references, objdump " << expected.size() << "\n";
+        EXPECT_EQ(listed, expected) << program;
+    }
 }
 
 } // namespace

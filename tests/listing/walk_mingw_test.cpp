@@ -5,11 +5,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <set>
-#include <sstream>
 
-#include "decoder/objdump_text.h"
+#include "support/objdump_coverage.h"
 #include "support/run_tool.h"
 
 namespace zorbix {
@@ -139,58 +137,6 @@ TEST(WalkMingw, ZeroFillerAndTheTrailerEndTheListing) {
     EXPECT_EQ(std::count(l.Lines.begin() + end + 1, l.Lines.end(), " "), 99);
 }
 
-std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char block[4096];
-        while (std::size_t n = std::fread(block, 1, sizeof block, p)) out.append(block, n);
-        ::pclose(p);
-    }
-    return out;
-}
-
-// The addresses of the calls and jumps that objdump shows reaching an import: through a slot of
-// an import address table ([rip+x] naming it), or E8 and E9 onto a thunk that jumps through one.
-std::set<std::uint64_t> ObjdumpImportBranches(const std::string& path) {
-    const std::string objdump = test::ShellQuote(ZORBIX_MINGW64_OBJDUMP);
-    std::set<std::uint64_t> slots;
-    {
-        std::istringstream in(Output(objdump + " -p " + test::ShellQuote(path)));
-        const std::regex descriptor(R"(^ [0-9a-f]{8}\t[0-9a-f]{8} [0-9a-f]{8} [0-9a-f]{8} [0-9a-f]{8} ([0-9a-f]{8})$)");
-        const std::regex function(R"(^\t[0-9a-f]+\t\s*\d+\s+\S+$)");
-        std::uint64_t base = 0, slot = 0;
-        std::smatch m;
-        for (std::string line; std::getline(in, line);) {
-            if (line.rfind("ImageBase", 0) == 0) base = std::stoull(line.substr(line.find_last_of('\t') + 1), nullptr, 16);
-            if (std::regex_match(line, m, descriptor)) slot = base + std::stoull(m[1], nullptr, 16);
-            if (std::regex_match(line, m, function)) slots.insert(std::exchange(slot, slot + 8));
-        }
-    }
-    std::vector<test::ObjdumpRow> rows;
-    {
-        std::istringstream in(Output(objdump + " -d -w -M intel " + test::ShellQuote(path)));
-        for (std::string line; std::getline(in, line);)
-            if (std::optional<test::ObjdumpRow> row = test::ParseObjdumpRow(line)) rows.push_back(*row);
-    }
-    std::set<std::uint64_t> branches, thunks;
-    auto isBranch = [](const std::string& text) {
-        return text.find("call") != std::string::npos || text.find("jmp") != std::string::npos;
-    };
-    for (const test::ObjdumpRow& r : rows) {
-        const std::optional<std::uint64_t> target = test::ResolvedTarget(r.Text);
-        if (!isBranch(r.Text) || !target || !slots.count(*target)) continue;
-        branches.insert(r.Address);
-        if (r.Text.find("jmp") != std::string::npos) thunks.insert(r.Address);
-    }
-    for (const test::ObjdumpRow& r : rows) {
-        if (r.Bytes.rfind("e8 ", 0) != 0 && r.Bytes.rfind("e9 ", 0) != 0) continue;
-        const std::size_t at = r.Text.find("0x");
-        if (at != std::string::npos && thunks.count(std::stoull(r.Text.substr(at), nullptr, 16)))
-            branches.insert(r.Address);
-    }
-    return branches;
-}
-
 class WalkMingw64 : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(WalkMingw64, EveryCallThroughAnImportCarriesItsReferenceBlock) {
@@ -204,7 +150,8 @@ TEST_P(WalkMingw64, EveryCallThroughAnImportCarriesItsReferenceBlock) {
         ASSERT_GT(code.size(), 18u);
         EXPECT_TRUE(referenced.insert(std::stoull(code.substr(1, 16), nullptr, 16)).second) << code;
     }
-    const std::set<std::uint64_t> expected = ObjdumpImportBranches(std::string(ZORBIX_MINGW64_DIR) + "/" + GetParam());
+    const std::set<std::uint64_t> expected =
+        test::ObjdumpImportBranches(std::string(ZORBIX_MINGW64_DIR) + "/" + GetParam(), ZORBIX_MINGW64_OBJDUMP);
     EXPECT_GT(expected.size(), 20u);
     EXPECT_EQ(referenced, expected);
 }

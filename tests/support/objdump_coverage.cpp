@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "decoder/objdump_text.h"
 #include "support/run_tool.h"
@@ -72,7 +74,71 @@ std::map<std::size_t, Instruction> ObjdumpLines(const std::string& program, cons
     return lines;
 }
 
+std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char block[4096];
+        while (std::size_t n = std::fread(block, 1, sizeof block, p)) out.append(block, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
 } // namespace
+
+std::set<std::uint64_t> ObjdumpImportBranches(const std::string& path, const std::string& objdumpTool) {
+    const std::string objdump = ShellQuote(objdumpTool);
+    std::set<std::uint64_t> slots;
+    {
+        std::istringstream in(Output(objdump + " -p " + ShellQuote(path)));
+        const std::regex descriptor(R"(^ [0-9a-f]{8}\t[0-9a-f]{8} [0-9a-f]{8} [0-9a-f]{8} [0-9a-f]{8} ([0-9a-f]{8})$)");
+        // A hint in decimal, or an ordinal in hexadecimal ("000000009", "00000000a").
+        const std::regex function(R"(^\t[0-9a-f]+\t\s*[0-9a-f]+\s+\S+$)");
+        std::uint64_t base = 0, slot = 0;
+        std::smatch m;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("ImageBase", 0) == 0) base = std::stoull(line.substr(line.find_last_of('\t') + 1), nullptr, 16);
+            if (std::regex_match(line, m, descriptor)) slot = base + std::stoull(m[1], nullptr, 16);
+            if (std::regex_match(line, m, function)) slots.insert(std::exchange(slot, slot + 8));
+        }
+    }
+    std::vector<ObjdumpRow> rows;
+    {
+        std::istringstream in(Output(objdump + " -d -w -M intel " + ShellQuote(path)));
+        for (std::string line; std::getline(in, line);)
+            if (std::optional<ObjdumpRow> row = ParseObjdumpRow(line)) rows.push_back(*row);
+    }
+    std::set<std::uint64_t> branches, thunks;
+    auto isBranch = [](const std::string& text) {
+        return text.find("call") != std::string::npos || text.find("jmp") != std::string::npos;
+    };
+    for (const ObjdumpRow& r : rows) {
+        const std::optional<std::uint64_t> target = ResolvedTarget(r.Text);
+        if (!isBranch(r.Text) || !target || !slots.count(*target)) continue;
+        branches.insert(r.Address);
+        if (r.Text.find("jmp") != std::string::npos) thunks.insert(r.Address);
+    }
+    for (const ObjdumpRow& r : rows) {
+        if (r.Bytes.rfind("e8 ", 0) != 0 && r.Bytes.rfind("e9 ", 0) != 0) continue;
+        const std::size_t at = r.Text.find("0x");
+        if (at != std::string::npos && thunks.count(std::stoull(r.Text.substr(at), nullptr, 16)))
+            branches.insert(r.Address);
+    }
+    return branches;
+}
+
+std::set<std::uint64_t> ListedImportBranches(const std::string& listing) {
+    std::set<std::uint64_t> branches;
+    std::istringstream in(listing);
+    bool reference = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("* Reference To: ", 0) == 0) reference = true;
+        if (!reference || line.size() < 19 || line[0] != ':' || line[17] != ' ') continue;
+        branches.insert(std::stoull(line.substr(1, 16), nullptr, 16));
+        reference = false;
+    }
+    return branches;
+}
 
 Coverage CompareWithObjdump(const std::string& program, const std::string& objdumpTool) {
     Coverage c;

@@ -3,7 +3,9 @@
 // of objdump's instruction starts (outside zero filler) that also start a listing line, and,
 // where both agree on an instruction's start and length, whether they name the same mnemonic.
 #include <cstddef>
+#include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,5 +28,12 @@ struct Coverage {
 // Lists program with the batch tool and disassembles it with objdumpTool ("objdump" or a cross
 // objdump that knows PE files).
 Coverage CompareWithObjdump(const std::string& program, const std::string& objdumpTool);
+
+// The addresses of the calls and jumps of a PE32+ program that objdump shows reaching an import:
+// through a slot of an import address table ([rip+x] naming it), or E8 and E9 onto a thunk that
+// jumps through one.
+std::set<std::uint64_t> ObjdumpImportBranches(const std::string& program, const std::string& objdumpTool);
+// The addresses of the code lines of a 64-bit listing that carry an import reference block.
+std::set<std::uint64_t> ListedImportBranches(const std::string& listing);
 
 } // namespace zorbix::test
