@@ -39,6 +39,13 @@ protected:
         FlushWorkingFile(s.Listing);
         Lines = test::ListingLines(s.Listing);
     }
+    // Opens a copy of a program the test build made; missing says why it may not be there.
+    void OpenCopy(const std::string& dir, const std::string& file, const char* missing) {
+        const std::string program = dir + "/" + file;
+        ASSERT_TRUE(std::filesystem::exists(program)) << missing;
+        std::filesystem::copy_file(program, Dir.Path() / file);
+        Open((Dir.Path() / file).string());
+    }
     std::size_t Row(ListWindow kind, const std::string& text) {
         const std::vector<ListEntry>& e = s.Navigation.Lists.Of(kind).Entries;
         for (std::size_t i = 0; i < e.size(); ++i)
@@ -83,10 +90,7 @@ protected:
 };
 
 TEST_F(OpenedProgram, AMinGWProgramsImportReferencesAndACall) {
-    const std::string program = std::string(ZORBIX_MINGW_DIR) + "/console.exe";
-    ASSERT_TRUE(std::filesystem::exists(program)) << ZORBIX_MINGW_MISSING;
-    std::filesystem::copy_file(program, Dir.Path() / "console.exe");
-    Open((Dir.Path() / "console.exe").string());
+    OpenCopy(ZORBIX_MINGW_DIR, "console.exe", ZORBIX_MINGW_MISSING);
     ASSERT_TRUE(RunCommand(c, CommandId::Imports));
     // The import with the most references; its name also stands in the header.
     std::string name;
@@ -113,10 +117,7 @@ TEST_F(OpenedProgram, AMinGWProgramsImportReferencesAndACall) {
 }
 
 TEST_F(OpenedProgram, A64BitProgramsImportsCallsJumpsGotoAndStatus) {
-    const std::string program = std::string(ZORBIX_MINGW64_DIR) + "/console.exe";
-    ASSERT_TRUE(std::filesystem::exists(program)) << ZORBIX_MINGW64_MISSING;
-    std::filesystem::copy_file(program, Dir.Path() / "console.exe");
-    Open((Dir.Path() / "console.exe").string());
+    OpenCopy(ZORBIX_MINGW64_DIR, "console.exe", ZORBIX_MINGW64_MISSING);
     ASSERT_EQ(s.Listing.Kind, ListingKind::Flat64);
     const std::uint64_t base = s.Image.ImageBase64;
     ASSERT_GT(base, 0xFFFFFFFFu);
@@ -164,10 +165,7 @@ TEST_F(OpenedProgram, A64BitProgramsImportsCallsJumpsGotoAndStatus) {
 }
 
 TEST_F(OpenedProgram, A64BitLibrarysExportsAreFound) {
-    const std::string program = std::string(ZORBIX_MINGW64_DIR) + "/pelib.dll";
-    ASSERT_TRUE(std::filesystem::exists(program)) << ZORBIX_MINGW64_MISSING;
-    std::filesystem::copy_file(program, Dir.Path() / "pelib.dll");
-    Open((Dir.Path() / "pelib.dll").string());
+    OpenCopy(ZORBIX_MINGW64_DIR, "pelib.dll", ZORBIX_MINGW64_MISSING);
     ASSERT_TRUE(RunCommand(c, CommandId::Exports));
     for (const char* name : {"Zeta", "Alpha", "Beta"}) {
         const std::uint32_t line = Pick(ListWindow::Exports, name);

@@ -111,6 +111,9 @@ struct Imports64 {
     }
 };
 
+const std::string ExitRef = "* Reference To: ExitProcess, Ord:0005h in KERNEL32.dll";
+const std::string TickRef = "* Reference To: GetTickCount, Ord:01A2h in KERNEL32.dll";
+
 // The addresses of the code lines that a "* Reference To" block stands before, with its text.
 std::vector<std::pair<std::string, std::string>> References(const std::vector<std::string>& body) {
     std::vector<std::pair<std::string, std::string>> refs;
@@ -145,17 +148,15 @@ TEST(CodeWalk64, CallsAndJumpsThroughRipRelativeSlotsAndThunksAreAnnotated) {
     f.Image.Sections[0].Data = code;
     auto w = test::WalkPe(f.Image);
     ASSERT_TRUE(w->Result.Loaded);
-    const std::string exit = "* Reference To: ExitProcess, Ord:0005h in KERNEL32.dll";
-    const std::string tick = "* Reference To: GetTickCount, Ord:01A2h in KERNEL32.dll";
     EXPECT_EQ(References(w->Code()), (std::vector<std::pair<std::string, std::string>>{
-                                         {":0000000140001000", exit},
-                                         {":0000000140001006", tick},
-                                         {":000000014000100D", exit},
-                                         {":0000000140001013", tick},
-                                         {":0000000140001018", exit},
+                                         {":0000000140001000", ExitRef},
+                                         {":0000000140001006", TickRef},
+                                         {":000000014000100D", ExitRef},
+                                         {":0000000140001013", TickRef},
+                                         {":0000000140001018", ExitRef},
                                      }));
     DisassemblyState& s = w->S();
-    const std::uint32_t ref = static_cast<std::uint32_t>(w->Find(exit));
+    const std::uint32_t ref = static_cast<std::uint32_t>(w->Find(ExitRef));
     EXPECT_EQ(s.Listing.LineIndex[ref] & ImportRefMark, ImportRefMark);
     EXPECT_EQ(s.Listing.LineIndex[ref + 1] & ImportRefMark, ImportRefMark);
     EXPECT_EQ(s.Listing.LineIndex[ref + 2] & ImportRefMark, 0u);
@@ -262,13 +263,11 @@ TEST(CodeWalk64, TheSecondCodeObjectGetsItsBannerAndThunksAcrossBothObjects) {
     ASSERT_TRUE(w->Result.Loaded);
     const long banner = w->Find("************************ Start of Code in Object CODE2 **************");
     ASSERT_NE(banner, -1);
-    const std::string exit = "* Reference To: ExitProcess, Ord:0005h in KERNEL32.dll";
-    const std::string tick = "* Reference To: GetTickCount, Ord:01A2h in KERNEL32.dll";
     EXPECT_EQ(References(w->Code()), (std::vector<std::pair<std::string, std::string>>{
-                                         {":0000000140001000", exit},
-                                         {":0000000140001006", tick},
-                                         {":0000000140003000", tick},
-                                         {":0000000140003007", exit},
+                                         {":0000000140001000", ExitRef},
+                                         {":0000000140001006", TickRef},
+                                         {":0000000140003000", TickRef},
+                                         {":0000000140003007", ExitRef},
                                      }));
     EXPECT_EQ(w->S().Walk.SecondObjectStartAddress, 0x3000u);
     EXPECT_EQ(w->S().Walk.FirstObjectLastAddress, 0x11FFu);

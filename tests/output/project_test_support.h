@@ -70,30 +70,22 @@ inline std::vector<std::string> LeftoverFiles(const TempDir& dir) {
     return out;
 }
 
-// A PE program with imports, two texts in its data that the code pushes, and a second code
-// object: push "Text for the project"; push "A second text"; call [MessageBoxA];
-// call [GetTickCount]; ret in the first, call [ExitProcess]; ret in the second.
-inline fixtures::Bytes ProjectPe() {
-    using fixtures::Bytes;
-    const fixtures::PeImportData imports = fixtures::BuildImports(
-        0x5000, {{"KERNEL32.dll", {{"ExitProcess", 0x5}, {"GetTickCount", 0x1A2}}},
-                 {"USER32.dll", {{"MessageBoxA", 0x7}}}});
-    auto slot = [&](int module, int function) {
-        return 0x400000 + imports.AddressTableRvas[module] + 4 * function;
-    };
-    Bytes first = {0x68, 0, 0, 0, 0,    0x68, 0, 0, 0, 0, 0xFF, 0x15,
-                   0,    0, 0, 0, 0xFF, 0x15, 0, 0, 0, 0, 0xC3};
-    fixtures::PutU32(first, 1, 0x406010);
-    fixtures::PutU32(first, 6, 0x406030);
-    fixtures::PutU32(first, 12, slot(1, 0));
-    fixtures::PutU32(first, 18, slot(0, 1));
-    Bytes second = {0xFF, 0x15, 0, 0, 0, 0, 0xC3};
-    fixtures::PutU32(second, 2, slot(0, 0));
-    Bytes data(0x40, 0);
+// The imports of the project programs, in 4-byte slots or, for a PE32+ image, 8-byte ones.
+inline fixtures::PeImportData ProjectImports(bool pe32Plus) {
+    return fixtures::BuildImports(0x5000,
+                                  {{"KERNEL32.dll", {{"ExitProcess", 0x5}, {"GetTickCount", 0x1A2}}},
+                                   {"USER32.dll", {{"MessageBoxA", 0x7}}}},
+                                  pe32Plus);
+}
+
+// A project program around its two code objects: the imports, and the texts "Text for the
+// project" and "A second text" at 0x6010 and 0x6030 in its data.
+inline fixtures::Bytes ProjectImage(fixtures::PeImage image, const fixtures::Bytes& first,
+                                    const fixtures::Bytes& second, const fixtures::PeImportData& imports) {
+    fixtures::Bytes data(0x40, 0);
     for (const auto& [at, text] :
          {std::pair<int, std::string>{0x10, "Text for the project"}, {0x30, "A second text"}})
         std::copy(text.begin(), text.end(), data.begin() + at);
-    fixtures::PeImage image;
     image.EntryPointRva = 0x1000;
     // Whole 0x200-byte objects: the walk reads the objects as they lie in the file, one after the
     // other.
@@ -106,14 +98,30 @@ inline fixtures::Bytes ProjectPe() {
     return fixtures::BuildPe(image);
 }
 
+// A PE program with imports, two texts in its data that the code pushes, and a second code
+// object: push "Text for the project"; push "A second text"; call [MessageBoxA];
+// call [GetTickCount]; ret in the first, call [ExitProcess]; ret in the second.
+inline fixtures::Bytes ProjectPe() {
+    using fixtures::Bytes;
+    const fixtures::PeImportData imports = ProjectImports(false);
+    auto slot = [&](int module, int function) {
+        return 0x400000 + imports.AddressTableRvas[module] + 4 * function;
+    };
+    Bytes first = {0x68, 0, 0, 0, 0,    0x68, 0, 0, 0, 0, 0xFF, 0x15,
+                   0,    0, 0, 0, 0xFF, 0x15, 0, 0, 0, 0, 0xC3};
+    fixtures::PutU32(first, 1, 0x406010);
+    fixtures::PutU32(first, 6, 0x406030);
+    fixtures::PutU32(first, 12, slot(1, 0));
+    fixtures::PutU32(first, 18, slot(0, 1));
+    Bytes second = {0xFF, 0x15, 0, 0, 0, 0, 0xC3};
+    fixtures::PutU32(second, 2, slot(0, 0));
+    return ProjectImage({}, first, second, imports);
+}
+
 // The same program as a PE32+ image above 4 GB: lea of the texts, calls through [rip+x].
 inline fixtures::Bytes ProjectPe64() {
     using fixtures::Bytes;
-    const fixtures::PeImportData imports = fixtures::BuildImports(
-        0x5000,
-        {{"KERNEL32.dll", {{"ExitProcess", 0x5}, {"GetTickCount", 0x1A2}}},
-         {"USER32.dll", {{"MessageBoxA", 0x7}}}},
-        true);
+    const fixtures::PeImportData imports = ProjectImports(true);
     auto slot = [&](int module, int function) { return imports.AddressTableRvas[module] + 8 * function; };
     // lea rcx, [rip+x]; lea rdx, [rip+x]; call [rip+x]; call [rip+x]; ret
     Bytes first = {0x48, 0x8D, 0x0D, 0, 0, 0, 0, 0x48, 0x8D, 0x15, 0, 0, 0, 0,
@@ -124,21 +132,10 @@ inline fixtures::Bytes ProjectPe64() {
     fixtures::PutU32(first, 22, slot(0, 1) - 0x101A);
     Bytes second = {0xFF, 0x15, 0, 0, 0, 0, 0xC3};
     fixtures::PutU32(second, 2, slot(0, 0) - 0x3006);
-    Bytes data(0x40, 0);
-    for (const auto& [at, text] :
-         {std::pair<int, std::string>{0x10, "Text for the project"}, {0x30, "A second text"}})
-        std::copy(text.begin(), text.end(), data.begin() + at);
     fixtures::PeImage image;
     image.Pe32Plus = true;
     image.ImageBase = 0x140000000;
-    image.EntryPointRva = 0x1000;
-    image.Sections.push_back({".text", 0x1000, fixtures::PeCode, first});
-    image.Sections.push_back({"CODE2", 0x3000, fixtures::PeCode, second});
-    image.Sections.push_back({".idata", 0x5000, fixtures::PeData, imports.Data});
-    image.Sections.push_back({".data", 0x6000, fixtures::PeData, data});
-    image.ImportDirectoryRva = imports.DirectoryRva;
-    image.ImportDirectorySize = imports.DirectorySize;
-    return fixtures::BuildPe(image);
+    return ProjectImage(image, first, second, imports);
 }
 
 } // namespace zorbix::test
