@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "listing/listing_kind.h"
 #include "view/hex_rows.h"
 
 namespace zorbix {
@@ -44,7 +45,9 @@ HexRefresh RefreshHexCode(HexState& hex, const ImageTables& image, const WalkSta
     if (got < HexRowBytes) return HexRefresh::Kept;
     const std::optional<std::uint32_t> segment =
         IsListing16(image) ? std::optional(address->Segment) : std::nullopt;
-    BuildHexRows(hex.CodeContent.Rows, std::span(hex.Block).first(got), segment, address->Offset, HexRowStyle::Code);
+    // A 64-bit listing's rows show its 16-digit addresses, the base added to the RVA.
+    BuildHexRows(hex.CodeContent.Rows, std::span(hex.Block).first(got), segment, image.ImageBase64 + address->Offset,
+                 HexRowStyle::Code, AddressDigits(KindOfListing(image)));
     hex.CodeContent.Caption = "Hex Display";
     return HexRefresh::Shown;
 }

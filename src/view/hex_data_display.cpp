@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "listing/listing_kind.h"
 #include "view/hex_rows.h"
 
 namespace zorbix {
@@ -107,7 +108,8 @@ void RefreshHexData(HexState& hex, const ImageTables& image, const InputData& in
         BuildHexRows(out.Rows, std::span(hex.Block).first(shown), data.Segment, start, HexRowStyle::Data);
     else
         BuildHexRows(out.Rows, std::span(hex.Block).first(shown), std::nullopt,
-                     image.ImageBase + image.DataRva + start, HexRowStyle::Data);
+                     image.ImageBase64 + image.ImageBase + image.DataRva + start, HexRowStyle::Data,
+                     AddressDigits(KindOfListing(image)));
     out.Caption = Caption(image, data, page, hex.HexDataPageCount);
 }
 

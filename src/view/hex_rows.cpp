@@ -11,18 +11,22 @@ char HexRowCharacter(std::uint8_t byte) {
 }
 
 void BuildHexRows(std::vector<std::string>& rows, std::span<const std::uint8_t> bytes,
-                  std::optional<std::uint32_t> segment, std::uint32_t first, HexRowStyle style) {
+                  std::optional<std::uint32_t> segment, std::uint64_t first, HexRowStyle style,
+                  std::uint32_t digits) {
     const std::size_t count = bytes.size() / HexRowBytes;
     const bool code = style == HexRowStyle::Code;
     const char* const addressGap = code ? "    " : " ";
     const char* const characterGap = code ? "  " : " ";
     rows.resize(count);
     for (std::size_t r = 0; r < count; ++r) {
-        const std::uint32_t at = first + static_cast<std::uint32_t>(r * HexRowBytes);
+        const std::uint64_t at = first + r * HexRowBytes;
         char address[32];
-        const int length = segment ? std::snprintf(address, sizeof address, ":%04lu.%04X%s",
-                                                   static_cast<unsigned long>(*segment), at, addressGap)
-                                   : std::snprintf(address, sizeof address, ":%08X%s", at, addressGap);
+        const int length =
+            segment ? std::snprintf(address, sizeof address, ":%04lu.%04X%s", static_cast<unsigned long>(*segment),
+                                    static_cast<unsigned>(at), addressGap)
+            : digits == 16 ? std::snprintf(address, sizeof address, ":%016llX%s", static_cast<unsigned long long>(at),
+                                           addressGap)
+                           : std::snprintf(address, sizeof address, ":%08X%s", static_cast<unsigned>(at), addressGap);
         std::string& row = rows[r];
         row.assign(address, static_cast<std::size_t>(length));
         const std::span<const std::uint8_t> eight = bytes.subspan(r * HexRowBytes, HexRowBytes);

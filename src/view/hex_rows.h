@@ -19,8 +19,10 @@ char HexRowCharacter(std::uint8_t byte);
 enum class HexRowStyle { Code, Data };
 
 // One row per 8 bytes of bytes (whole rows only) into rows, the row at byte i addressed by
-// first + i: ":%08X" without a segment, ":%04lu.%04X" with the segment number.
+// first + i: ":%08X" without a segment (":%016llX" with digits 16, for 64-bit listings),
+// ":%04lu.%04X" with the segment number.
 void BuildHexRows(std::vector<std::string>& rows, std::span<const std::uint8_t> bytes,
-                  std::optional<std::uint32_t> segment, std::uint32_t first, HexRowStyle style);
+                  std::optional<std::uint32_t> segment, std::uint64_t first, HexRowStyle style,
+                  std::uint32_t digits = 8);
 
 } // namespace zorbix

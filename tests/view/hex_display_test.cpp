@@ -107,6 +107,27 @@ TEST(HexCodeDisplay, ThirtyTwoBitAddressesInBothCodeObjectsAndNoneOutside) {
     ReleaseAll(s);
 }
 
+TEST(HexDisplays, SixtyFourBitListingsShowTheirSixteenDigitAddresses) {
+    fixtures::PeImage image = TwoCodeObjects();
+    image.Pe32Plus = true;
+    image.ImageBase = 0x140000000;
+    test::TempDir dir;
+    test::ScriptedHost host;
+    test::LoadResult load = test::LoadFile(dir.Write("two64.exe", fixtures::BuildPe(image)), host);
+    ASSERT_TRUE(load.Loaded);
+    DisassemblyState& s = *load.State;
+    EXPECT_EQ(FirstRow(s, ":0000000140001000 40  rex"), ":0000000140001000    40 41 42 43 44 45 46 47   @ABCDEFG");
+    EXPECT_EQ(FirstRow(s, ":0000000140003000 50"), ":0000000140003000    50 51 52 53 54 55 56 57   PQRSTUVW");
+    // The base is taken off before the address is placed: an RVA as address lies far below it.
+    EXPECT_EQ(FirstRow(s, ":0000000000001000"), "kept");
+    EXPECT_EQ(FirstRow(s, ":FFFFFFFFFFFFFFFF    End Of Listing"), "kept");
+    StartHexDataPages(s.Hex, s.Image);
+    RefreshHexData(s.Hex, s.Image, s.Input);
+    ASSERT_FALSE(s.Hex.DataContent.Rows.empty());
+    EXPECT_EQ(s.Hex.DataContent.Rows.front(), ":0000000140004000 33 33 33 33 33 33 33 33  33333333");
+    ReleaseAll(s);
+}
+
 TEST(HexCodeDisplay, NeSegmentsByTheirTableAndTheSegmentCountsInTheAddress) {
     test::TempDir dir;
     test::ScriptedHost host;
