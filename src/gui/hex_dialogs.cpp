@@ -1,5 +1,7 @@
 #include "gui/hex_dialogs.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -30,19 +32,27 @@ HexListDialog::HexListDialog(QWidget* parent, CommandContext& context, HexWindow
     setModal(false);
     List_->setUniformItemSizes(true);
     List_->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Room for a whole row beside the scroll bar.
-    const QFontMetrics metrics(font());
-    List_->setMinimumWidth(metrics.horizontalAdvance(QString(50, '0')) + 24);
-    List_->setMinimumHeight(metrics.lineSpacing() * 24);
+    // Room for a whole row beside the scroll bar; the longer rows of 64-bit listings widen it.
+    List_->setMinimumWidth(RowRoom(50));
+    List_->setMinimumHeight(QFontMetrics(font()).lineSpacing() * 24);
     Layout_->addWidget(new QLabel(heading));
     Layout_->addWidget(List_, 1);
     connect(Close_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+int HexListDialog::RowRoom(std::size_t characters) const {
+    return QFontMetrics(font()).horizontalAdvance(QString(static_cast<qsizetype>(characters), '0')) + 24;
+}
+
 void HexListDialog::Show(const HexWindowContent& content) {
     QStringList rows;
     rows.reserve(static_cast<qsizetype>(content.Rows.size()));
-    for (const std::string& row : content.Rows) rows.append(QString::fromLatin1(row.data(), static_cast<qsizetype>(row.size())));
+    std::size_t longest = 0;
+    for (const std::string& row : content.Rows) {
+        rows.append(QString::fromLatin1(row.data(), static_cast<qsizetype>(row.size())));
+        longest = std::max(longest, row.size());
+    }
+    if (RowRoom(longest) > List_->minimumWidth()) List_->setMinimumWidth(RowRoom(longest));
     List_->setUpdatesEnabled(false);
     List_->clear();
     List_->addItems(rows);

@@ -33,6 +33,9 @@ protected:
     QVBoxLayout* Layout_;
 
 private:
+    // The list's width for rows of that many characters beside its scroll bar.
+    int RowRoom(std::size_t characters) const;
+
     HexWindow Which_;
     QListWidget* List_;
     QPushButton* Close_;

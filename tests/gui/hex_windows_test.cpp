@@ -119,6 +119,23 @@ TEST(HexWindows, TheCodeWindowBeepsOnADoubleClickAndEscapeClosesIt) {
     EXPECT_TRUE(window.isNull());
 }
 
+TEST(HexWindows, TheLongerRowsOfA64BitListingWidenTheList) {
+    test::ScriptedHost host;
+    Program p(host);
+    CommandContext c{*p.Load.State, host};
+    QPointer<HexDialog> window = new HexDialog(nullptr, c);
+    const int room = window->List()->minimumWidth();
+    const std::string row32 = ":00401000    90 90 90 90 90 90 90 90   ........";
+    const std::string row64 = ":0000000140001000    90 90 90 90 90 90 90 90   ........";
+    const QFontMetrics metrics(window->font());
+    window->Show(HexWindowContent{.Rows = {row32}});
+    EXPECT_EQ(window->List()->minimumWidth(), room);
+    EXPECT_GT(room, metrics.horizontalAdvance(QString::fromStdString(row32)));
+    window->Show(HexWindowContent{.Rows = {row64}});
+    EXPECT_GT(window->List()->minimumWidth(), metrics.horizontalAdvance(QString::fromStdString(row64)));
+    delete window;
+}
+
 TEST(HexWindows, TheHostOpensEachWindowOnceAndTheLoadsCloserClosesBoth) {
     QtHost host;
     Program p(host);
