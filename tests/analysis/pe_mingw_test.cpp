@@ -69,7 +69,8 @@ Dump ReadDump(const std::string& objdump, const std::string& path) {
     const std::regex section(
         R"(^\s+\d+ (\S+)\s+[0-9a-f]+\s+([0-9a-f]+)\s+[0-9a-f]+\s+([0-9a-f]+)\s+2\*\*\d+$)");
     const std::regex value(R"(^(ImageBase|AddressOfEntryPoint|SizeOfCode)\s+([0-9a-f]+)$)");
-    const std::regex importFunction(R"(^\t([0-9a-f]+)\t\s*(\d+)\s+(\S+)$)");
+    // A hint in decimal; an ordinal (name "<none>") in hexadecimal, "00000000a".
+    const std::regex importFunction(R"(^\t([0-9a-f]+)\t\s*([0-9a-f]+)\s+(\S+)$)");
     const std::regex exportAddress(R"(^\t\[\s*(\d+)\] \+base\[\s*(\d+)\] ([0-9a-f]+) Export RVA$)");
     const std::regex exportName(R"(^\t\[\s*(\d+)\] (\S+)$)");
     const std::regex exportDll(R"(^Name\s+[0-9a-f]+ (\S+)$)");
@@ -98,8 +99,9 @@ Dump ReadDump(const std::string& objdump, const std::string& path) {
             d.Imports.push_back({line.substr(11), {}});
         } else if (part == Imports && std::regex_match(line, m, importFunction) &&
                    !d.Imports.empty()) {
-            const std::string name = m[3] == "<none>" ? "n/a" : std::string(m[3]);
-            d.Imports.back().second.push_back({Hex(m[1]), std::stoul(m[2]), name});
+            const bool byOrdinal = m[3] == "<none>";
+            d.Imports.back().second.push_back(
+                {Hex(m[1]), std::stoul(m[2], nullptr, byOrdinal ? 16 : 10), byOrdinal ? "n/a" : std::string(m[3])});
         } else if (part == Exports && std::regex_match(line, m, exportDll)) {
             d.ExportDll = m[1];
         } else if (part == Exports && std::regex_match(line, m, exportAddress)) {
