@@ -95,7 +95,8 @@ void SixteenBitLookupAcrossASegment(benchmark::State& state) {
 }
 BENCHMARK(SixteenBitLookupAcrossASegment)->Unit(benchmark::kMillisecond);
 
-// 25 modules of 1,500 functions, or 25,000 string references with repeated texts.
+// 25 modules of 1,500 functions, or 25,000 string references, each with a text of its own
+// (7919 is prime to the count) in scrambled order.
 void OpenTheLargestList(benchmark::State& state) {
     auto s = std::make_unique<DisassemblyState>();
     const auto kind = static_cast<ListWindow>(state.range(0));
@@ -111,7 +112,7 @@ void OpenTheLargestList(benchmark::State& state) {
         StringRefTable& t = s->Strings;
         if (!t.StringPool.Reset(StringPoolSize) || !t.StringOffsets.Reset(MaxStringRefs)) return;
         for (std::uint32_t i = 0; i < MaxStringRefs; ++i) {
-            const std::string text = "\"String number " + std::to_string((i * 7919) % 20000) + "\"";
+            const std::string text = "\"String number " + std::to_string((i * 7919) % MaxStringRefs) + "\"";
             std::copy(text.begin(), text.end(), t.StringPool.begin() + t.StringPoolUsed);
             t.StringOffsets[i] = t.StringPoolUsed;
             t.StringPoolUsed += static_cast<std::uint32_t>(text.size() + 1);

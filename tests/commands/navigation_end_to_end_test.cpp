@@ -201,5 +201,27 @@ TEST_F(OpenedProgram, AnNEImagesImportReferencesExportsAndAFarCall) {
     EXPECT_EQ(Host.ListWindowsClosed, (std::vector<ListWindow>{ListWindow::Imports, ListWindow::Exports}));
 }
 
+// A COM file's offsets start at 0100: an offset below is raised to the first instruction, one
+// past the end lowered to the last.
+TEST_F(OpenedProgram, AComFilesGotoCodeLocationClampsToItsOffsets) {
+    fixtures::NeBytes com(0x40, 0x90);
+    com.push_back(0xC3);
+    Host.DialogEntries.push_back(RawBinaryDialogData{"0", true});
+    Open(test::WriteNe(Dir, com, "prog.com"));
+    const struct {
+        const char* Offset;
+        const char* Shown;
+    } cases[] = {{"0050", ":0001.0100"},
+                 {"0000", ":0001.0100"},
+                 {"0120", ":0001.0120"},
+                 {"FFFF", ":0001.0140"}};
+    for (const auto& k : cases) {
+        Host.NELineEntries.push_back(GotoNELineData{k.Offset, "1"});
+        ASSERT_TRUE(RunCommand(c, CommandId::GotoCodeLocation));
+        EXPECT_TRUE(Host.Messages.empty()) << k.Offset;
+        EXPECT_EQ(Lines[s.View.SearchLine - 1].substr(0, 10), k.Shown) << k.Offset;
+    }
+}
+
 } // namespace
 } // namespace zorbix
