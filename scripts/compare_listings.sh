@@ -26,7 +26,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/tests/zorbix_fixture_images" "$work/in" "$count"
 inputs=("$PWD/samples/hello.exe" "$work"/in/*)
-for f in "$build"/tests/mingw/*.exe "$build"/tests/mingw/*.dll "$build"/bench/*.exe "$build"/bench/*_program/*.exe; do
+for f in "$build"/tests/mingw/*.exe "$build"/tests/mingw/*.dll "$build"/tests/mingw/*/*.exe "$build"/tests/mingw/*/*.dll "$build"/bench/*.exe "$build"/bench/*_program/*.exe; do
   [ -f "$f" ] && inputs+=("$f")
 done
 

@@ -65,12 +65,14 @@ std::string LastDirectory(const IniFile& ini) {
     return ini.GetString("Directory", "LastDir", CurrentDirectory(), std::string::npos);
 }
 
-// The view of a listing just loaded: line 0 of it, the windows of the previous one closed.
+// The view of a listing just loaded: line 0 of it, the windows of the previous one closed, its
+// pages counted anew (a project's listing has its own length).
 void ShowNewListing(CommandContext& c) {
     DisassemblyState& s = c.State;
     CloseModelessWindows(c);
     ResetViewForLoad(s.View);
     AttachListing(s.View, s.Listing.LineCount, s.Listing.WorkingFile.Fd >= 0);
+    MeasurePages(s, c.Ui);
     c.Ui.Repaint();
 }
 

@@ -69,8 +69,7 @@ private:
     int RawAnswered_ = 0;
 };
 
-// The seam for project files: once the project reader is there, an INPUT that is a project
-// opens through it here; until then every INPUT is loaded as a program.
+// An INPUT ending in ".opj" opens as a project, any other as a program, as at the program's start.
 void OpenForPrinting(CommandContext& c, const std::string& input) { OpenStartFile(c, input); }
 
 } // namespace

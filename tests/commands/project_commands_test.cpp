@@ -9,7 +9,9 @@
 #include "app/settings.h"
 #include "commands/command_table.h"
 #include "commands/file_commands.h"
+#include "output/page_measure.h"
 #include "output/project_test_support.h"
+#include "view/pages.h"
 
 namespace zorbix {
 namespace {
@@ -114,6 +116,7 @@ TEST_F(ProjectCommands, OpenProjectShowsItsDialogAndTheListingWithoutAWalk) {
     EXPECT_EQ(LastDir(), "/the/last/folder");
 
     State->View.TopLine = 12;
+    State->View.LinesPerPage = 7; // the previous listing's, on another printer
     Host.FileChoices.push_back(ScriptedHost::FileChoice{Project});
     EXPECT_TRUE(RunCommand(c, CommandId::OpenProject));
     EXPECT_TRUE(Host.Messages.empty()) << testing::PrintToString(Host.MessageLines());
@@ -123,6 +126,9 @@ TEST_F(ProjectCommands, OpenProjectShowsItsDialogAndTheListingWithoutAWalk) {
     EXPECT_TRUE(State->Listing.ListingUnsaved);
     EXPECT_TRUE(State->View.ListingShown);
     EXPECT_EQ(State->View.TopLine, 0u);
+    EXPECT_EQ(State->View.LinesPerPage, MeasureLinesPerPage(*State, Host));
+    EXPECT_NE(State->View.LinesPerPage, 7u);
+    EXPECT_EQ(State->View.PageCount, PagesFor(State->Listing.LineCount, State->View.LinesPerPage));
     EXPECT_EQ(Closed, 1);
     EXPECT_EQ(Host.ProgressBegins, 0);
     EXPECT_TRUE(CommandEnabled(*State, CommandId::SaveText));

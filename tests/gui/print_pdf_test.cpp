@@ -180,7 +180,16 @@ TEST(PrintToPdf, AProjectFilePrintsItsListing) {
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_NE(pages[0].find("Halvex Orlenix Disassembler Listing of File: hello.exe"), std::string::npos);
     EXPECT_NE(pages[0].find("Disassembly of File: hello.exe"), std::string::npos);
-    EXPECT_TRUE(std::regex_search(pages[0], std::regex(R"(Page 1 of \d+)")));
+    // Its pages are counted as the program's own listing's are.
+    std::smatch projectPages;
+    ASSERT_TRUE(std::regex_search(pages[0], projectPages, std::regex(R"(Page 1 of \d+)")));
+    run = test::RunProgram("sh", "-c " + test::ShellQuote(env + test::ShellQuote(ZORBIX_PROGRAM_PATH) +
+                                                          " --print-to-pdf program.pdf --pages 1-1 " +
+                                                          test::ShellQuote(program)));
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    const std::vector<std::string> programPages = PdfPages(dir.Path() / "program.pdf");
+    ASSERT_EQ(programPages.size(), 1u);
+    EXPECT_NE(programPages[0].find(projectPages.str()), std::string::npos) << projectPages.str();
 }
 
 } // namespace
