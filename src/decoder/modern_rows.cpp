@@ -5,6 +5,7 @@
 
 #include "decoder/address64.h"
 #include "decoder/code_bytes.h"
+#include "decoder/decoder.h"
 #include "decoder/modern_format.h"
 #include "decoder/onebyte_forms.h"
 #include "decoder/onebyte_rows.h"
@@ -71,10 +72,17 @@ std::optional<std::uint32_t> ModernRow(DecodeContext& c, std::uint32_t index, Co
     return WriteModernLine(c, index, kind, m);
 }
 
+std::uint32_t PastLegacyPrefixes(const DecodeContext& c, std::uint32_t index) {
+    std::uint32_t at = index + 1;
+    while (at - index < MaxInstructionLength && PrefixKinds[CodeByte(c, at)] != 0) ++at;
+    return at;
+}
+
 // Both handler sets share this handler: the kind of code says which defaults apply.
 std::uint32_t RepeatPrefix(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
-    const std::uint8_t next = CodeByte(c, index + 1);
-    if (next == 0x0F || (opcode == 0xF3 && next == 0x90)) {
+    const std::uint32_t at = PastLegacyPrefixes(c, index);
+    const std::uint8_t next = CodeByte(c, at);
+    if (next == 0x0F || (opcode == 0xF3 && next == 0x90 && at == index + 1)) {
         if (const std::optional<std::uint32_t> last = ModernRow(c, index, c.Kind, true))
             return *last;
     }

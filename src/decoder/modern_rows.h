@@ -22,8 +22,12 @@ bool DecodeModernLine(DecodeContext& c, std::uint32_t index, CodeKind kind, bool
 std::uint32_t WriteModernLine(DecodeContext& c, std::uint32_t index, CodeKind kind,
                               const ModernInstruction& m);
 
-// F2 and F3: the mandatory prefix of the instruction it selects when 0F (or, for F3, 90)
+// F2 and F3: the mandatory prefix of the instruction it selects when 0F follows, also behind
+// operand or address size and segment prefixes (F3 66 0F B8 is popcnt ax), or for F3 when 90
 // follows; otherwise "repnz" or "repz", a line of its own.
 std::uint32_t RepeatPrefix(DecodeContext& c, std::uint8_t opcode, std::uint32_t index);
+// The index of the first byte after index that is not an operand or address size or segment
+// prefix, at most an instruction's length on.
+std::uint32_t PastLegacyPrefixes(const DecodeContext& c, std::uint32_t index);
 
 } // namespace zorbix

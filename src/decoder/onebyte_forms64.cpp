@@ -277,12 +277,14 @@ std::uint32_t Forms64::Vex(DecodeContext& c, std::uint8_t opcode, std::uint32_t 
 }
 
 std::uint32_t Forms64::RepeatPrefix(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
-    std::uint8_t next = CodeByte(c, index + 1);
-    if ((next & 0xF0) == 0x40) next = CodeByte(c, index + 2);
+    const std::uint32_t at = PastLegacyPrefixes(c, index);
+    std::uint8_t next = CodeByte(c, at);
+    if ((next & 0xF0) == 0x40) next = CodeByte(c, at + 1);
     std::uint32_t last = index;
-    if (next == 0x0F) {
+    // Shapes are kept for the prefix directly before [REX] 0F; behind other prefixes Zydis decides.
+    if (next == 0x0F && at == index + 1) {
         if (ModernRow64(c, index, true, last)) return last;
-    } else if (opcode == 0xF3 && next == 0x90) {
+    } else if (next == 0x0F || (opcode == 0xF3 && next == 0x90 && at == index + 1)) {
         if (const std::optional<std::uint32_t> modern = ModernRow(c, index, CodeKind::Code64, true))
             return *modern;
     }

@@ -50,6 +50,8 @@ TEST(Decoder64Prefixes, LockRepeatAndMandatoryPrefixes) {
     EXPECT_EQ(Texts(DecodeLines64("F2 AE")), (std::vector<std::string>{"repnz", "scasb"}));
     ExpectCases64({
         {"F3 48 0F B8 C1", 5, "popcnt rax, rcx"},
+        {"F3 66 0F B8 C1", 5, "popcnt ax, cx"},
+        {"F3 66 48 0F B8 C1", 6, "popcnt rax, rcx"},
         {"F3 4C 0F BC C1", 5, "tzcnt r8, rcx"},
         {"F2 48 0F 2A C0", 5, "cvtsi2sd xmm0, rax"},
         {"F3 0F 10 05 08 00 00 00", 8, "movss xmm0, dword ptr [0000000140001010]", P},

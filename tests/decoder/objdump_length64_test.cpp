@@ -45,6 +45,7 @@ const ExpectedDifference TextDifferences[] = {
     {"66 0F AE /6r", 0, "tpause names its register at 32 bits whatever REX.W"},
     {"F2 0F AE /6r", 0, "umwait names its register at 32 bits whatever REX.W"},
     {"F3 0F C7 /6r", 0, "senduipi: Zydis 4.0 names its register at 32 bits"},
+    {"F3 66 0F AE /0-3r", 0, "the fs and gs base rows have no 16-bit form; objdump names ax under 66"},
     {"0F D7", 0, "the byte mask moves name their destination at 32 bits (the rest is zero)"},
     {"C4 ?1 * D7", 0, "the byte mask moves name their destination at 32 bits (the rest is zero)"},
     {"C4 ?1 * 50", 0, "the sign mask moves name their destination at 32 bits (the rest is zero)"},

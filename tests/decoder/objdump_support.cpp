@@ -175,7 +175,8 @@ void AddModernCases(CodeKind kind, std::vector<Bytes>& cases) {
         kind == CodeKind::Code64 ? std::vector<Bytes>{{}, {0x48}, {0x4F}} : NoRex;
     const Bytes AddressSize{0x67};
     const Bytes maps[] = {{0x0F}, {0x0F, 0x38}, {0x0F, 0x3A}};
-    const Bytes prefixes[] = {{}, {0x66}, {0xF2}, {0xF3}};
+    // F2 and F3 select the row also from behind other prefixes.
+    const Bytes prefixes[] = {{}, {0x66}, {0xF2}, {0xF3}, {0xF3, 0x66}, {0xF2, 0x2E}};
     for (const Bytes& map : maps) {
         for (int row = 0; row < 256; ++row) {
             if (map.size() == 1 && (row == 0x38 || row == 0x3A)) continue;
@@ -323,6 +324,7 @@ const ExpectedDifference SharedTextDifferences[] = {
     {"0F FF", 0, "ud0 names its register at 32 bits whatever the 66"},
     {"0F A7", 0, "the crypto unit's rows as Zydis names them"},
     {"F3 0F A7", 0, "the crypto unit's rows as Zydis names them"},
+    {"F3 66 0F D6", 0, "movq2dq behind a 66: objdump names its mm source an xmm register"},
 };
 
 // The same for the 32-bit and 16-bit sets.
@@ -337,6 +339,22 @@ const ExpectedDifference LegacyTextDifferences[] = {
     {"0F BF", 0, "movsx: the source width in the mnemonic, the register at the operand width"},
     {"0F 01 /7r", 0, "swapgs exists in 64-bit code only: the system group's text"},
 };
+
+bool IsLegacyPrefix(std::uint8_t b) {
+    switch (b) {
+    case 0x26:
+    case 0x2E:
+    case 0x36:
+    case 0x3E:
+    case 0x64:
+    case 0x65:
+    case 0x66:
+    case 0x67:
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool TokenMatches(const std::string& token, std::uint8_t b) {
     if (token == "*") return true;
@@ -406,6 +424,12 @@ std::optional<std::uint32_t> Match(const Pattern& tokens, const Bytes& bytes, bo
             ++skipped;
         }
         if (at >= bytes.size() || !TokenMatches(token, bytes[at++])) return std::nullopt;
+        // A mandatory prefix selects its row from in front of other prefixes too.
+        const bool mandatory = token == "F2" || token == "F3";
+        if (mandatory && t + 1 < tokens.size() && tokens[t + 1] != "66" && tokens[t + 1] != "67") {
+            while (at < bytes.size() && IsLegacyPrefix(bytes[at]))
+                ++at;
+        }
     }
     return skipped;
 }
