@@ -6,7 +6,7 @@
 namespace zorbix {
 
 struct DecoderState {
-    std::uint32_t CodeBufferBase = 0; // code bytes are read at FileBuffer + CodeBufferBase + index
+    std::uint32_t CodeBufferBase = 0; // code bytes are read at Code.Data + CodeBufferBase + index
     std::uint32_t CurrentAddress = 0; // listing address of the opcode byte being decoded
     std::uint8_t OpcodeByte = 0;
 

@@ -63,7 +63,7 @@ TEST(BatchTool, WritesIntoAPipeWithoutReplacingIt) {
     EXPECT_EQ(got.rfind("Disassembly of File: code.bin\r\n", 0), 0u);
     EXPECT_NE(got.find("End Of Listing"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_fifo(pipe));
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out.fifo.part"));
+    EXPECT_TRUE(dir.HiddenFiles().empty()); // the working file is gone
 }
 
 TEST(BatchTool, FailedLoadsExitWithOneAndTheirMessage) {
