@@ -150,13 +150,28 @@ void AddVexCases(CodeKind kind, std::vector<Bytes>& cases) {
                     for (const Bytes& form : vexForms)
                         AddCase(cases, {0x62, q0, q1, q2, r}, form, 0);
                 }
-                AddCase(cases, {0xC4, rxb, static_cast<std::uint8_t>(f.Vvvv | 1), r}, Forms32[7],
-                        0);
-                AddCase(cases,
-                        {0x62, static_cast<std::uint8_t>(f.Evex1 | map),
-                         static_cast<std::uint8_t>(f.Evex2 | 0x05),
-                         static_cast<std::uint8_t>(f.EvexV | 0x40), r},
-                        {0x40, 0x01}, 0);
+                // Every ModR/M and SIB form, also under 67h and a segment override; for EVEX
+                // at 512 bits alone, with a mask and zeroing, and with the b bit (a broadcast of
+                // a memory operand, rounding of a register one).
+                const Bytes vex{0xC4, rxb, static_cast<std::uint8_t>(f.Vvvv | 1), r};
+                const Bytes evex{0x62, static_cast<std::uint8_t>(f.Evex1 | map),
+                                 static_cast<std::uint8_t>(f.Evex2 | 0x05),
+                                 static_cast<std::uint8_t>(f.EvexV | 0x40), r};
+                const Bytes evexMasked{0x62, static_cast<std::uint8_t>(f.Evex1 | map),
+                                       static_cast<std::uint8_t>(f.Evex2 | 0x05),
+                                       static_cast<std::uint8_t>(f.EvexV | 0xC1), r};
+                const Bytes evexB{0x62, static_cast<std::uint8_t>(f.Evex1 | map),
+                                  static_cast<std::uint8_t>(f.Evex2 | 0x05),
+                                  static_cast<std::uint8_t>(f.EvexV | 0x10), r};
+                for (const Bytes& head : {vex, evex, evexMasked, evexB}) {
+                    for (const Bytes& form : FormsOf(kind))
+                        AddCase(cases, head, form, 0);
+                    for (const Bytes& prefix : {Bytes{0x67}, Bytes{0x2E}}) {
+                        const Bytes prefixed = Joined({&prefix, &head});
+                        AddCase(cases, prefixed,
+                                prefix[0] == 0x67 ? OtherFormsOf(kind)[1] : FormsOf(kind)[1], 0);
+                    }
+                }
             }
         }
     }
@@ -408,7 +423,7 @@ std::vector<Pattern> Patterns(const std::vector<ExpectedDifference>& differences
 std::optional<std::uint32_t> Match(const Pattern& tokens, const Bytes& bytes, bool rex) {
     std::size_t at = 0;
     if (tokens[0] != "66" && tokens[0] != "67") {
-        while (at < bytes.size() && (bytes[at] == 0x66 || bytes[at] == 0x67))
+        while (at < bytes.size() && IsLegacyPrefix(bytes[at]))
             ++at;
     } else if (tokens[0] == "66" && !bytes.empty() && bytes[0] == 0x67) {
         at = 1;

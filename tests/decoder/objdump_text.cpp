@@ -286,6 +286,17 @@ FoldedText Fold(std::string text, bool ours, std::uint64_t targetMask) {
             out += t[i].Text;
         }
     }
+    // "{sae}" and the rounding modes stand after the register they go with in objdump's text and
+    // last in ours: last in both.
+    for (std::size_t open = out.find('{'); open != std::string::npos;
+         open = out.find('{', open + 1)) {
+        const std::size_t close = out.find('}', open);
+        if (close == std::string::npos || out.compare(close - 3, 3, "sae") != 0) continue;
+        const std::string mark = out.substr(open, close + 1 - open);
+        out.erase(open, mark.size());
+        out += mark;
+        break;
+    }
     // xchg exchanges: its operands in either order.
     const std::size_t comma = out.find(',');
     if (folded.Mnemonic == "xchg" && comma != std::string::npos &&
