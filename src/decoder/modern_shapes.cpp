@@ -9,6 +9,7 @@
 #include "decoder/handler_common.h"
 #include "decoder/modern_format.h"
 #include "decoder/modern_rows.h"
+#include "decoder/modern_rows64.h"
 #include "decoder/modrm64.h"
 
 namespace zorbix {
@@ -29,6 +30,8 @@ struct ShapeView {
 // decoder state.
 bool ShapeAt(const DecodeContext& c, std::uint32_t index, ShapeView& view) {
     const DecoderState& d = c.Decoder;
+    if (d.SegmentPrefixSeen && SeveralSegmentOverrides(c, index - d.PrefixBytes, index))
+        return false;
     std::uint32_t at = index, repeat = 0;
     std::uint8_t rex = d.Rex;
     const std::uint8_t first = CodeByte(c, at);
@@ -102,9 +105,6 @@ std::uint32_t SlotOf(std::uint32_t key) {
     return ShapeSlots;
 }
 
-constexpr std::array<std::string_view, 16> XmmNames = {
-    "xmm0", "xmm1", "xmm2",  "xmm3",  "xmm4",  "xmm5",  "xmm6",  "xmm7",
-    "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15"};
 constexpr std::array<std::string_view, 8> MmxNames = {"mm0", "mm1", "mm2", "mm3",
                                                       "mm4", "mm5", "mm6", "mm7"};
 
@@ -131,7 +131,7 @@ std::optional<RegisterFile> FileOf(ZydisRegister reg) {
 std::string_view RegisterName(RegisterFile file, std::uint8_t rex, std::uint8_t bit, unsigned low) {
     switch (file) {
     case RegisterFile::Xmm:
-        return XmmNames[Extended(rex, bit, low)];
+        return Xmm64Names[Extended(rex, bit, low)];
     case RegisterFile::Mmx:
         return MmxNames[low & 7];
     default:

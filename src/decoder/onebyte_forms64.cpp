@@ -3,6 +3,7 @@
 #include "decoder/forms64.h"
 #include "decoder/handler_common.h"
 #include "decoder/modern_rows.h"
+#include "decoder/modern_rows64.h"
 #include "decoder/modern_shapes.h"
 #include "decoder/modrm.h"
 #include "decoder/modrm64.h"
@@ -278,11 +279,18 @@ std::uint32_t Forms64::Vex(DecodeContext& c, std::uint8_t opcode, std::uint32_t 
 
 std::uint32_t Forms64::RepeatPrefix(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     const std::uint32_t at = PastLegacyPrefixes(c, index);
-    std::uint8_t next = CodeByte(c, at);
-    if ((next & 0xF0) == 0x40) next = CodeByte(c, at + 1);
+    std::uint8_t rex = 0, next = CodeByte(c, at);
+    if ((next & 0xF0) == 0x40) {
+        rex = next;
+        next = CodeByte(c, at + 1);
+    }
     std::uint32_t last = index;
-    // Shapes are kept for the prefix directly before [REX] 0F; behind other prefixes Zydis decides.
+    // Own rows and shapes for the prefix directly before [REX] 0F; behind other prefixes Zydis
+    // decides.
     if (next == 0x0F && at == index + 1) {
+        const std::uint32_t zeroF = at + (rex ? 1 : 0);
+        if (!c.Decoder.OperandSizeToggle && OwnModernRow64(c, index, zeroF, opcode, rex, last))
+            return last;
         if (ModernRow64(c, index, true, last)) return last;
     } else if (next == 0x0F || (opcode == 0xF3 && next == 0x90 && at == index + 1)) {
         if (const std::optional<std::uint32_t> modern = ModernRow(c, index, CodeKind::Code64, true))

@@ -26,6 +26,11 @@ inline constexpr std::array<std::array<std::string_view, 16>, 5> Register64Names
 inline constexpr const std::array<std::string_view, 16>& Dword64Names = Register64Names[3];
 inline constexpr const std::array<std::string_view, 16>& Qword64Names = Register64Names[4];
 
+// The SSE registers, numbered as the general ones.
+inline constexpr std::array<std::string_view, 16> Xmm64Names = {
+    "xmm0", "xmm1", "xmm2",  "xmm3",  "xmm4",  "xmm5",  "xmm6",  "xmm7",
+    "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15"};
+
 // number 0 to 15. Without any REX byte, the byte registers 4 to 7 are ah, ch, dh and bh; with
 // one, even 40h, they are spl, bpl, sil and dil.
 inline std::string_view Register64(Width64 width, unsigned number, std::uint8_t rex) {

@@ -6,6 +6,7 @@
 #include "decoder/code_bytes.h"
 #include "decoder/forms64.h"
 #include "decoder/handler_common.h"
+#include "decoder/modern_rows64.h"
 #include "decoder/modern_shapes.h"
 #include "decoder/modrm64.h"
 #include "decoder/twobyte_rows.h"
@@ -66,7 +67,9 @@ std::uint32_t Forms64::TwoByte(DecodeContext& c, std::uint8_t opcode, std::uint3
     switch (row.Form) {
     case T::Undefined:
     case T::SetccBare:
-        if (ModernRow64(c, index, false, last)) return last;
+        if (OwnModernRow64(c, index, index, d.OperandSizeToggle ? 0x66 : 0, d.Rex, last) ||
+            ModernRow64(c, index, false, last))
+            return last;
         return UndefinedOpcode(c, opcode, index);
     case T::Fixed:
         out.Put(row.Text);
