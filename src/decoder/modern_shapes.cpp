@@ -131,11 +131,11 @@ std::optional<RegisterFile> FileOf(ZydisRegister reg) {
 std::string_view RegisterName(RegisterFile file, std::uint8_t rex, std::uint8_t bit, unsigned low) {
     switch (file) {
     case RegisterFile::Xmm:
-        return Xmm64Names[Extended(rex, bit, low)];
+        return Xmm64Names[Extended(rex, bit, low)].View();
     case RegisterFile::Mmx:
         return MmxNames[low & 7];
     default:
-        return Register64(static_cast<Width64>(file), Extended(rex, bit, low), rex);
+        return Register64(static_cast<Width64>(file), Extended(rex, bit, low), rex).View();
     }
 }
 

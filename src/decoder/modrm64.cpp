@@ -14,19 +14,43 @@ namespace {
 constexpr std::array<std::string_view, 4> ScaleTexts = {"", "2*", "4*", "8*"};
 
 // The registers of an address: 64-bit, or 32-bit under 67h.
-const std::array<std::string_view, 16>& AddressNames(const DecoderState& d) {
+const std::array<ShortText, 16>& AddressNames(const DecoderState& d) {
     return d.AddressSizeToggle ? Dword64Names : Qword64Names;
 }
+
+// Every disp8 with its sign and the closing bracket, "+10]" and, spaced, " - 04]": the
+// commonest displacement in one move.
+struct Disp8Table {
+    ShortText Texts[2][256];
+    constexpr Disp8Table() {
+        for (int spaced = 0; spaced < 2; ++spaced) {
+            for (int v = 0; v < 256; ++v) {
+                const int magnitude = v < 0x80 ? v : 0x100 - v;
+                char text[7] = {};
+                int n = 0;
+                if (spaced) text[n++] = ' ';
+                text[n++] = v < 0x80 ? '+' : '-';
+                if (spaced) text[n++] = ' ';
+                text[n++] = UpperHexDigits[magnitude >> 4];
+                text[n++] = UpperHexDigits[magnitude & 15];
+                text[n++] = ']';
+                Texts[spaced][v] = ShortText(std::string_view(text, n));
+            }
+        }
+    }
+};
+constexpr Disp8Table Disp8Texts;
 
 // The displacement of mod 01 (disp8) or mod 10 (disp32) at `at` and the closing bracket; gives
 // the displacement's bytes.
 std::uint32_t PutDisplacementAndClose(const DecodeContext& c, std::uint32_t at, unsigned mod,
                                       bool spaced, TextOut& out) {
-    std::uint32_t bytes = 0;
     if (mod == 1) {
-        out.SignedHex(CodeByte(c, at), 2, spaced);
-        bytes = 1;
-    } else if (mod == 2) {
+        out.Put(Disp8Texts.Texts[spaced][CodeByte(c, at)]);
+        return 1;
+    }
+    std::uint32_t bytes = 0;
+    if (mod == 2) {
         out.SignedHex(CodeDword(c, at), 8, spaced);
         bytes = 4;
     }
@@ -38,7 +62,7 @@ std::uint32_t PutDisplacementAndClose(const DecodeContext& c, std::uint32_t at, 
 // 100 without REX.X means no index; base 101 with mod 00 means no base, with REX.B or not.
 std::uint32_t WriteSib64(const DecodeContext& c, std::uint32_t index, unsigned mod, TextOut& out) {
     const DecoderState& d = c.Decoder;
-    const std::array<std::string_view, 16>& names = AddressNames(d);
+    const std::array<ShortText, 16>& names = AddressNames(d);
     const std::uint8_t sib = CodeByte(c, index + 2);
     const unsigned scale = sib >> 6, indexReg = Extended(d.Rex, RexX, sib >> 3);
     const bool hasIndex = indexReg != 4;

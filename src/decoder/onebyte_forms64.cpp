@@ -244,7 +244,7 @@ std::uint32_t PutAbsoluteAddress64(const DecodeContext& c, TextOut& out, std::ui
 }
 
 // al for A0 and A2, else the accumulator of the operand width.
-std::string_view MoffsRegister(const DecoderState& d, std::uint8_t opcode) {
+const ShortText& MoffsRegister(const DecoderState& d, std::uint8_t opcode) {
     return Register64((opcode & 1) ? OperandWidth64(d) : Width64::Byte, 0, d.Rex);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Appending to the decoder's fixed text buffers. Every append stops at the buffer's end, and
 // numbers are written with a digit table: no printf, no allocation on the hot path.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -71,6 +72,26 @@ inline void PutDwordDigits(char* to, std::uint32_t v) {
     std::memcpy(to + 6, HexPairs.Pairs[v & 0xFF], 2);
 }
 
+// A name of at most seven characters, padded to eight bytes so that it is copied in one move.
+struct ShortText {
+    char Text[7] = {};
+    std::uint8_t Length = 0;
+    constexpr ShortText() = default;
+    constexpr explicit ShortText(std::string_view s) {
+        for (; Length < s.size() && Length < sizeof Text; ++Length)
+            Text[Length] = s[Length];
+    }
+    constexpr std::string_view View() const { return {Text, Length}; }
+};
+
+template <std::size_t N>
+constexpr std::array<ShortText, N> ShortTexts(const std::array<std::string_view, N>& texts) {
+    std::array<ShortText, N> padded{};
+    for (std::size_t i = 0; i < N; ++i)
+        padded[i] = ShortText(texts[i]);
+    return padded;
+}
+
 struct TextOut {
     char* Start;
     char* At;
@@ -94,6 +115,16 @@ struct TextOut {
             const auto room = static_cast<std::size_t>(Last - At);
             std::memcpy(At, text.data(), room);
             At += room;
+        }
+    }
+    // With room for all eight bytes, the padding lands past the text, where the next text or
+    // the terminating zero overwrites it.
+    void Put(const ShortText& text) {
+        if (Last - At >= 8) {
+            std::memcpy(At, &text, 8);
+            At += text.Length;
+        } else {
+            Put(text.View());
         }
     }
     void Put(char c) {

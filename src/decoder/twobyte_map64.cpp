@@ -34,7 +34,7 @@ constexpr std::array<TwoByteRow, 256> TwoByteMap64 = [] {
 std::uint32_t SpecialRegisterMove64(DecodeContext& c, const TwoByteRow& row, std::uint32_t index) {
     const DecoderState& d = c.Decoder;
     const std::uint8_t modrm = CodeByte(c, index + 2);
-    const std::string_view general = Qword64Names[Extended(d.Rex, RexB, modrm)];
+    const ShortText& general = Qword64Names[Extended(d.Rex, RexB, modrm)];
     const unsigned special = Extended(d.Rex, RexR, modrm >> 3);
     TextOut out(c.Decoder);
     out.Put("mov ");
