@@ -41,6 +41,10 @@ struct Disp8Table {
 };
 constexpr Disp8Table Disp8Texts;
 
+// The sign of a disp32, by spaced and by negative.
+constexpr ShortText Disp32Signs[2][2] = {{ShortText("+"), ShortText("-")},
+                                         {ShortText(" + "), ShortText(" - ")}};
+
 // The displacement of mod 01 (disp8) or mod 10 (disp32) at `at` and the closing bracket; gives
 // the displacement's bytes.
 std::uint32_t PutDisplacementAndClose(const DecodeContext& c, std::uint32_t at, unsigned mod,
@@ -51,7 +55,10 @@ std::uint32_t PutDisplacementAndClose(const DecodeContext& c, std::uint32_t at, 
     }
     std::uint32_t bytes = 0;
     if (mod == 2) {
-        out.SignedHex(CodeDword(c, at), 8, spaced);
+        const std::uint32_t v = CodeDword(c, at);
+        const bool negative = (v >> 31) != 0;
+        out.Put(Disp32Signs[spaced][negative]);
+        out.Hex8(negative ? 0u - v : v);
         bytes = 4;
     }
     out.Put(']');

@@ -148,6 +148,12 @@ struct TextOut {
     void Hex4(std::uint32_t v) { Hex(v, 4); }
     void Hex8(std::uint32_t v) { Hex(v, 8); }
     void Hex16(std::uint64_t v) {
+        if (Last - At >= 16) {
+            PutDwordDigits(At, static_cast<std::uint32_t>(v >> 32));
+            PutDwordDigits(At + 8, static_cast<std::uint32_t>(v));
+            At += 16;
+            return;
+        }
         Hex8(static_cast<std::uint32_t>(v >> 32));
         Hex8(static_cast<std::uint32_t>(v));
     }
