@@ -36,6 +36,7 @@ struct ModernRowOf64 {
 
 constexpr std::string_view Q = "qword ptr ", D = "dword ptr ";
 
+// clang-format off
 constexpr ModernRowOf64 Rows[] = {
     {0x00, 0x10, Form::XmmRm, "movups ", {}},
     {0x00, 0x11, Form::RmXmm, "movups ", {}},
@@ -140,6 +141,7 @@ constexpr ModernRowOf64 Rows[] = {
     {0xF2, 0x5E, Form::XmmRm, "divsd ", Q},
     {0xF2, 0x5F, Form::XmmRm, "maxsd ", Q},
 };
+// clang-format on
 
 // The conditions as Zydis's names read in the listing (cmove, cmovne, cmova, cmovg).
 constexpr std::array<std::string_view, 16> CmovMnemonics = {

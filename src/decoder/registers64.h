@@ -34,8 +34,8 @@ inline constexpr const std::array<ShortText, 16>& Qword64Names = Register64Names
 
 // The SSE registers, numbered as the general ones.
 inline constexpr std::array<ShortText, 16> Xmm64Names = ShortTexts(std::array<std::string_view, 16>{
-    "xmm0", "xmm1", "xmm2",  "xmm3",  "xmm4",  "xmm5",  "xmm6",  "xmm7",
-    "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15"});
+    "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10",
+    "xmm11", "xmm12", "xmm13", "xmm14", "xmm15"});
 
 // number 0 to 15. Without any REX byte, the byte registers 4 to 7 are ah, ch, dh and bh; with
 // one, even 40h, they are spl, bpl, sil and dil.

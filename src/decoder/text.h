@@ -124,7 +124,8 @@ struct TextOut {
             std::memcpy(At, &text, 8);
             At += text.Length;
         } else {
-            Put(text.View());
+            // The mask changes nothing but lets the compiler see the copy stays in the name.
+            Put(std::string_view(text.Text, text.Length & 7u));
         }
     }
     void Put(char c) {
