@@ -96,5 +96,26 @@ TEST(DecoderModernShapes, RememberedShapesWriteWhatZydisWrites) {
     EXPECT_GT(compared, 20000u);
 }
 
+// With two segment overrides the one that counts is Zydis's to tell, not the last one's text: a
+// line behind "64 2E" is not written from the shape remembered for "2E" alone.
+TEST(DecoderModernShapes, SeveralOverridesAreNotRemembered) {
+    const Bytes row = {0x0F, 0xF2, 0x40, 0x10}; // pslld mm0, [rax+10]
+    const Bytes pairs[] = {{0x64, 0x2E}, {0x2E, 0x64}, {0x65, 0x3E}, {0x26, 0x65}};
+    for (const Bytes& pair : pairs) {
+        Bytes alone = {pair.back()}, both = pair;
+        alone.insert(alone.end(), row.begin(), row.end());
+        both.insert(both.end(), row.begin(), row.end());
+        Bytes code = alone;
+        code.insert(code.end(), both.begin(), both.end());
+        TestCode s;
+        s.Kind = CodeKind::Code64;
+        const std::vector<Line> lines = DecodeLines(s, HexText(code), TestBase64, DecodeSet64);
+        ASSERT_EQ(lines.size(), 2u) << HexText(code);
+        const Reference zydis = ZydisLine(both);
+        ASSERT_TRUE(zydis.Valid);
+        EXPECT_EQ(lines[1].Text, zydis.Text) << HexText(both);
+    }
+}
+
 } // namespace
 } // namespace zorbix::test
