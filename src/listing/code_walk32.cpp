@@ -2,8 +2,13 @@
 // the code objects decoded in order, one line per instruction, with its annotation lines around
 // it. One walk, parameterised by the listing's kind; the 32-bit one keeps its code and speed.
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,34 +20,44 @@
 #include "listing/import_refs.h"
 #include "listing/listing_store.h"
 #include "listing/string_refs.h"
+#include "listing/walk_chunks.h"
 #include "listing/walk_common.h"
 
 namespace zorbix {
 
 namespace {
 
+// What every walk of one listing looks up, made once and shared by the threads that walk it.
+struct WalkLookups {
+    ImportSlotIndex Imports;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ExportsByAddress; // (address, slot)
+};
+
 template <ListingKind Kind>
 struct FlatWalk {
     static constexpr bool Is64 = Kind == ListingKind::Flat64;
-    FlatWalk(WalkRecords& state, Host& h)
-        : s(state), host(h), c(WalkDecodeContext(state, Is64 ? CodeKind::Code64 : CodeKind::Code32)) {}
+    FlatWalk(WalkRecords& state, const WalkLookups& lookups)
+        : s(state), c(WalkDecodeContext(state, Is64 ? CodeKind::Code64 : CodeKind::Code32)), L(lookups) {}
     WalkRecords& s;
-    Host& host;
     DecodeContext& c;
+    const WalkLookups& L;
     std::uint32_t BytesRead = 0;
     bool ZeroRun = false;
     bool SecondBannerDone = false;
-    WalkProgress Progress;
     std::uint32_t CodeBase = 0;       // listing address of the first code byte
     std::uint32_t FirstObjectEnd = 0; // listing address just past the first code object
     std::uint32_t LastInstructionLine = UINT32_MAX;
-    ImportSlotIndex Imports;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> ExportsByAddress; // (address, slot)
     // 64-bit code: the function starts from the next one on, and that one's address (none:
     // UINT32_MAX), against which every line is held in one comparison.
     std::vector<std::uint32_t>::const_iterator NextFunction, FunctionsEnd;
     std::uint32_t NextFunctionStart = UINT32_MAX;
+    WalkChunk* Chunk = nullptr; // a chunk's walk: where the join finds its entry point lines and banner
 };
+
+// How far the second code object's addresses lie beyond the first one's end.
+std::uint32_t SecondObjectShiftOf(const ImageTables& image) {
+    return image.SecondCodeRva - image.CodeSize - image.CodeRva;
+}
 
 template <ListingKind Kind>
 const HandlerSet& Handlers() {
@@ -140,7 +155,7 @@ void StringReference(FlatWalk<Kind>& w, std::uint64_t v, bool& needBlank) {
 template <ListingKind Kind>
 void ExportLines(FlatWalk<Kind>& w) {
     WalkRecords& s = w.s;
-    auto range = std::equal_range(w.ExportsByAddress.begin(), w.ExportsByAddress.end(),
+    auto range = std::equal_range(w.L.ExportsByAddress.begin(), w.L.ExportsByAddress.end(),
                                   std::make_pair(s.Decode.Decoder.CurrentAddress, 0u),
                                   [](const auto& a, const auto& b) { return a.first < b.first; });
     if (range.first == range.second) return;
@@ -152,28 +167,28 @@ void ExportLines(FlatWalk<Kind>& w) {
     }
 }
 
-template <ListingKind Kind>
-void PrepareLookups(FlatWalk<Kind>& w) {
-    WalkRecords& s = w.s;
-    if (s.Image.HasImportSection) w.Imports = BuildImportSlotIndex(s.Image);
-    if (!s.Image.HasExports) return;
-    const std::uint32_t count = std::min<std::uint32_t>(s.Image.ExportCount, static_cast<std::uint32_t>(s.Image.ExportAddresses.size()));
-    for (std::uint32_t i = 0; i < count; ++i) w.ExportsByAddress.emplace_back(s.Image.ExportAddresses[i], i);
-    std::stable_sort(w.ExportsByAddress.begin(), w.ExportsByAddress.end(),
+WalkLookups PrepareLookups(const ImageTables& image) {
+    WalkLookups L;
+    if (image.HasImportSection) L.Imports = BuildImportSlotIndex(image);
+    if (!image.HasExports) return L;
+    const std::uint32_t count = std::min<std::uint32_t>(image.ExportCount, static_cast<std::uint32_t>(image.ExportAddresses.size()));
+    for (std::uint32_t i = 0; i < count; ++i) L.ExportsByAddress.emplace_back(image.ExportAddresses[i], i);
+    std::stable_sort(L.ExportsByAddress.begin(), L.ExportsByAddress.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    return L;
 }
 
 template <ListingKind Kind>
-void StartWalk(FlatWalk<Kind>& w) {
+void StartWalk(FlatWalk<Kind>& w, Host& host, WalkProgress& progress) {
     WalkRecords& s = w.s;
     DecoderState& d = s.Decode.Decoder;
     w.BytesRead = ReadCodeRegion(s.Input, s.Image);
     s.Listing.ReservedLines = TrailerLines;
     s.Walk.WalkLength = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(std::uint64_t{s.Image.CodeSize} + s.Image.SecondCodeSize, w.BytesRead));
-    w.host.WaitCursor(true);
-    w.host.ProgressBegin();
-    w.host.ProgressSet(1);
+    host.WaitCursor(true);
+    host.ProgressBegin();
+    host.ProgressSet(1);
     s.Walk.SecondObjectShift = 0;
     s.Listing.EntryPointLineKnown = false;
     d.RelCallJmp = d.StringRefCandidate = d.StringRefCandidate16 = 0;
@@ -190,8 +205,7 @@ void StartWalk(FlatWalk<Kind>& w) {
     s.Walk.CodeLocationAddress = s.Walk.CodeStartAddress = s.Image.ImageBase + s.Image.CodeRva;
     w.CodeBase = s.Image.ImageBase + s.Image.CodeRva;
     w.FirstObjectEnd = w.CodeBase + s.Image.CodeSize;
-    PrepareLookups(w);
-    w.Progress.Start(s.Walk.WalkLength);
+    progress.Start(s.Walk.WalkLength);
 }
 
 // After a failed write: the lines the file does not hold leave the listing, and the walk counts
@@ -218,12 +232,11 @@ void WriteTrailer(WalkRecords& s) {
 
 // Put together without a formatted print, which would cost more than the 200 lines between
 // two status texts; cut at 511 characters as the print into its buffer was.
-template <ListingKind Kind>
-std::string StatusText(const FlatWalk<Kind>& w) {
+std::string StatusText(const WalkRecords& s, std::uint32_t lineCount) {
     std::string text = "Disassembling File: ";
-    text += w.s.Input.InputTitle.c_str();
+    text += s.Input.InputTitle.c_str();
     text += " - Processing Line: ";
-    text += std::to_string(w.s.Listing.LineCount);
+    text += std::to_string(lineCount);
     if (text.size() > 511) text.resize(511);
     return text;
 }
@@ -263,11 +276,12 @@ bool MayNameText(std::uint8_t opcode) {
     }
 }
 
+// One line start of the walk: the line at index and its annotation lines. Gives the index of
+// the next line start.
 template <ListingKind Kind>
-bool WalkFlatCode(WalkRecords& s, Host& host) {
+[[gnu::always_inline]] inline std::uint32_t WalkLine(FlatWalk<Kind>& w, std::uint32_t index) {
     constexpr bool Is64 = FlatWalk<Kind>::Is64;
-    FlatWalk<Kind> w{s, host};
-    StartWalk(w);
+    WalkRecords& s = w.s;
     // The records as locals: the loop reaches them once per line, around calls the compiler
     // cannot see through.
     DecodeContext& c = w.c;
@@ -277,122 +291,440 @@ bool WalkFlatCode(WalkRecords& s, Host& host) {
     const ImageTables& image = s.Image;
     const HandlerSet& handlers = Handlers<Kind>();
 
-    std::uint32_t index = 0;
+    // Fetch: prefixes, then the byte that is dispatched.
+    const std::uint32_t first = index;
+    const std::uint32_t previousAddress = d.CurrentAddress;
+    const PrefixRun run = DecodePrefixes(c, index, w.CodeBase + walk.SecondObjectShift);
+    index = run.OpcodeIndex;
+    const std::uint8_t byte = d.OpcodeByte;
+    if (byte != 0 || index != first) w.ZeroRun = false;
+    if (!run.LineDone) {
+        if (walk.SecondObjectShift == 0 && d.CurrentAddress >= w.FirstObjectEnd) {
+            walk.SecondObjectShift = SecondObjectShiftOf(image);
+            d.CurrentAddress += walk.SecondObjectShift;
+        }
+        index = byte == 0 ? ZeroByte(w, index) : handlers[byte](c, byte, index);
+        // A REX byte leaves the opcode behind it in OpcodeByte.
+        if (EndsRoutine(Is64 ? d.OpcodeByte : byte)) {
+            walk.BlankAfter = true;
+            w.ZeroRun = true;
+        }
+    }
+    EndLine(c); // the line starts at its first prefix byte
+
+    if constexpr (!Is64) {
+        if (image.IsLE && LeObjectStarts(w, previousAddress, index)) return index + 1;
+    }
+    if (walk.SecondObjectShift != 0 && image.HasSecondCodeObject && !w.SecondBannerDone) {
+        w.SecondBannerDone = true;
+        if (w.Chunk) w.Chunk->BannerLine = st.LineCount;
+        WriteBlankLine(st);
+        WriteLineF(st, "************************ Start of Code in Object %s **************",
+                   image.SecondCodeObjectName.c_str());
+        WriteBlankLine(st);
+        walk.SecondObjectStartAddress = d.CurrentAddress;
+        walk.FirstObjectLastAddress = previousAddress;
+    }
+    if constexpr (Is64) {
+        if (d.CurrentAddress + (index - first) >= w.NextFunctionStart && RunsAcrossFunctionStart(w, first, index)) {
+            walk.BlankAfter = w.ZeroRun = false;
+            return index + 1;
+        }
+    }
+
+    bool needBlank = true;
+    if constexpr (Is64) {
+        // A call or jump through [rip+x] names its slot; a relative one may land on a thunk.
+        if (d.RelCallJmp && image.HasImportSection)
+            st.ImportRefPending = ImportThunkReference64(s, w.L.Imports, CodeDword(c, index - 3), index);
+        if (d.RipRelative && d.IndirectCallJmp && image.HasImportSection)
+            st.ImportRefPending = d.RipTarget <= UINT32_MAX &&
+                                  ImportSlotReference(walk.NoteText, w.L.Imports, static_cast<std::uint32_t>(d.RipTarget));
+        if (d.RipRelative && MayNameText(d.OpcodeByte) && StringRefRoom(s.Strings))
+            StringReference(w, d.RipTarget, needBlank);
+        d.RelCallJmp = d.IndirectCallJmp = d.RipRelative = 0;
+    } else {
+        // The last four bytes of the instruction: the call's displacement or the slot's address.
+        if (d.RelCallJmp && image.HasImportSection)
+            st.ImportRefPending = ImportThunkReference(s, w.L.Imports, CodeDword(c, index - 3), index);
+        d.RelCallJmp = 0;
+        if (d.AbsoluteMemOperand && d.IndirectCallJmp && image.HasImportSection)
+            st.ImportRefPending = ImportSlotReference(walk.NoteText, w.L.Imports, CodeDword(c, index - 3));
+        d.AbsoluteMemOperand = d.IndirectCallJmp = 0;
+        if (!image.IsLE && d.StringRefCandidate && StringRefRoom(s.Strings))
+            StringReference(w, CodeDword(c, index - 3), needBlank);
+    }
+    d.StringRefCandidate = 0;
+    if (image.HasExports) ExportLines(w);
+    if (st.ImportRefPending) {
+        WriteBlankLine(st);
+        WriteLine(st, walk.NoteText);
+        WriteSeparatorLine(st);
+        st.ImportRefPending = false;
+    }
+    if (d.CurrentAddress == image.EntryPointAddress && image.EntryPointRva != 0) {
+        WriteBlankLine(st);
+        st.EntryPointLineKnown = true;
+        st.EntryPointLine = st.LineCount;
+        if (w.Chunk) w.Chunk->EntryLines.push_back(st.LineCount);
+        WriteLine(st, "//******************** Program Entry Point ********");
+    }
+    w.LastInstructionLine = st.LineCount;
+    // The instruction line is laid out in place in the working file's buffer.
+    char* line = LineSpace(st);
+    const std::string_view text(d.InstructionText, d.InstructionTextLength);
+    if constexpr (Is64) {
+        PutAddressField64(line, c.AddressBase64 + d.CurrentAddress);
+        CommitLine(st, ComposeLineAfterAddress(line, 18, c, first, index, text, TextColumn(Kind)));
+    } else {
+        PutAddressField32(line, d.CurrentAddress);
+        CommitLine(st, ComposeLineAfterAddress(line, 10, c, first, index, text));
+    }
+    if (walk.BlankAfter) {
+        WriteBlankLine(st);
+        WriteBlankLine(st);
+        walk.BlankAfter = false;
+    }
+    return index + 1;
+}
+
+// The walk in order from index on, with the host told of its progress and of an early stop.
+template <ListingKind Kind>
+void WalkInOrder(FlatWalk<Kind>& w, Host& host, WalkProgress& progress, std::uint32_t index) {
+    ListingStore& st = w.s.Listing;
+    WalkState& walk = w.s.Walk;
     while (index < walk.WalkLength) {
         if (ListingNearCapacity(st)) {
-            ReportListingFull(st, host, StatusText(w));
+            ReportListingFull(st, host, StatusText(w.s, st.LineCount));
             break;
         }
         walk.BlankAfter = false;
         if (!st.WriteOk) {
-            ReportWriteFailure(st, host, w.Progress.Percent(IndexWritten(w)));
+            ReportWriteFailure(st, host, progress.Percent(IndexWritten(w)));
             break;
         }
-        w.Progress.Update(host, index);
+        progress.Update(host, index);
         if (st.LineCount > walk.LastProgressLine + 200) {
             walk.LastProgressLine = st.LineCount;
-            host.StatusText(StatusText(w));
+            host.StatusText(StatusText(w.s, st.LineCount));
         }
+        index = WalkLine(w, index);
+    }
+}
 
-        // Fetch: prefixes, then the byte that is dispatched.
-        const std::uint32_t first = index;
-        const std::uint32_t previousAddress = d.CurrentAddress;
-        const PrefixRun run = DecodePrefixes(c, index, w.CodeBase + walk.SecondObjectShift);
-        index = run.OpcodeIndex;
-        const std::uint8_t byte = d.OpcodeByte;
-        if (byte != 0 || index != first) w.ZeroRun = false;
-        if (!run.LineDone) {
-            if (walk.SecondObjectShift == 0 && d.CurrentAddress >= w.FirstObjectEnd) {
-                walk.SecondObjectShift = image.SecondCodeRva - image.CodeSize - image.CodeRva;
-                d.CurrentAddress += walk.SecondObjectShift;
-            }
-            index = byte == 0 ? ZeroByte(w, index) : handlers[byte](c, byte, index);
-            // A REX byte leaves the opcode behind it in OpcodeByte.
-            if (EndsRoutine(Is64 ? d.OpcodeByte : byte)) {
-                walk.BlankAfter = true;
-                w.ZeroRun = true;
-            }
-        }
-        EndLine(c); // the line starts at its first prefix byte
+template <ListingKind Kind>
+std::uint8_t TopFlags(const FlatWalk<Kind>& w) {
+    return static_cast<std::uint8_t>((w.ZeroRun ? TopZeroRun : 0) | (w.s.Walk.SecondObjectShift != 0 ? TopShifted : 0) |
+                                     (w.SecondBannerDone ? TopBannerDone : 0));
+}
 
-        if constexpr (!Is64) {
-            if (image.IsLE && LeObjectStarts(w, previousAddress, index)) {
-                ++index;
-                continue;
-            }
-        }
-        if (walk.SecondObjectShift != 0 && image.HasSecondCodeObject && !w.SecondBannerDone) {
-            w.SecondBannerDone = true;
-            WriteBlankLine(st);
-            WriteLineF(st, "************************ Start of Code in Object %s **************",
-                       image.SecondCodeObjectName.c_str());
-            WriteBlankLine(st);
-            walk.SecondObjectStartAddress = d.CurrentAddress;
-            walk.FirstObjectLastAddress = previousAddress;
-        }
-        if constexpr (Is64) {
-            if (d.CurrentAddress + (index - first) >= w.NextFunctionStart && RunsAcrossFunctionStart(w, first, index)) {
-                walk.BlankAfter = w.ZeroRun = false;
-                ++index;
-                continue;
-            }
-        }
+// Puts a walk (a chunk's, or the one in order taking over) in the state of line start top.
+template <ListingKind Kind>
+void EnterState(FlatWalk<Kind>& w, const LineTop& top) {
+    w.ZeroRun = (top.Flags & TopZeroRun) != 0;
+    w.SecondBannerDone = (top.Flags & TopBannerDone) != 0;
+    w.s.Walk.SecondObjectShift = (top.Flags & TopShifted) != 0 ? SecondObjectShiftOf(w.s.Image) : 0;
+    w.s.Walk.BlankAfter = false;
+    w.c.Decoder.CurrentAddress = top.Address;
+    // Any function start at or before the next one will do: the walk moves on past those it has
+    // behind it at the first line that reaches one, as it does from the first start on.
+    const std::uint32_t address = w.CodeBase + top.Index + w.s.Walk.SecondObjectShift;
+    w.NextFunction = std::lower_bound(w.s.Image.FunctionStarts.begin(), w.s.Image.FunctionStarts.end(), address);
+    w.NextFunctionStart = w.NextFunction != w.FunctionsEnd ? *w.NextFunction : UINT32_MAX;
+}
 
-        bool needBlank = true;
-        if constexpr (Is64) {
-            // A call or jump through [rip+x] names its slot; a relative one may land on a thunk.
-            if (d.RelCallJmp && image.HasImportSection)
-                st.ImportRefPending = ImportThunkReference64(s, w.Imports, CodeDword(c, index - 3), index);
-            if (d.RipRelative && d.IndirectCallJmp && image.HasImportSection)
-                st.ImportRefPending = d.RipTarget <= UINT32_MAX &&
-                                      ImportSlotReference(walk.NoteText, w.Imports, static_cast<std::uint32_t>(d.RipTarget));
-            if (d.RipRelative && MayNameText(d.OpcodeByte) && StringRefRoom(s.Strings))
-                StringReference(w, d.RipTarget, needBlank);
-            d.RelCallJmp = d.IndirectCallJmp = d.RipRelative = 0;
-        } else {
-            // The last four bytes of the instruction: the call's displacement or the slot's address.
-            if (d.RelCallJmp && image.HasImportSection)
-                st.ImportRefPending = ImportThunkReference(s, w.Imports, CodeDword(c, index - 3), index);
-            d.RelCallJmp = 0;
-            if (d.AbsoluteMemOperand && d.IndirectCallJmp && image.HasImportSection)
-                st.ImportRefPending = ImportSlotReference(walk.NoteText, w.Imports, CodeDword(c, index - 3));
-            d.AbsoluteMemOperand = d.IndirectCallJmp = 0;
-            if (!image.IsLE && d.StringRefCandidate && StringRefRoom(s.Strings))
-                StringReference(w, CodeDword(c, index - 3), needBlank);
+// A chunk's walk from top's state, into the chunk, until its StopAt, its capacity or, when meet
+// is given, a line start that meet's walk has in the same state. Every line start is recorded,
+// and the state it stops in last.
+template <ListingKind Kind>
+void WalkChunkLines(FlatWalk<Kind>& w, WalkChunk& chunk, const LineTop& top, const WalkChunk* meet) {
+    EnterState(w, top);
+    std::uint32_t index = top.Index;
+    std::size_t j = 0;
+    for (;;) {
+        chunk.Tops.push_back({index, chunk.Listing.LineCount, chunk.Strings.StringRefCount, w.c.Decoder.CurrentAddress, TopFlags(w)});
+        if (index >= w.s.Walk.WalkLength || index >= chunk.StopAt || ChunkNearCapacity(chunk)) return;
+        if (meet) {
+            while (j < meet->Tops.size() && meet->Tops[j].Index < index) ++j;
+            if (j < meet->Tops.size() && meet->Tops[j].Index == index && meet->Tops[j].Flags == chunk.Tops.back().Flags) return;
         }
-        d.StringRefCandidate = 0;
-        if (image.HasExports) ExportLines(w);
-        if (st.ImportRefPending) {
-            WriteBlankLine(st);
-            WriteLine(st, walk.NoteText);
-            WriteSeparatorLine(st);
-            st.ImportRefPending = false;
-        }
-        if (d.CurrentAddress == image.EntryPointAddress && image.EntryPointRva != 0) {
-            WriteBlankLine(st);
-            st.EntryPointLineKnown = true;
-            st.EntryPointLine = st.LineCount;
-            WriteLine(st, "//******************** Program Entry Point ********");
-        }
-        w.LastInstructionLine = st.LineCount;
-        // The instruction line is laid out in place in the working file's buffer.
-        char* line = LineSpace(st);
-        const std::string_view text(d.InstructionText, d.InstructionTextLength);
-        if constexpr (Is64) {
-            PutAddressField64(line, c.AddressBase64 + d.CurrentAddress);
-            CommitLine(st, ComposeLineAfterAddress(line, 18, c, first, index, text, TextColumn(Kind)));
-        } else {
-            PutAddressField32(line, d.CurrentAddress);
-            CommitLine(st, ComposeLineAfterAddress(line, 10, c, first, index, text));
-        }
-        if (walk.BlankAfter) {
-            WriteBlankLine(st);
-            WriteBlankLine(st);
-            walk.BlankAfter = false;
-        }
-        ++index;
+        w.s.Walk.BlankAfter = false;
+        index = WalkLine(w, index);
+    }
+}
+
+// A chunk's walk reads the code and the tables of the listing's walk and writes only its own records.
+template <ListingKind Kind>
+bool WalkChunkFrom(const FlatWalk<Kind>& main, WalkChunk& chunk, const LineTop& top, const WalkChunk* meet) {
+    WalkRecords& s = main.s;
+    const std::uint32_t stopAt = chunk.StopAt;
+    if (!PrepareChunk(chunk, s.Listing.Kind, stopAt - std::min(stopAt, top.Index) + 16)) return false;
+    chunk.StopAt = stopAt;
+    chunk.Decode = s.Decode;
+    chunk.Walk.WalkLength = s.Walk.WalkLength;
+    chunk.Walk.SecondObjectStartAddress = chunk.Walk.FirstObjectLastAddress = 0;
+    WalkRecords records{s.Input, s.Image, chunk.Decode, chunk.Listing, chunk.Walk, chunk.Strings};
+    FlatWalk<Kind> w{records, main.L};
+    w.BytesRead = main.BytesRead;
+    w.CodeBase = main.CodeBase;
+    w.FirstObjectEnd = main.FirstObjectEnd;
+    w.FunctionsEnd = main.FunctionsEnd;
+    w.Chunk = &chunk;
+    WalkChunkLines(w, chunk, top, meet);
+    return true;
+}
+
+constexpr std::uint32_t DefaultChunkBytes = 64 * 1024;
+// A chunk's walk goes on this far past the next chunk's start, where the two walks meet.
+constexpr std::uint32_t ChunkOverlap = 256;
+
+// The chunks on their threads: worker threads walk chunk after chunk into a ring of slots, each
+// slot free again once the join is done with the chunk in it.
+struct ChunkRing {
+    std::vector<WalkChunk> Slots;
+    std::vector<std::int64_t> Walked; // per slot: the chunk whose walk is done in it, else -1
+    std::vector<bool> Failed;
+    std::int64_t NextChunk = 0;
+    std::int64_t Released = 0; // chunks before this one are joined
+    bool Cancelled = false;
+    std::mutex Mutex;
+    std::condition_variable Changed;
+};
+
+template <ListingKind Kind>
+struct ChunkedWalk {
+    FlatWalk<Kind>& Main;
+    Host& HostRef;
+    WalkProgress& Progress;
+    std::vector<std::uint32_t> Starts;
+    ChunkRing Ring;
+    WalkChunk Bridge;
+    std::vector<std::thread> Threads;
+
+    std::uint32_t StopOf(std::size_t i) const {
+        const std::uint32_t length = Main.s.Walk.WalkLength;
+        return i + 1 < Starts.size() ? static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{Starts[i + 1]} + ChunkOverlap, length))
+                                     : length;
     }
 
+    // A guess at the state a chunk starts in: no zero run, and past the first code object's end
+    // its addresses shifted and the banner written.
+    LineTop GuessedTop(std::size_t i) const {
+        const ImageTables& image = Main.s.Image;
+        const std::uint32_t index = Starts[i];
+        const bool shifted = index > image.CodeSize && SecondObjectShiftOf(image) != 0;
+        const std::uint8_t flags = static_cast<std::uint8_t>(
+            shifted ? TopShifted | (image.HasSecondCodeObject ? TopBannerDone : 0) : 0);
+        return {index, 0, 0, Main.CodeBase + index, flags};
+    }
+
+    void Work() {
+        for (;;) {
+            std::int64_t i;
+            std::size_t slot;
+            {
+                std::unique_lock lock(Ring.Mutex);
+                if (Ring.Cancelled || Ring.NextChunk >= static_cast<std::int64_t>(Starts.size())) return;
+                i = Ring.NextChunk++;
+                slot = static_cast<std::size_t>(i) % Ring.Slots.size();
+                const std::int64_t slots = static_cast<std::int64_t>(Ring.Slots.size());
+                Ring.Changed.wait(lock, [&] { return Ring.Cancelled || i < Ring.Released + slots; });
+                if (Ring.Cancelled) return;
+            }
+            WalkChunk& chunk = Ring.Slots[slot];
+            bool ok = true;
+            try {
+                chunk.StopAt = StopOf(static_cast<std::size_t>(i));
+                ok = WalkChunkFrom(Main, chunk, GuessedTop(static_cast<std::size_t>(i)), nullptr);
+            } catch (const std::bad_alloc&) {
+                ok = false;
+            }
+            {
+                std::lock_guard lock(Ring.Mutex);
+                Ring.Walked[slot] = i;
+                Ring.Failed[slot] = !ok;
+            }
+            Ring.Changed.notify_all();
+        }
+    }
+
+    // Chunk i once walked; null when its walk failed.
+    WalkChunk* Wait(std::size_t i) {
+        const std::size_t slot = i % Ring.Slots.size();
+        std::unique_lock lock(Ring.Mutex);
+        Ring.Changed.wait(lock, [&] { return Ring.Walked[slot] == static_cast<std::int64_t>(i); });
+        return Ring.Failed[slot] ? nullptr : &Ring.Slots[slot];
+    }
+
+    void Release(std::size_t end) {
+        {
+            std::lock_guard lock(Ring.Mutex);
+            Ring.Released = std::max<std::int64_t>(Ring.Released, static_cast<std::int64_t>(end));
+        }
+        Ring.Changed.notify_all();
+    }
+
+    bool Start(unsigned threads) {
+        Ring.Slots = std::vector<WalkChunk>(2 * threads);
+        Ring.Walked.assign(Ring.Slots.size(), -1);
+        Ring.Failed.assign(Ring.Slots.size(), false);
+        for (unsigned t = 0; t < threads; ++t) {
+            try {
+                Threads.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        return !Threads.empty();
+    }
+
+    ~ChunkedWalk() {
+        {
+            std::lock_guard lock(Ring.Mutex);
+            Ring.Cancelled = true;
+        }
+        Ring.Changed.notify_all();
+        for (std::thread& t : Threads) t.join();
+    }
+
+    // Puts the lines of chunk from top first to top end into the listing and tells the host of
+    // the line starts among them as the walk in order would. False, with resume set to where the
+    // walk in order takes over, when they do not fit or a write failed.
+    bool Join(const WalkChunk& chunk, std::size_t first, std::size_t end, std::uint32_t firstAddress, LineTop& resume) {
+        WalkRecords& s = Main.s;
+        resume = chunk.Tops[first];
+        resume.Address = firstAddress;
+        if (!PieceFits(s.Listing, s.Strings, chunk, first, end)) return false;
+        const std::uint32_t baseLine = s.Listing.LineCount;
+        const std::size_t stop = AppendPiece(s, chunk, first, end);
+        for (std::size_t t = first; t < stop; ++t) {
+            const LineTop& top = chunk.Tops[t];
+            Progress.Update(HostRef, top.Index);
+            const std::uint32_t line = baseLine + (top.Line - chunk.Tops[first].Line);
+            if (line > s.Walk.LastProgressLine + 200) {
+                s.Walk.LastProgressLine = line;
+                HostRef.StatusText(StatusText(s, line));
+            }
+        }
+        if (stop == end) return true;
+        resume = chunk.Tops[stop];
+        return false;
+    }
+
+    // The walk in chunks, joined in order. True when it reached the end; else resume is where the
+    // walk in order takes over.
+    bool Run(LineTop& resume) {
+        WalkRecords& s = Main.s;
+        const std::uint32_t length = s.Walk.WalkLength;
+        WalkChunk* cur = Wait(0);
+        resume = GuessedTop(0);
+        resume.Address = s.Decode.Decoder.CurrentAddress;
+        if (!cur) return false;
+        std::size_t curStart = 0;
+        std::uint32_t curAddress = resume.Address;
+        std::size_t i = 1;
+        for (;;) {
+            WalkChunk* next = nullptr;
+            if (i < Starts.size()) {
+                next = Wait(i);
+                if (!next) {
+                    resume = cur->Tops[curStart];
+                    resume.Address = curAddress;
+                    return false;
+                }
+            }
+            std::size_t endTop = 0, nextTop = 0;
+            if (next && FindMeeting(*cur, curStart, *next, endTop, nextTop)) {
+                if (!Join(*cur, curStart, endTop, curAddress, resume)) return false;
+                if (endTop != curStart) curAddress = cur->Tops[endTop].Address;
+                Release(i);
+                cur = next;
+                curStart = nextTop;
+                ++i;
+                continue;
+            }
+            // No meeting: cur's walk holds up to where it stopped, and this thread walks on
+            // from there until it meets next's walk.
+            endTop = cur->Tops.size() - 1;
+            if (!Join(*cur, curStart, endTop, curAddress, resume)) return false;
+            LineTop from = cur->Tops[endTop];
+            if (endTop != curStart) curAddress = from.Address;
+            from.Address = curAddress;
+            if (from.Index >= length) {
+                s.Decode.Decoder = cur->Decode.Decoder;
+                s.Decode.Decoder.CurrentAddress = curAddress;
+                s.Walk.SecondObjectShift = (from.Flags & TopShifted) != 0 ? SecondObjectShiftOf(s.Image) : 0;
+                return true;
+            }
+            Release(i);
+            Bridge.StopAt = next ? next->StopAt : length;
+            if (!WalkChunkFrom(Main, Bridge, from, next)) {
+                resume = from;
+                return false;
+            }
+            cur = &Bridge;
+            curStart = 0;
+            if (next && !FindMeeting(Bridge, 0, *next, endTop, nextTop)) {
+                Release(i + 1);
+                ++i;
+            }
+        }
+    }
+};
+
+// Code worth the threads: enough of it, and none of the rare cases whose lines depend on what
+// came long before or on all the lines made so far, which the walk in order keeps exact. An LE
+// image's object starts take back lines already written, and addresses that wrap past 2^32
+// would leave the function starts out of order; a listing whose header write failed stops at
+// once.
+template <ListingKind Kind>
+bool WorthChunks(const FlatWalk<Kind>& w, const FlatWalkPlan& plan, std::uint32_t chunkBytes) {
+    const WalkRecords& s = w.s;
+    const ImageTables& image = s.Image;
+    if (plan.Threads < 2 || image.IsLE || s.Listing.LoadedFromProject || !s.Listing.WriteOk) return false;
+    if (s.Walk.WalkLength < 2ull * chunkBytes) return false;
+    if (std::uint64_t{w.CodeBase} + image.CodeSize > UINT32_MAX) return false;
+    if (image.HasSecondCodeObject &&
+        (image.SecondCodeRva < image.CodeRva + std::uint64_t{image.CodeSize} ||
+         std::uint64_t{image.ImageBase} + image.SecondCodeRva + image.SecondCodeSize > UINT32_MAX))
+        return false;
+    return true;
+}
+
+// Walks the code in chunks on several threads where that is worth it; gives the line start
+// from which the walk in order goes on (at WalkLength when nothing is left), none when the walk
+// in order does it all.
+template <ListingKind Kind>
+std::optional<LineTop> WalkInChunks(FlatWalk<Kind>& w, Host& host, WalkProgress& progress) {
+    const FlatWalkPlan plan = CurrentFlatWalkPlan();
+    const std::uint32_t chunkBytes = plan.ChunkBytes != 0 ? plan.ChunkBytes : DefaultChunkBytes;
+    if (!WorthChunks(w, plan, chunkBytes)) return std::nullopt;
+    LineTop resume;
+    ChunkedWalk<Kind> chunks{w, host, progress, {}, {}, {}, {}};
+    const ImageTables& image = w.s.Image;
+    for (std::uint64_t g = 0; g < w.s.Walk.WalkLength; g += chunkBytes) chunks.Starts.push_back(static_cast<std::uint32_t>(g));
+    // The second code object's start begins a chunk of its own.
+    if (image.HasSecondCodeObject && image.CodeSize > 0 && image.CodeSize < w.s.Walk.WalkLength &&
+        !std::binary_search(chunks.Starts.begin(), chunks.Starts.end(), image.CodeSize))
+        chunks.Starts.insert(std::upper_bound(chunks.Starts.begin(), chunks.Starts.end(), image.CodeSize), image.CodeSize);
+    if (!chunks.Start(plan.Threads)) return std::nullopt;
+    if (chunks.Run(resume)) resume.Index = w.s.Walk.WalkLength;
+    return resume;
+}
+
+template <ListingKind Kind>
+bool WalkFlatCode(WalkRecords& s, Host& host) {
+    const WalkLookups lookups = PrepareLookups(s.Image);
+    FlatWalk<Kind> w{s, lookups};
+    WalkProgress progress;
+    StartWalk(w, host, progress);
+    const std::optional<LineTop> resume = WalkInChunks(w, host, progress);
+    if (!resume) {
+        WalkInOrder(w, host, progress, 0);
+    } else if (resume->Index < s.Walk.WalkLength) {
+        EnterState(w, *resume);
+        WalkInOrder(w, host, progress, resume->Index);
+    }
     WriteTrailer(s);
     host.ProgressEnd();
     host.WaitCursor(false);

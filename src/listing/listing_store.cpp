@@ -157,6 +157,7 @@ WorkingFileHandle& WorkingFileHandle::operator=(WorkingFileHandle&& other) noexc
     Size = std::exchange(other.Size, 0);
     Pending = std::move(other.Pending);
     PendingSize = std::exchange(other.PendingSize, 0);
+    FlushAt = std::exchange(other.FlushAt, FlushThreshold);
     OwnedByProject = std::exchange(other.OwnedByProject, false);
     WriteFailed = std::exchange(other.WriteFailed, false);
     RegistrySlot = std::exchange(other.RegistrySlot, -1);
@@ -302,7 +303,7 @@ void WriteBlankLine(ListingStore& st) {
     st.LinesStored = std::max(st.LinesStored, st.LineCount);
     PendingLineSpace(f);
     AppendLineEnd(f, 0);
-    if (f.PendingSize >= FlushThreshold || f.WriteFailed) st.WriteOk = FlushPending(f);
+    if (f.PendingSize >= f.FlushAt || f.WriteFailed) st.WriteOk = FlushPending(f);
 }
 
 void TruncateListing(ListingStore& st, std::uint32_t lineCount) {
@@ -330,6 +331,54 @@ void TruncateListing(ListingStore& st, std::uint32_t lineCount) {
 void FlushWorkingFile(ListingStore& st) {
     WorkingFileHandle& f = st.WorkingFile;
     if (f.PendingSize != 0 || f.WriteDone.valid()) st.WriteOk = WriteTail(f, false);
+}
+
+std::uint32_t AppendStoredLines(ListingStore& st, const ListingStore& from, std::uint32_t first, std::uint32_t end) {
+    WorkingFileHandle& f = st.WorkingFile;
+    const char* text = from.WorkingFile.Pending.data();
+    auto lineEnd = [&](std::uint32_t k) { return LineOffset(from, k) + from.LineSizes[k] + 2; };
+    std::uint32_t n = first;
+    while (n < end) {
+        // The last line of this run: the one that brings the tail to the threshold (each line
+        // after a failed write), else the last one asked for.
+        const std::uint64_t start = LineOffset(from, n);
+        std::uint32_t last = end - 1;
+        bool flush = f.WriteFailed;
+        if (flush) {
+            last = n;
+        } else if (lineEnd(last) - start >= f.FlushAt - f.PendingSize) {
+            std::uint32_t low = n, high = last;
+            while (low < high) {
+                const std::uint32_t k = low + (high - low) / 2;
+                if (lineEnd(k) - start >= f.FlushAt - f.PendingSize)
+                    high = k;
+                else
+                    low = k + 1;
+            }
+            last = low;
+            flush = true;
+        }
+        const std::size_t bytes = static_cast<std::size_t>(lineEnd(last) - start);
+        if (f.Pending.size() < f.PendingSize + bytes + MaxLineLength + 2) f.Pending.resize(f.PendingSize + bytes + MaxLineLength + 2);
+        std::memcpy(f.Pending.data() + f.PendingSize, text + start, bytes);
+        for (std::uint32_t k = n, line = st.LineCount; k <= last; ++k, ++line) {
+            const std::uint32_t marks = from.LineIndex[k] & ~LineOffsetMask;
+            SetLineOffset(st, line, f.Size + (LineOffset(from, k) - start), marks);
+            st.LineSizes[line] = from.LineSizes[k];
+            if (marks != 0) st.LineColours[line] = from.LineColours[k];
+        }
+        st.LineCount += last + 1 - n;
+        st.LinesStored = std::max(st.LinesStored, st.LineCount);
+        f.PendingSize += bytes;
+        f.Size += bytes;
+        st.WriteOk = true;
+        if (flush) {
+            st.WriteOk = FlushPending(f);
+            if (!st.WriteOk) return last + 1 - first;
+        }
+        n = last + 1;
+    }
+    return end - first;
 }
 
 std::uint32_t DropLostLines(ListingStore& st) {

@@ -24,6 +24,9 @@ inline constexpr std::uint32_t ImportRefMark = 0x20000000;
 inline constexpr std::uint32_t ExportMark = 0x40000000;
 inline constexpr std::uint32_t StringRefMark = 0x80000000;
 
+// The buffered tail goes to the file once it holds this many bytes.
+inline constexpr std::size_t FlushThreshold = 1u << 20;
+
 // The working file that holds the listing text. Lines are appended through a buffer; readers
 // flush it first and read by offset, so no file position is shared between them.
 // Full tails are written behind by the file's writer thread while the next one fills: Writing
@@ -36,6 +39,9 @@ struct WorkingFileHandle {
     std::uint64_t Size = 0;    // bytes appended so far, including the unflushed tail
     std::vector<char> Pending; // room for the appended bytes not yet written
     std::size_t PendingSize = 0;
+    // The tail goes to the file once it holds this many bytes; a store of lines kept in memory
+    // only (a piece of a walk made on another core) never flushes.
+    std::size_t FlushAt = FlushThreshold;
     bool OwnedByProject = false; // a project's listing: never deleted by the store
     bool WriteFailed = false;    // the last flush failed: write through until one succeeds
     int RegistrySlot = -1;       // where a signal handler finds the path (working_file_registry.h)
@@ -124,8 +130,6 @@ std::uint32_t DropLostLines(ListingStore& st);
 // and CommitLine, called next, takes the first length of them as WriteLine would take a text.
 // They run once per listing line, so they are inline, CommitLine always.
 
-// The buffered tail goes to the file once it holds this many bytes.
-inline constexpr std::size_t FlushThreshold = 1u << 20;
 void GrowPending(WorkingFileHandle& f);
 // Writes the buffered tail, a full one behind (while the next one fills; a failure shows at the
 // next flush). On failure the tail is dropped: the index still counts those lines, and readers
@@ -150,6 +154,12 @@ inline void AppendLineEnd(WorkingFileHandle& f, std::size_t count) {
     f.PendingSize += count + 2;
     f.Size += count + 2;
 }
+
+// Appends lines first to end - 1 of from, a store whose lines all sit in its buffered tail,
+// with their sizes and marks, and flushes after the same lines as committing them one by one
+// would. Stops after the first line whose flush fails (WriteOk tells); gives the lines appended.
+// The caller has made sure that they fit the arrays and the text limit.
+std::uint32_t AppendStoredLines(ListingStore& st, const ListingStore& from, std::uint32_t first, std::uint32_t end);
 
 // Where line n starts in the working file, and where it is set to start (with its marks).
 inline std::uint64_t LineOffset(const ListingStore& st, std::uint32_t n) {
@@ -183,7 +193,7 @@ inline void SetLineOffset(ListingStore& st, std::uint32_t n, std::uint64_t offse
     st.LineCount = n + 1;
     st.LinesStored = std::max(st.LinesStored, n + 1);
     AppendLineEnd(f, length);
-    if (f.PendingSize >= FlushThreshold || f.WriteFailed) st.WriteOk = FlushPending(f);
+    if (f.PendingSize >= f.FlushAt || f.WriteFailed) st.WriteOk = FlushPending(f);
     st.StringRefPending = false;
 }
 

@@ -1,0 +1,85 @@
+#pragma once
+// The flat walk on several cores: the code is cut into chunks, each walked from a guessed start
+// into lines of its own, and the chunks are joined in order where a chunk's walk meets the next
+// one's at the same instruction start in the same state. This is what the join needs of a chunk
+// and how a piece of one goes into the listing.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "decoder/decode_context.h"
+#include "listing/code_walk.h"
+#include "listing/listing_store.h"
+#include "listing/string_refs.h"
+#include "listing/walk_state.h"
+
+namespace zorbix {
+
+// The state in which the walk starts a line, beyond its buffer index: what carries over from
+// the lines before.
+inline constexpr std::uint8_t TopZeroRun = 1;
+inline constexpr std::uint8_t TopShifted = 2;    // past the first code object's end
+inline constexpr std::uint8_t TopBannerDone = 4; // the second code object's banner written
+
+// The start of one line of the walk, and after the last one the state it stopped in.
+struct LineTop {
+    std::uint32_t Index = 0;
+    std::uint32_t Line = 0;    // the chunk's lines written before it
+    std::uint32_t Refs = 0;    // the chunk's string references before it
+    std::uint32_t Address = 0; // the decoder's CurrentAddress: the line before it
+    std::uint8_t Flags = 0;
+};
+
+// What a chunk's walk made: its lines in a store without a file, its string references, the
+// line starts, and the lines of the rare events that the join places (the entry point line, the
+// second code object's banner).
+struct WalkChunk {
+    ListingStore Listing;
+    StringRefTable Strings;
+    WalkState Walk;
+    DecodeContext Decode;
+    std::vector<LineTop> Tops;
+    std::vector<std::uint32_t> EntryLines;
+    std::uint32_t BannerLine = UINT32_MAX;
+    std::uint32_t SecondObjectStartAddress = 0;
+    std::uint32_t FirstObjectLastAddress = 0;
+    std::uint32_t StopAt = 0; // the index at which the walk was to stop
+};
+
+// Makes the chunk's arrays room for a walk over span bytes and empties it for a new walk in a
+// listing of the given kind.
+bool PrepareChunk(WalkChunk& chunk, ListingKind kind, std::uint32_t span);
+// True when the chunk's walk must stop before its arrays or text could overflow: one line start
+// may write an export line per export and a few more.
+bool ChunkNearCapacity(const WalkChunk& chunk);
+
+// Where the walk of `from` (tops from position `at` on) meets `next`'s: the first line start of
+// from at or after next's first one that next has too, in the same state. Gives the positions in
+// both, or false.
+bool FindMeeting(const WalkChunk& from, std::size_t at, const WalkChunk& next, std::size_t& fromTop,
+                 std::size_t& nextTop);
+
+// True when the lines from top `first` to top `end` of the chunk fit into the listing and the
+// string reference table as the walk in order would have put them there: every line stored, no
+// stop at the line or byte limits, room for every reference. Otherwise the walk in order takes
+// over at `first`.
+bool PieceFits(const ListingStore& st, const StringRefTable& strings, const WalkChunk& chunk, std::size_t first,
+               std::size_t end);
+
+// Appends the lines from top `first` to top `end` to the listing, with their string references,
+// entry point line and banner. Stops after the line whose write fails and the rest of its line
+// start's lines; gives the top at which it stopped (`end` when all went in).
+std::size_t AppendPiece(WalkRecords& s, const WalkChunk& chunk, std::size_t first, std::size_t end);
+
+// How many threads walk the chunks (1: the walk in order) and how many bytes of code a chunk
+// takes (0: the default). Benchmarks and tests set them; otherwise the environment variable
+// ZORBIX_WALK_THREADS may give the thread count, else the cores the process may run on, at
+// most 8.
+struct FlatWalkPlan {
+    unsigned Threads = 0;
+    std::uint32_t ChunkBytes = 0;
+};
+void SetFlatWalkPlan(FlatWalkPlan plan);
+FlatWalkPlan CurrentFlatWalkPlan();
+
+} // namespace zorbix
