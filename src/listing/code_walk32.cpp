@@ -455,10 +455,12 @@ void WalkChunkLines(FlatWalk<Kind>& w, WalkChunk& chunk, const LineTop& top, con
 
 // A chunk's walk reads the code and the tables of the listing's walk and writes only its own records.
 template <ListingKind Kind>
-bool WalkChunkFrom(const FlatWalk<Kind>& main, WalkChunk& chunk, const LineTop& top, const WalkChunk* meet) {
+bool WalkChunkFrom(const FlatWalk<Kind>& main, WalkChunk& chunk, const LineTop& top, const WalkChunk* meet,
+                   ChunkStrings strings) {
     WalkRecords& s = main.s;
     const std::uint32_t stopAt = chunk.StopAt;
-    if (!PrepareChunk(chunk, s.Listing.Kind, stopAt - std::min(stopAt, top.Index) + 16)) return false;
+    if (!PrepareChunk(chunk, s.Listing.Kind, stopAt - std::min(stopAt, top.Index) + 16, strings, s.Strings))
+        return false;
     chunk.StopAt = stopAt;
     chunk.Decode = s.Decode;
     chunk.Walk.WalkLength = s.Walk.WalkLength;
@@ -486,6 +488,7 @@ struct ChunkRing {
     std::vector<bool> Failed;
     std::int64_t NextChunk = 0;
     std::int64_t Released = 0; // chunks before this one are joined
+    bool StringsFull = false;  // the listing's string reference table has no more room
     bool Cancelled = false;
     std::mutex Mutex;
     std::condition_variable Changed;
@@ -522,6 +525,7 @@ struct ChunkedWalk {
         for (;;) {
             std::int64_t i;
             std::size_t slot;
+            ChunkStrings strings;
             {
                 std::unique_lock lock(Ring.Mutex);
                 if (Ring.Cancelled || Ring.NextChunk >= static_cast<std::int64_t>(Starts.size())) return;
@@ -530,12 +534,13 @@ struct ChunkedWalk {
                 const std::int64_t slots = static_cast<std::int64_t>(Ring.Slots.size());
                 Ring.Changed.wait(lock, [&] { return Ring.Cancelled || i < Ring.Released + slots; });
                 if (Ring.Cancelled) return;
+                strings = Ring.StringsFull ? ChunkStrings::Full : ChunkStrings::Own;
             }
             WalkChunk& chunk = Ring.Slots[slot];
             bool ok = true;
             try {
                 chunk.StopAt = StopOf(static_cast<std::size_t>(i));
-                ok = WalkChunkFrom(Main, chunk, GuessedTop(static_cast<std::size_t>(i)), nullptr);
+                ok = WalkChunkFrom(Main, chunk, GuessedTop(static_cast<std::size_t>(i)), nullptr, strings);
             } catch (const std::bad_alloc&) {
                 ok = false;
             }
@@ -587,14 +592,21 @@ struct ChunkedWalk {
         for (std::thread& t : Threads) t.join();
     }
 
+    enum class Joined : std::uint8_t { Done, InOrder, Again };
+
     // Puts the lines of chunk from top first to top end into the listing and tells the host of
-    // the line starts among them as the walk in order would. False, with resume set to where the
-    // walk in order takes over, when they do not fit or a write failed.
-    bool Join(const WalkChunk& chunk, std::size_t first, std::size_t end, std::uint32_t firstAddress, LineTop& resume) {
+    // the line starts among them as the walk in order would. Else resume is where the walk in
+    // order takes over (a limit near, a write failed) or where the piece is walked again from
+    // the listing's string reference table.
+    Joined Join(const WalkChunk& chunk, std::size_t first, std::size_t end, std::uint32_t firstAddress, LineTop& resume) {
         WalkRecords& s = Main.s;
         resume = chunk.Tops[first];
         resume.Address = firstAddress;
-        if (!PieceFits(s.Listing, s.Strings, chunk, first, end)) return false;
+        switch (PieceFits(s.Listing, s.Strings, chunk, first, end)) {
+        case PieceFit::NearLimit: return Joined::InOrder;
+        case PieceFit::OtherStrings: return Joined::Again;
+        case PieceFit::Fits: break;
+        }
         const std::uint32_t baseLine = s.Listing.LineCount;
         const std::size_t stop = AppendPiece(s, chunk, first, end);
         for (std::size_t t = first; t < stop; ++t) {
@@ -606,9 +618,15 @@ struct ChunkedWalk {
                 HostRef.StatusText(StatusText(s, line));
             }
         }
-        if (stop == end) return true;
-        resume = chunk.Tops[stop];
-        return false;
+        if (stop != end) {
+            resume = chunk.Tops[stop];
+            return Joined::InOrder;
+        }
+        if (!StringRefRoom(s.Strings)) {
+            std::lock_guard lock(Ring.Mutex);
+            Ring.StringsFull = true;
+        }
+        return Joined::Done;
     }
 
     // The walk in chunks, joined in order. True when it reached the end; else resume is where the
@@ -634,36 +652,46 @@ struct ChunkedWalk {
                 }
             }
             std::size_t endTop = 0, nextTop = 0;
+            LineTop from;
             if (next && FindMeeting(*cur, curStart, *next, endTop, nextTop)) {
-                if (!Join(*cur, curStart, endTop, curAddress, resume)) return false;
-                if (endTop != curStart) curAddress = cur->Tops[endTop].Address;
-                Release(i);
-                cur = next;
-                curStart = nextTop;
-                ++i;
-                continue;
-            }
-            // No meeting: cur's walk holds up to where it stopped, and this thread walks on
-            // from there until it meets next's walk.
-            endTop = cur->Tops.size() - 1;
-            if (!Join(*cur, curStart, endTop, curAddress, resume)) return false;
-            LineTop from = cur->Tops[endTop];
-            if (endTop != curStart) curAddress = from.Address;
-            from.Address = curAddress;
-            if (from.Index >= length) {
-                s.Decode.Decoder = cur->Decode.Decoder;
-                s.Decode.Decoder.CurrentAddress = curAddress;
-                s.Walk.SecondObjectShift = (from.Flags & TopShifted) != 0 ? SecondObjectShiftOf(s.Image) : 0;
-                return true;
+                const Joined joined = Join(*cur, curStart, endTop, curAddress, resume);
+                if (joined == Joined::InOrder) return false;
+                if (joined == Joined::Done) {
+                    if (endTop != curStart) curAddress = cur->Tops[endTop].Address;
+                    Release(i);
+                    cur = next;
+                    curStart = nextTop;
+                    ++i;
+                    continue;
+                }
+                from = resume;
+            } else {
+                // No meeting: cur's walk holds up to where it stopped, and this thread walks on
+                // from there until it meets next's walk.
+                endTop = cur->Tops.size() - 1;
+                const Joined joined = Join(*cur, curStart, endTop, curAddress, resume);
+                if (joined == Joined::InOrder) return false;
+                from = resume;
+                if (joined == Joined::Done) {
+                    from = cur->Tops[endTop];
+                    if (endTop == curStart) from.Address = curAddress;
+                    if (from.Index >= length) {
+                        s.Decode.Decoder = cur->Decode.Decoder;
+                        s.Decode.Decoder.CurrentAddress = from.Address;
+                        s.Walk.SecondObjectShift = (from.Flags & TopShifted) != 0 ? SecondObjectShiftOf(s.Image) : 0;
+                        return true;
+                    }
+                }
             }
             Release(i);
             Bridge.StopAt = next ? next->StopAt : length;
-            if (!WalkChunkFrom(Main, Bridge, from, next)) {
+            if (!WalkChunkFrom(Main, Bridge, from, next, ChunkStrings::Listing)) {
                 resume = from;
                 return false;
             }
             cur = &Bridge;
             curStart = 0;
+            curAddress = from.Address;
             if (next && !FindMeeting(Bridge, 0, *next, endTop, nextTop)) {
                 Release(i + 1);
                 ++i;

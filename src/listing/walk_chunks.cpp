@@ -36,7 +36,8 @@ unsigned DefaultThreads() {
 
 } // namespace
 
-bool PrepareChunk(WalkChunk& chunk, ListingKind kind, std::uint32_t span) {
+bool PrepareChunk(WalkChunk& chunk, ListingKind kind, std::uint32_t span, ChunkStrings from,
+                  const StringRefTable& strings) {
     ListingStore& st = chunk.Listing;
     const std::uint64_t lines = 3ull * span + 2 * LineStartLines;
     if (st.MaxLines < lines) {
@@ -59,7 +60,11 @@ bool PrepareChunk(WalkChunk& chunk, ListingKind kind, std::uint32_t span) {
     f.FlushAt = SIZE_MAX;
     f.Size = f.PendingSize = 0;
     if (f.Pending.empty()) f.Pending.resize(std::size_t{span} * 24 + MaxLineLength + 2);
-    chunk.Strings.StringRefCount = chunk.Strings.StringPoolUsed = 0;
+    chunk.StringsFrom = from;
+    chunk.Strings.StringRefCount = from == ChunkStrings::Full      ? MaxStringRefs
+                                   : from == ChunkStrings::Listing ? strings.StringRefCount
+                                                                   : 0;
+    chunk.Strings.StringPoolUsed = from == ChunkStrings::Listing ? strings.StringPoolUsed : 0;
     chunk.Tops.clear();
     chunk.EntryLines.clear();
     chunk.BannerLine = UINT32_MAX;
@@ -89,22 +94,29 @@ bool FindMeeting(const WalkChunk& from, std::size_t at, const WalkChunk& next, s
     return false;
 }
 
-bool PieceFits(const ListingStore& st, const StringRefTable& strings, const WalkChunk& chunk, std::size_t first,
-               std::size_t end) {
+PieceFit PieceFits(const ListingStore& st, const StringRefTable& strings, const WalkChunk& chunk, std::size_t first,
+                   std::size_t end) {
     const LineTop& a = chunk.Tops[first];
     const LineTop& b = chunk.Tops[end];
     const std::uint64_t lines = b.Line - a.Line;
     const std::uint64_t bytes = PieceOffset(chunk.Listing, b.Line) - PieceOffset(chunk.Listing, a.Line);
     if (std::uint64_t{st.LineCount} + lines + TrailerLines >= st.MaxLines ||
         st.WorkingFile.Size + bytes + (1u << 20) >= st.TextLimit)
-        return false;
+        return PieceFit::NearLimit;
+    switch (chunk.StringsFrom) {
+    case ChunkStrings::Listing: return PieceFit::Fits;
+    case ChunkStrings::Full: return StringRefRoom(strings) ? PieceFit::OtherStrings : PieceFit::Fits;
+    case ChunkStrings::Own: break;
+    }
     // A chunk whose own table filled may have left out a reference the listing had room for.
-    if (!StringRefRoom(chunk.Strings)) return false;
-    if (b.Refs == a.Refs) return true;
+    if (!StringRefRoom(chunk.Strings)) return PieceFit::OtherStrings;
+    if (b.Refs == a.Refs) return PieceFit::Fits;
     // The table only grows: room before the last reference means room before each.
     const std::uint64_t poolBefore = chunk.Strings.StringOffsets[b.Refs - 1] - chunk.Strings.StringOffsets[a.Refs];
     return strings.StringPoolUsed + poolBefore < StringPoolLimit &&
-           std::uint64_t{strings.StringRefCount} + (b.Refs - a.Refs - 1) < MaxStringRefs;
+                   std::uint64_t{strings.StringRefCount} + (b.Refs - a.Refs - 1) < MaxStringRefs
+               ? PieceFit::Fits
+               : PieceFit::OtherStrings;
 }
 
 std::size_t AppendPiece(WalkRecords& s, const WalkChunk& chunk, std::size_t first, std::size_t end) {

@@ -30,6 +30,12 @@ struct LineTop {
     std::uint8_t Flags = 0;
 };
 
+// Where a chunk's string references start: its own table from empty, as if the listing's had
+// room for all; a full table (the listing's filled before the chunk's walk began); or the
+// listing's table as it stood at the chunk's first line start, so that its walk decides as the
+// walk in order does.
+enum class ChunkStrings : std::uint8_t { Own, Full, Listing };
+
 // What a chunk's walk made: its lines in a store without a file, its string references, the
 // line starts, and the lines of the rare events that the join places (the entry point line, the
 // second code object's banner).
@@ -44,11 +50,13 @@ struct WalkChunk {
     std::uint32_t SecondObjectStartAddress = 0;
     std::uint32_t FirstObjectLastAddress = 0;
     std::uint32_t StopAt = 0; // the index at which the walk was to stop
+    ChunkStrings StringsFrom = ChunkStrings::Own;
 };
 
 // Makes the chunk's arrays room for a walk over span bytes and empties it for a new walk in a
-// listing of the given kind.
-bool PrepareChunk(WalkChunk& chunk, ListingKind kind, std::uint32_t span);
+// listing of the given kind, its string references starting from `strings` (the listing's).
+bool PrepareChunk(WalkChunk& chunk, ListingKind kind, std::uint32_t span, ChunkStrings from,
+                  const StringRefTable& strings);
 // True when the chunk's walk must stop before its arrays or text could overflow: one line start
 // may write an export line per export and a few more.
 bool ChunkNearCapacity(const WalkChunk& chunk);
@@ -59,12 +67,14 @@ bool ChunkNearCapacity(const WalkChunk& chunk);
 bool FindMeeting(const WalkChunk& from, std::size_t at, const WalkChunk& next, std::size_t& fromTop,
                  std::size_t& nextTop);
 
-// True when the lines from top `first` to top `end` of the chunk fit into the listing and the
-// string reference table as the walk in order would have put them there: every line stored, no
-// stop at the line or byte limits, room for every reference. Otherwise the walk in order takes
-// over at `first`.
-bool PieceFits(const ListingStore& st, const StringRefTable& strings, const WalkChunk& chunk, std::size_t first,
-               std::size_t end);
+// Whether the lines from top `first` to top `end` of the chunk go into the listing and the string
+// reference table as the walk in order would have put them there. Not when a line or byte limit
+// is near (the walk in order takes over at `first` and stops there), nor when the chunk's
+// references are not those the listing's table had room for (the piece is walked again from
+// the listing's table).
+enum class PieceFit : std::uint8_t { Fits, NearLimit, OtherStrings };
+PieceFit PieceFits(const ListingStore& st, const StringRefTable& strings, const WalkChunk& chunk, std::size_t first,
+                   std::size_t end);
 
 // Appends the lines from top `first` to top `end` to the listing, with their string references,
 // entry point line and banner. Stops after the line whose write fails and the rest of its line
