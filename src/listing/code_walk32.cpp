@@ -608,7 +608,7 @@ struct ChunkedWalk {
         case PieceFit::Fits: break;
         }
         const std::uint32_t baseLine = s.Listing.LineCount;
-        const std::size_t stop = AppendPiece(s, chunk, first, end);
+        const std::size_t stop = AppendPiece(s, chunk, first, end, firstAddress);
         for (std::size_t t = first; t < stop; ++t) {
             const LineTop& top = chunk.Tops[t];
             Progress.Update(HostRef, top.Index);

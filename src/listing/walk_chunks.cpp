@@ -119,7 +119,8 @@ PieceFit PieceFits(const ListingStore& st, const StringRefTable& strings, const 
                : PieceFit::OtherStrings;
 }
 
-std::size_t AppendPiece(WalkRecords& s, const WalkChunk& chunk, std::size_t first, std::size_t end) {
+std::size_t AppendPiece(WalkRecords& s, const WalkChunk& chunk, std::size_t first, std::size_t end,
+                        std::uint32_t firstAddress) {
     ListingStore& st = s.Listing;
     const std::uint32_t baseLine = st.LineCount;
     const std::uint32_t from = chunk.Tops[first].Line;
@@ -154,8 +155,11 @@ std::size_t AppendPiece(WalkRecords& s, const WalkChunk& chunk, std::size_t firs
             st.EntryPointLine = baseLine + (line - from);
         }
     if (chunk.BannerLine != UINT32_MAX && placed(chunk.BannerLine)) {
-        s.Walk.SecondObjectStartAddress = chunk.SecondObjectStartAddress;
-        s.Walk.FirstObjectLastAddress = chunk.FirstObjectLastAddress;
+        s.Walk.SecondObjectStartAddress = chunk.Walk.SecondObjectStartAddress;
+        // The line before the banner's is the chunk's own unless the banner's line start begins
+        // the piece.
+        const bool atFirst = first + 1 >= chunk.Tops.size() || chunk.BannerLine < chunk.Tops[first + 1].Line;
+        s.Walk.FirstObjectLastAddress = atFirst ? firstAddress : chunk.Walk.FirstObjectLastAddress;
     }
     return stop;
 }

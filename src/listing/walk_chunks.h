@@ -46,9 +46,7 @@ struct WalkChunk {
     DecodeContext Decode;
     std::vector<LineTop> Tops;
     std::vector<std::uint32_t> EntryLines;
-    std::uint32_t BannerLine = UINT32_MAX;
-    std::uint32_t SecondObjectStartAddress = 0;
-    std::uint32_t FirstObjectLastAddress = 0;
+    std::uint32_t BannerLine = UINT32_MAX; // its addresses in Walk
     std::uint32_t StopAt = 0; // the index at which the walk was to stop
     ChunkStrings StringsFrom = ChunkStrings::Own;
 };
@@ -77,9 +75,11 @@ PieceFit PieceFits(const ListingStore& st, const StringRefTable& strings, const 
                    std::size_t end);
 
 // Appends the lines from top `first` to top `end` to the listing, with their string references,
-// entry point line and banner. Stops after the line whose write fails and the rest of its line
-// start's lines; gives the top at which it stopped (`end` when all went in).
-std::size_t AppendPiece(WalkRecords& s, const WalkChunk& chunk, std::size_t first, std::size_t end);
+// entry point line and banner; firstAddress is the address of the listing's line before them.
+// Stops after the line whose write fails and the rest of its line start's lines; gives the top
+// at which it stopped (`end` when all went in).
+std::size_t AppendPiece(WalkRecords& s, const WalkChunk& chunk, std::size_t first, std::size_t end,
+                        std::uint32_t firstAddress);
 
 // How many threads walk the chunks (1: the walk in order) and how many bytes of code a chunk
 // takes (0: the default). Benchmarks and tests set them; otherwise the environment variable
