@@ -23,11 +23,16 @@ std::mutex PlanMutex;
 FlatWalkPlan Plan;
 bool PlanSet = false;
 
+// A positive number from the environment, at most limit; 0 when none is set.
+unsigned long FromEnvironment(const char* name, unsigned long limit) {
+    const char* text = std::getenv(name);
+    if (!text) return 0;
+    const long n = std::strtol(text, nullptr, 10);
+    return n >= 1 ? std::min<unsigned long>(static_cast<unsigned long>(n), limit) : 0;
+}
+
 unsigned DefaultThreads() {
-    if (const char* text = std::getenv("ZORBIX_WALK_THREADS")) {
-        const long n = std::strtol(text, nullptr, 10);
-        if (n >= 1) return static_cast<unsigned>(std::min(n, 64L));
-    }
+    if (const unsigned long n = FromEnvironment("ZORBIX_WALK_THREADS", 64)) return static_cast<unsigned>(n);
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     const int count = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
@@ -174,6 +179,7 @@ FlatWalkPlan CurrentFlatWalkPlan() {
     std::lock_guard lock(PlanMutex);
     FlatWalkPlan plan = Plan;
     if (!PlanSet || plan.Threads == 0) plan.Threads = DefaultThreads();
+    if (plan.ChunkBytes == 0) plan.ChunkBytes = static_cast<std::uint32_t>(FromEnvironment("ZORBIX_WALK_CHUNK_BYTES", 1u << 30));
     return plan;
 }
 
