@@ -609,10 +609,22 @@ struct ChunkedWalk {
         }
         const std::uint32_t baseLine = s.Listing.LineCount;
         const std::size_t stop = AppendPiece(s, chunk, first, end, firstAddress);
+        // Only the line starts at which the host hears something are visited: the next one that
+        // reaches the progress bar's next index, or that lies more than 200 lines past the last
+        // status text.
+        const std::uint32_t firstLine = chunk.Tops[first].Line;
+        const auto begin = chunk.Tops.begin();
         for (std::size_t t = first; t < stop; ++t) {
+            const auto byIndex = std::lower_bound(begin + t, begin + stop, Progress.NextIndex,
+                                                  [](const LineTop& top, std::uint64_t v) { return top.Index < v; });
+            const std::int64_t lineAfter = std::int64_t{s.Walk.LastProgressLine} + 200 + firstLine - baseLine;
+            const auto byLine = std::upper_bound(begin + t, begin + stop, lineAfter,
+                                                 [](std::int64_t v, const LineTop& top) { return v < top.Line; });
+            t = static_cast<std::size_t>(std::min(byIndex, byLine) - begin);
+            if (t >= stop) break;
             const LineTop& top = chunk.Tops[t];
             Progress.Update(HostRef, top.Index);
-            const std::uint32_t line = baseLine + (top.Line - chunk.Tops[first].Line);
+            const std::uint32_t line = baseLine + (top.Line - firstLine);
             if (line > s.Walk.LastProgressLine + 200) {
                 s.Walk.LastProgressLine = line;
                 HostRef.StatusText(StatusText(s, line));

@@ -361,12 +361,20 @@ std::uint32_t AppendStoredLines(ListingStore& st, const ListingStore& from, std:
         const std::size_t bytes = static_cast<std::size_t>(lineEnd(last) - start);
         if (f.Pending.size() < f.PendingSize + bytes + MaxLineLength + 2) f.Pending.resize(f.PendingSize + bytes + MaxLineLength + 2);
         std::memcpy(f.Pending.data() + f.PendingSize, text + start, bytes);
-        for (std::uint32_t k = n, line = st.LineCount; k <= last; ++k, ++line) {
-            const std::uint32_t marks = from.LineIndex[k] & ~LineOffsetMask;
-            SetLineOffset(st, line, f.Size + (LineOffset(from, k) - start), marks);
-            st.LineSizes[line] = from.LineSizes[k];
-            if (marks != 0) st.LineColours[line] = from.LineColours[k];
+        const std::uint32_t count = last + 1 - n, line = st.LineCount;
+        const std::uint32_t* index = from.LineIndex.data() + n;
+        if (st.LineOffsetHigh.empty() && from.LineOffsetHigh.empty()) {
+            // Offsets below 2^28 on both sides: one addition moves an offset and keeps its marks.
+            const std::uint32_t delta = static_cast<std::uint32_t>(f.Size - start);
+            std::uint32_t* to = st.LineIndex.data() + line;
+            for (std::uint32_t k = 0; k < count; ++k) to[k] = index[k] + delta;
+        } else {
+            for (std::uint32_t k = 0; k < count; ++k)
+                SetLineOffset(st, line + k, f.Size + (LineOffset(from, n + k) - start), index[k] & ~LineOffsetMask);
         }
+        std::memcpy(st.LineSizes.data() + line, from.LineSizes.data() + n, count);
+        for (std::uint32_t k = 0; k < count; ++k)
+            if ((index[k] & ~LineOffsetMask) != 0) st.LineColours[line + k] = from.LineColours[n + k];
         st.LineCount += last + 1 - n;
         st.LinesStored = std::max(st.LinesStored, st.LineCount);
         f.PendingSize += bytes;

@@ -85,8 +85,11 @@ bool ChunkNearCapacity(const WalkChunk& chunk) {
 bool FindMeeting(const WalkChunk& from, std::size_t at, const WalkChunk& next, std::size_t& fromTop,
                  std::size_t& nextTop) {
     if (next.Tops.empty()) return false;
+    const auto begin = std::lower_bound(from.Tops.begin() + static_cast<std::ptrdiff_t>(at), from.Tops.end(),
+                                        next.Tops[0].Index,
+                                        [](const LineTop& t, std::uint32_t index) { return t.Index < index; });
     std::size_t j = 0;
-    for (std::size_t i = at; i < from.Tops.size(); ++i) {
+    for (std::size_t i = static_cast<std::size_t>(begin - from.Tops.begin()); i < from.Tops.size(); ++i) {
         const LineTop& t = from.Tops[i];
         while (j < next.Tops.size() && next.Tops[j].Index < t.Index) ++j;
         if (j == next.Tops.size()) return false;
