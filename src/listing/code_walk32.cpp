@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -453,16 +454,18 @@ void WalkChunkLines(FlatWalk<Kind>& w, WalkChunk& chunk, const LineTop& top, con
     }
 }
 
-// A chunk's walk reads the code and the tables of the listing's walk and writes only its own records.
+// A chunk's walk reads the code and the tables of the listing's walk and writes only its own
+// records; its decoder starts from decode, the listing's walk's as it started, which the thread
+// that joins the chunks changes at the end while others may still walk.
 template <ListingKind Kind>
-bool WalkChunkFrom(const FlatWalk<Kind>& main, WalkChunk& chunk, const LineTop& top, const WalkChunk* meet,
-                   ChunkStrings strings) {
+bool WalkChunkFrom(const FlatWalk<Kind>& main, const DecodeContext& decode, WalkChunk& chunk, const LineTop& top,
+                   const WalkChunk* meet, ChunkStrings strings) {
     WalkRecords& s = main.s;
     const std::uint32_t stopAt = chunk.StopAt;
     if (!PrepareChunk(chunk, s.Listing.Kind, stopAt - std::min(stopAt, top.Index) + 16, strings, s.Strings))
         return false;
     chunk.StopAt = stopAt;
-    chunk.Decode = s.Decode;
+    chunk.Decode = decode;
     chunk.Walk.WalkLength = s.Walk.WalkLength;
     chunk.Walk.SecondObjectStartAddress = chunk.Walk.FirstObjectLastAddress = 0;
     WalkRecords records{s.Input, s.Image, chunk.Decode, chunk.Listing, chunk.Walk, chunk.Strings};
@@ -500,6 +503,7 @@ struct ChunkedWalk {
     Host& HostRef;
     WalkProgress& Progress;
     std::vector<std::uint32_t> Starts;
+    const DecodeContext StartDecode;
     ChunkRing Ring;
     WalkChunk Bridge;
     std::vector<std::thread> Threads;
@@ -540,8 +544,8 @@ struct ChunkedWalk {
             bool ok = true;
             try {
                 chunk.StopAt = StopOf(static_cast<std::size_t>(i));
-                ok = WalkChunkFrom(Main, chunk, GuessedTop(static_cast<std::size_t>(i)), nullptr, strings);
-            } catch (const std::bad_alloc&) {
+                ok = WalkChunkFrom(Main, StartDecode, chunk, GuessedTop(static_cast<std::size_t>(i)), nullptr, strings);
+            } catch (const std::exception&) {
                 ok = false;
             }
             {
@@ -697,7 +701,7 @@ struct ChunkedWalk {
             }
             Release(i);
             Bridge.StopAt = next ? next->StopAt : length;
-            if (!WalkChunkFrom(Main, Bridge, from, next, ChunkStrings::Listing)) {
+            if (!WalkChunkFrom(Main, StartDecode, Bridge, from, next, ChunkStrings::Listing)) {
                 resume = from;
                 return false;
             }
@@ -740,7 +744,7 @@ std::optional<LineTop> WalkInChunks(FlatWalk<Kind>& w, Host& host, WalkProgress&
     const std::uint32_t chunkBytes = plan.ChunkBytes != 0 ? plan.ChunkBytes : DefaultChunkBytes;
     if (!WorthChunks(w, plan, chunkBytes)) return std::nullopt;
     LineTop resume;
-    ChunkedWalk<Kind> chunks{w, host, progress, {}, {}, {}, {}};
+    ChunkedWalk<Kind> chunks{w, host, progress, {}, w.c, {}, {}, {}};
     const ImageTables& image = w.s.Image;
     for (std::uint64_t g = 0; g < w.s.Walk.WalkLength; g += chunkBytes) chunks.Starts.push_back(static_cast<std::uint32_t>(g));
     // The second code object's start begins a chunk of its own.
