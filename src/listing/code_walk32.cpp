@@ -565,7 +565,11 @@ struct ChunkedWalk {
         return Ring.Failed[slot] ? nullptr : &Ring.Slots[slot];
     }
 
+    // Chunks before end are done with once no write reads from their text any more.
     void Release(std::size_t end) {
+        for (std::int64_t c = Ring.Released; c < static_cast<std::int64_t>(end); ++c)
+            WaitForTailWriteFrom(Main.s.Listing.WorkingFile,
+                                 Ring.Slots[static_cast<std::size_t>(c) % Ring.Slots.size()].Listing.WorkingFile.Pending);
         {
             std::lock_guard lock(Ring.Mutex);
             Ring.Released = std::max<std::int64_t>(Ring.Released, static_cast<std::int64_t>(end));
@@ -588,6 +592,8 @@ struct ChunkedWalk {
     }
 
     ~ChunkedWalk() {
+        for (const WalkChunk& chunk : Ring.Slots) WaitForTailWriteFrom(Main.s.Listing.WorkingFile, chunk.Listing.WorkingFile.Pending);
+        WaitForTailWriteFrom(Main.s.Listing.WorkingFile, Bridge.Listing.WorkingFile.Pending);
         {
             std::lock_guard lock(Ring.Mutex);
             Ring.Cancelled = true;
@@ -674,7 +680,8 @@ struct ChunkedWalk {
                 if (joined == Joined::InOrder) return false;
                 if (joined == Joined::Done) {
                     if (endTop != curStart) curAddress = cur->Tops[endTop].Address;
-                    Release(i);
+                    // cur's slot is freed at the next join: the last write may still read from it.
+                    Release(i - 1);
                     cur = next;
                     curStart = nextTop;
                     ++i;
@@ -699,7 +706,8 @@ struct ChunkedWalk {
                     }
                 }
             }
-            Release(i);
+            Release(i - 1);
+            WaitForTailWriteFrom(s.Listing.WorkingFile, Bridge.Listing.WorkingFile.Pending);
             Bridge.StopAt = next ? next->StopAt : length;
             if (!WalkChunkFrom(Main, StartDecode, Bridge, from, next, ChunkStrings::Listing)) {
                 resume = from;

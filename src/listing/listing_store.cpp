@@ -61,6 +61,7 @@ int TryAllocateLineArrays(ListingStore& st, std::uint32_t budget) {
 bool FinishWrites(WorkingFileHandle& f) {
     if (!f.WriteDone.valid()) return true;
     const WriteResult r = f.WriteDone.get();
+    f.WritingMore = nullptr;
     if (r.Written == f.WritingCount) return true;
     f.WriteFailed = true;
     NoteLoss(f, f.WritingAt + r.Written, r.Error);
@@ -82,11 +83,13 @@ bool HasTailWriter(WorkingFileHandle& f) {
 // Writes the tail: a full one behind, by the writer thread, while the next one fills; any other
 // (the last one, a cut one, every line after a failed write) here and now. False when this or
 // the previous write failed.
-bool WriteTail(WorkingFileHandle& f, bool behind) {
-    const bool previousOk = FinishWrites(f);
-    if (f.PendingSize == 0) return previousOk;
+bool WriteTail(WorkingFileHandle& f, bool behind, const char* more = nullptr, std::size_t moreCount = 0) {
+    bool previousOk = FinishWrites(f);
+    if (std::exchange(f.EarlierWriteFailed, false)) previousOk = false;
     const std::uint64_t at = FlushedBytes(f);
-    std::size_t count = f.PendingSize;
+    f.Size += moreCount;
+    if (f.PendingSize + moreCount == 0) return previousOk;
+    std::size_t count = f.PendingSize + moreCount;
     bool limited = false;
     const std::uint64_t failAfter = FailWritesAfter.load(std::memory_order_relaxed);
     if (at + count > failAfter) {
@@ -99,12 +102,13 @@ bool WriteTail(WorkingFileHandle& f, bool behind) {
         if (f.Pending.size() < f.Writing.size()) f.Pending.resize(f.Writing.size());
         f.WritingAt = at;
         f.WritingCount = count;
-        f.WriteDone = f.Writer->Write(f.Fd, f.Writing.data(), count, at);
+        f.WritingMore = more;
+        f.WriteDone = f.Writer->Write(f.Fd, f.Writing.data(), f.PendingSize, more, count, at);
         f.PendingSize = 0;
         return true;
     }
-    WriteResult r =
-        f.Fd >= 0 ? WriteAllAt(f.Fd, f.Pending.data(), count, at) : WriteResult{.Error = EBADF};
+    WriteResult r = f.Fd >= 0 ? WriteAllAt(f.Fd, f.Pending.data(), f.PendingSize, more, count, at)
+                              : WriteResult{.Error = EBADF};
     if (r.Error == 0 && limited) r.Error = ENOSPC;
     const bool ok = r.Error == 0;
     if (!ok) {
@@ -133,6 +137,7 @@ void CloseAndRemove(WorkingFileHandle& f) {
     f.WriteFailed = false;
     f.LostFrom = UINT64_MAX;
     f.WriteError = 0;
+    f.EarlierWriteFailed = false;
     f.Writer.reset();
 }
 
@@ -164,6 +169,8 @@ WorkingFileHandle& WorkingFileHandle::operator=(WorkingFileHandle&& other) noexc
     LostFrom = std::exchange(other.LostFrom, UINT64_MAX);
     WriteError = std::exchange(other.WriteError, 0);
     Writing = std::move(other.Writing);
+    WritingMore = std::exchange(other.WritingMore, nullptr);
+    EarlierWriteFailed = std::exchange(other.EarlierWriteFailed, false);
     Writer = std::move(other.Writer);
     return *this;
 }
@@ -172,6 +179,16 @@ WorkingFileHandle::~WorkingFileHandle() { CloseAndRemove(*this); }
 
 bool FlushPending(WorkingFileHandle& f) {
     return WriteTail(f, true);
+}
+
+bool FlushPendingWith(WorkingFileHandle& f, const char* more, std::size_t count) {
+    return WriteTail(f, true, more, count);
+}
+
+void WaitForTailWriteFrom(WorkingFileHandle& f, const std::vector<char>& buffer) {
+    const char* more = f.WritingMore;
+    if (more == nullptr || more < buffer.data() || more >= buffer.data() + buffer.size()) return;
+    if (!FinishWrites(f)) f.EarlierWriteFailed = true;
 }
 
 void ResetListingForLoad(ListingStore& st) {
@@ -359,8 +376,6 @@ std::uint32_t AppendStoredLines(ListingStore& st, const ListingStore& from, std:
             flush = true;
         }
         const std::size_t bytes = static_cast<std::size_t>(lineEnd(last) - start);
-        if (f.Pending.size() < f.PendingSize + bytes + MaxLineLength + 2) f.Pending.resize(f.PendingSize + bytes + MaxLineLength + 2);
-        std::memcpy(f.Pending.data() + f.PendingSize, text + start, bytes);
         const std::uint32_t count = last + 1 - n, line = st.LineCount;
         const std::uint32_t* index = from.LineIndex.data() + n;
         if (st.LineOffsetHigh.empty() && from.LineOffsetHigh.empty()) {
@@ -377,14 +392,19 @@ std::uint32_t AppendStoredLines(ListingStore& st, const ListingStore& from, std:
             if ((index[k] & ~LineOffsetMask) != 0) st.LineColours[line + k] = from.LineColours[n + k];
         st.LineCount += last + 1 - n;
         st.LinesStored = std::max(st.LinesStored, st.LineCount);
-        f.PendingSize += bytes;
-        f.Size += bytes;
         st.WriteOk = true;
-        if (flush) {
-            st.WriteOk = FlushPending(f);
-            if (!st.WriteOk) return last + 1 - first;
-        }
         n = last + 1;
+        if (!flush) {
+            if (f.Pending.size() < f.PendingSize + bytes + MaxLineLength + 2)
+                f.Pending.resize(f.PendingSize + bytes + MaxLineLength + 2);
+            std::memcpy(f.Pending.data() + f.PendingSize, text + start, bytes);
+            f.PendingSize += bytes;
+            f.Size += bytes;
+            continue;
+        }
+        // The lines that fill the tail go to the file straight from the other store's buffer.
+        st.WriteOk = FlushPendingWith(f, text + start, bytes);
+        if (!st.WriteOk) return n - first;
     }
     return end - first;
 }

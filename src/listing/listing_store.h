@@ -50,6 +50,8 @@ struct WorkingFileHandle {
     std::vector<char> Writing;
     std::uint64_t WritingAt = 0; // where the bytes in flight go
     std::size_t WritingCount = 0;
+    const char* WritingMore = nullptr; // the bytes in flight after Writing's, from elsewhere
+    bool EarlierWriteFailed = false;   // a write waited for early failed: the next flush says so
     std::future<WriteResult> WriteDone; // what the write in flight did
     std::unique_ptr<TailWriter> Writer; // started with the first full tail, kept after it
 
@@ -136,6 +138,13 @@ void GrowPending(WorkingFileHandle& f);
 // get short reads for them, never bytes of another line. False when a write failed.
 bool FlushPending(WorkingFileHandle& f);
 
+// Flushes the tail followed by count bytes from more, which are appended without being copied
+// in; more must stay until the write is done (WaitForTailWrite). False when a write failed.
+bool FlushPendingWith(WorkingFileHandle& f, const char* more, std::size_t count);
+// Waits for the write in flight when it reads from buffer; a failure shows at the next flush,
+// as it would have without the wait.
+void WaitForTailWriteFrom(WorkingFileHandle& f, const std::vector<char>& buffer);
+
 inline char* PendingLineSpace(WorkingFileHandle& f) {
     // The buffer made with the file always has the room: it is flushed before it fills.
     if (f.Pending.size() < f.PendingSize + MaxLineLength + 2) GrowPending(f);
@@ -158,7 +167,8 @@ inline void AppendLineEnd(WorkingFileHandle& f, std::size_t count) {
 // Appends lines first to end - 1 of from, a store whose lines all sit in its buffered tail,
 // with their sizes and marks, and flushes after the same lines as committing them one by one
 // would. Stops after the first line whose flush fails (WriteOk tells); gives the lines appended.
-// The caller has made sure that they fit the arrays and the text limit.
+// The caller has made sure that they fit the arrays and the text limit. A flush may write from
+// from's buffer, which then stays until WaitForTailWriteFrom.
 std::uint32_t AppendStoredLines(ListingStore& st, const ListingStore& from, std::uint32_t first, std::uint32_t end);
 
 // Where line n starts in the working file, and where it is set to start (with its marks).

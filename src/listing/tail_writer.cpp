@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace zorbix {
@@ -21,6 +22,15 @@ WriteResult WriteAllAt(int fd, const char* data, std::size_t count, std::uint64_
     return r;
 }
 
+WriteResult WriteAllAt(int fd, const char* data, std::size_t first, const char* more, std::size_t count,
+                       std::uint64_t offset) {
+    first = std::min(first, count);
+    WriteResult r = WriteAllAt(fd, data, first, offset);
+    if (r.Error != 0 || count == first) return r;
+    const WriteResult rest = WriteAllAt(fd, more, count - first, offset + first);
+    return {r.Written + rest.Written, rest.Error};
+}
+
 TailWriter::TailWriter() : Thread_([this] { Run(); }) {}
 
 TailWriter::~TailWriter() {
@@ -32,9 +42,9 @@ TailWriter::~TailWriter() {
     Thread_.join();
 }
 
-std::future<WriteResult> TailWriter::Write(int fd, const char* data, std::size_t count,
-                                           std::uint64_t offset) {
-    std::packaged_task<WriteResult()> job([=] { return WriteAllAt(fd, data, count, offset); });
+std::future<WriteResult> TailWriter::Write(int fd, const char* data, std::size_t first, const char* more,
+                                           std::size_t count, std::uint64_t offset) {
+    std::packaged_task<WriteResult()> job([=] { return WriteAllAt(fd, data, first, more, count, offset); });
     std::future<WriteResult> done = job.get_future();
     {
         std::lock_guard lock(Mutex_);

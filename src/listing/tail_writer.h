@@ -18,6 +18,9 @@ struct WriteResult {
 };
 
 WriteResult WriteAllAt(int fd, const char* data, std::size_t count, std::uint64_t offset);
+// The same for count bytes from two pieces, the first `first` bytes from data, the rest from more.
+WriteResult WriteAllAt(int fd, const char* data, std::size_t first, const char* more, std::size_t count,
+                       std::uint64_t offset);
 
 class TailWriter {
 public:
@@ -28,10 +31,11 @@ public:
     TailWriter(const TailWriter&) = delete;
     TailWriter& operator=(const TailWriter&) = delete;
 
-    // Starts writing count bytes at offset; the future gives what it did. The bytes must stay
-    // until it is ready. One write at a time: the caller waits for the last one first.
-    std::future<WriteResult> Write(int fd, const char* data, std::size_t count,
-                                   std::uint64_t offset);
+    // Starts writing count bytes at offset, the first `first` from data and the rest from more;
+    // the future gives what it did. The bytes must stay until it is ready. One write at a time:
+    // the caller waits for the last one first.
+    std::future<WriteResult> Write(int fd, const char* data, std::size_t first, const char* more,
+                                   std::size_t count, std::uint64_t offset);
 
 private:
     void Run();
