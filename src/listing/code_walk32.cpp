@@ -515,14 +515,14 @@ struct ChunkedWalk {
     }
 
     // A guess at the state a chunk starts in: no zero run, and past the first code object's end
-    // its addresses shifted and the banner written.
+    // its addresses shifted and the banner written. The first one starts as the walk does.
     LineTop GuessedTop(std::size_t i) const {
         const ImageTables& image = Main.s.Image;
         const std::uint32_t index = Starts[i];
         const bool shifted = index > image.CodeSize && SecondObjectShiftOf(image) != 0;
         const std::uint8_t flags = static_cast<std::uint8_t>(
             shifted ? TopShifted | (image.HasSecondCodeObject ? TopBannerDone : 0) : 0);
-        return {index, 0, 0, Main.CodeBase + index, flags};
+        return {index, 0, 0, i == 0 ? StartDecode.Decoder.CurrentAddress : Main.CodeBase + index, flags};
     }
 
     void Work() {
@@ -591,15 +591,16 @@ struct ChunkedWalk {
         return !Threads.empty();
     }
 
+    // The slots go once no thread walks into them and no write reads from them.
     ~ChunkedWalk() {
-        for (const WalkChunk& chunk : Ring.Slots) WaitForTailWriteFrom(Main.s.Listing.WorkingFile, chunk.Listing.WorkingFile.Pending);
-        WaitForTailWriteFrom(Main.s.Listing.WorkingFile, Bridge.Listing.WorkingFile.Pending);
         {
             std::lock_guard lock(Ring.Mutex);
             Ring.Cancelled = true;
         }
         Ring.Changed.notify_all();
         for (std::thread& t : Threads) t.join();
+        for (const WalkChunk& chunk : Ring.Slots) WaitForTailWriteFrom(Main.s.Listing.WorkingFile, chunk.Listing.WorkingFile.Pending);
+        WaitForTailWriteFrom(Main.s.Listing.WorkingFile, Bridge.Listing.WorkingFile.Pending);
     }
 
     enum class Joined : std::uint8_t { Done, InOrder, Again };
@@ -658,7 +659,6 @@ struct ChunkedWalk {
         const std::uint32_t length = s.Walk.WalkLength;
         WalkChunk* cur = Wait(0);
         resume = GuessedTop(0);
-        resume.Address = s.Decode.Decoder.CurrentAddress;
         if (!cur) return false;
         std::size_t curStart = 0;
         std::uint32_t curAddress = resume.Address;
