@@ -205,6 +205,80 @@ TEST_F(ListingStoreTest, AFailedWriteBehindClearsWriteOkAtTheNextFlush) {
     st.WorkingFile.Fd = fd;
 }
 
+// A store of lines kept in memory, as a piece of a walk made elsewhere: every third line
+// marked, lines of several lengths, enough of them for three full tails.
+void FillMemoryStore(ListingStore& piece, ScriptedHost& host, std::uint32_t lines) {
+    ASSERT_TRUE(AllocateLineArrays(piece, host, 4 * lines));
+    piece.WorkingFile.FlushAt = SIZE_MAX;
+    for (std::uint32_t n = 0; n < lines; ++n) {
+        piece.StringRefPending = n % 3 == 0;
+        WriteLine(piece, std::string(40 + n % 200, 'a' + n % 26) + std::to_string(n));
+    }
+}
+
+// Appended lines land as if written one by one: the same text, offsets, sizes and marks, the
+// same flushes, and where a write fails, the same lines before WriteOk says so.
+TEST_F(ListingStoreTest, AppendedLinesLandAsIfWrittenOneByOne) {
+    constexpr std::uint32_t Lines = 30000;
+    ListingStore piece;
+    FillMemoryStore(piece, host, Lines);
+    for (const std::uint64_t failAfter : {std::uint64_t{UINT64_MAX}, std::uint64_t{1500000}, std::uint64_t{2500000}}) {
+        ListingStore one;
+        ASSERT_TRUE(AllocateLineArrays(one, host, 4 * Lines));
+        one.WorkingFileFolder = st.WorkingFileFolder;
+        ASSERT_TRUE(CreateWorkingFile(one));
+        ListingStore appended;
+        ASSERT_TRUE(AllocateLineArrays(appended, host, 4 * Lines));
+        ASSERT_TRUE(CreateWorkingFile(appended));
+        for (ListingStore* target : {&one, &appended}) WriteLine(*target, "header");
+
+        FailWorkingFileWritesAfter(failAfter);
+        std::uint32_t written = 1;
+        while (written < Lines && one.WriteOk) {
+            one.StringRefPending = (piece.LineIndex[written] & StringRefMark) != 0;
+            WriteLine(one, std::string_view(piece.WorkingFile.Pending.data() + LineOffset(piece, written), piece.LineSizes[written]));
+            ++written;
+        }
+        std::uint32_t got = 1;
+        while (got < Lines && appended.WriteOk) got += AppendStoredLines(appended, piece, got, std::min(got + 777, Lines));
+        StopFailingWorkingFileWrites();
+        EXPECT_EQ(got, written) << failAfter;
+        EXPECT_EQ(appended.WriteOk, one.WriteOk) << failAfter;
+        EXPECT_EQ(appended.WriteOk, failAfter == UINT64_MAX);
+        ASSERT_EQ(appended.LineCount, one.LineCount);
+        for (std::uint32_t n = 0; n < one.LineCount; ++n) {
+            ASSERT_EQ(appended.LineIndex[n], one.LineIndex[n]) << n;
+            ASSERT_EQ(appended.LineSizes[n], one.LineSizes[n]) << n;
+            ASSERT_EQ(appended.LineColours[n], one.LineColours[n]) << n;
+        }
+        FlushWorkingFile(one);
+        FlushWorkingFile(appended);
+        EXPECT_TRUE(test::ReadFileText(appended.WorkingFile.Path) == test::ReadFileText(one.WorkingFile.Path)) << failAfter;
+        DeleteWorkingFile(one);
+        DeleteWorkingFile(appended);
+    }
+}
+
+// A write behind that reads another store's lines and fails is noticed at the next flush, also
+// when it was waited for early so that those lines could go.
+TEST_F(ListingStoreTest, AFailedWriteWaitedForEarlyShowsAtTheNextFlush) {
+    ListingStore piece;
+    FillMemoryStore(piece, host, 12000);
+    const int fd = st.WorkingFile.Fd;
+    st.WorkingFile.Fd = ::open(st.WorkingFile.Path.c_str(), O_RDONLY);
+    ASSERT_GE(st.WorkingFile.Fd, 0);
+    std::uint32_t n = 0;
+    while (!st.WorkingFile.WriteDone.valid()) n += AppendStoredLines(st, piece, n, n + 1);
+    EXPECT_TRUE(st.WriteOk); // the failure is not known yet
+    WaitForTailWriteFrom(st.WorkingFile, piece.WorkingFile.Pending);
+    EXPECT_FALSE(st.WorkingFile.WriteDone.valid());
+    WriteLine(st, "next");
+    FlushWorkingFile(st);
+    EXPECT_FALSE(st.WriteOk);
+    ::close(st.WorkingFile.Fd);
+    st.WorkingFile.Fd = fd;
+}
+
 TEST_F(ListingStoreTest, CapacityStopsTheWalkBeforeTheLastTwoHundredLines) {
     st.MaxLines = 1000;
     st.LineCount = 799;
