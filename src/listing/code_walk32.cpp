@@ -578,7 +578,8 @@ struct ChunkedWalk {
     }
 
     bool Start(unsigned threads) {
-        Ring.Slots = std::vector<WalkChunk>(2 * threads);
+        // One slot per thread and two more: the chunk being joined and the one after it.
+        Ring.Slots = std::vector<WalkChunk>(threads + 2);
         Ring.Walked.assign(Ring.Slots.size(), -1);
         Ring.Failed.assign(Ring.Slots.size(), false);
         for (unsigned t = 0; t < threads; ++t) {

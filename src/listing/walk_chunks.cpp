@@ -74,6 +74,7 @@ bool PrepareChunk(WalkChunk& chunk, ListingKind kind, std::uint32_t span, ChunkS
                                                                    : 0;
     chunk.Strings.StringPoolUsed = from == ChunkStrings::Listing ? strings.StringPoolUsed : 0;
     chunk.Tops.clear();
+    chunk.Tops.reserve(span / 2 + 64); // about one line start per two or three bytes
     chunk.EntryLines.clear();
     chunk.BannerLine = UINT32_MAX;
     return true;
