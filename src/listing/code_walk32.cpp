@@ -578,8 +578,9 @@ struct ChunkedWalk {
     }
 
     bool Start(unsigned threads) {
-        // One slot per thread and two more: the chunk being joined and the one after it.
-        Ring.Slots = std::vector<WalkChunk>(threads + 2);
+        // One slot per thread, three for the join (the chunk it joins, the next one, the one
+        // before whose text a write may still read) and one to walk ahead into.
+        Ring.Slots = std::vector<WalkChunk>(threads + 4);
         Ring.Walked.assign(Ring.Slots.size(), -1);
         Ring.Failed.assign(Ring.Slots.size(), false);
         for (unsigned t = 0; t < threads; ++t) {

@@ -82,10 +82,11 @@ WalkOutcome WalkWith(const Input& in, FlatWalkPlan plan) {
 void ExpectSameWalks(const Input& in, std::initializer_list<std::uint32_t> chunkSizes) {
     const WalkOutcome inOrder = WalkWith(in, {1, 0});
     ASSERT_TRUE(inOrder.Loaded) << in.Name;
-    if (!in.Stop.empty())
+    if (!in.Stop.empty()) {
         EXPECT_TRUE(std::any_of(inOrder.Shown.begin(), inOrder.Shown.end(),
                                 [&](const std::string& m) { return m.rfind("Orlenix User Message: " + in.Stop, 0) == 0; }))
             << in.Name << " does not stop";
+    }
     for (std::uint32_t chunk : chunkSizes) {
         for (unsigned threads : {2u, 5u}) {
             const WalkOutcome o = WalkWith(in, {threads, chunk});
