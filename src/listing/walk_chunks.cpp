@@ -33,13 +33,12 @@ unsigned long FromEnvironment(const char* name, unsigned long limit) {
 
 unsigned DefaultThreads() {
     if (const unsigned long n = FromEnvironment("ZORBIX_WALK_THREADS", 64)) return static_cast<unsigned>(n);
-    // One core stays for the thread that joins the chunks and the one that writes the file;
-    // past five walking threads the join is what the walk waits for, and more only contend
+    // Past five walking threads the join is what the walk waits for, and more only contend
     // for memory.
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     const int count = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-    return static_cast<unsigned>(std::clamp(count - 1, 1, 5));
+    return static_cast<unsigned>(std::clamp(count, 1, 5));
 }
 
 } // namespace
