@@ -480,6 +480,10 @@ bool WalkChunkFrom(const FlatWalk<Kind>& main, const DecodeContext& decode, Walk
 }
 
 constexpr std::uint32_t DefaultChunkBytes = 64 * 1024;
+// Unless a chunk size is asked for, only code of some megabytes is cut: below, the threads'
+// start, their fresh memory and the join cost what they save (a program of 1 MB of code lists
+// no faster on four cores than on one, with more system time).
+constexpr std::uint32_t MinChunkedWalkBytes = 2u << 20;
 // A chunk's walk goes on this far past the next chunk's start, where the two walks meet.
 constexpr std::uint32_t ChunkOverlap = 256;
 
@@ -753,6 +757,7 @@ std::optional<LineTop> WalkInChunks(FlatWalk<Kind>& w, Host& host, WalkProgress&
     const FlatWalkPlan plan = CurrentFlatWalkPlan();
     const std::uint32_t chunkBytes = plan.ChunkBytes != 0 ? plan.ChunkBytes : DefaultChunkBytes;
     if (!WorthChunks(w, plan, chunkBytes)) return std::nullopt;
+    if (plan.ChunkBytes == 0 && w.s.Walk.WalkLength < MinChunkedWalkBytes) return std::nullopt;
     LineTop resume;
     ChunkedWalk<Kind> chunks{w, host, progress, {}, w.c, {}, {}, {}};
     const ImageTables& image = w.s.Image;
