@@ -99,14 +99,14 @@ TEST(DecoderModernShapes, RememberedShapesWriteWhatZydisWrites) {
 // With two segment overrides the one that counts is Zydis's to tell, not the last one's text: a
 // line behind "64 2E" is not written from the shape remembered for "2E" alone.
 TEST(DecoderModernShapes, SeveralOverridesAreNotRemembered) {
-    const Bytes row = {0x0F, 0xF2, 0x40, 0x10}; // pslld mm0, [rax+10]
     const Bytes pairs[] = {{0x64, 0x2E}, {0x2E, 0x64}, {0x65, 0x3E}, {0x26, 0x65}};
     for (const Bytes& pair : pairs) {
-        Bytes alone = {pair.back()}, both = pair;
-        alone.insert(alone.end(), row.begin(), row.end());
-        both.insert(both.end(), row.begin(), row.end());
+        // pslld mm0, [rax+10] behind the last override alone, then behind both.
+        const Bytes alone = {pair[1], 0x0F, 0xF2, 0x40, 0x10};
+        const Bytes both = {pair[0], pair[1], 0x0F, 0xF2, 0x40, 0x10};
         Bytes code = alone;
-        code.insert(code.end(), both.begin(), both.end());
+        for (std::uint8_t b : both)
+            code.push_back(b);
         TestCode s;
         s.Kind = CodeKind::Code64;
         const std::vector<Line> lines = DecodeLines(s, HexText(code), TestBase64, DecodeSet64);
