@@ -741,6 +741,7 @@ bool WorthChunks(const FlatWalk<Kind>& w, const FlatWalkPlan& plan, std::uint32_
     const ImageTables& image = s.Image;
     if (plan.Threads < 2 || image.IsLE || s.Listing.LoadedFromProject || !s.Listing.WriteOk) return false;
     if (s.Walk.WalkLength < 2ull * chunkBytes) return false;
+    if (plan.ChunkBytes == 0 && s.Walk.WalkLength < MinChunkedWalkBytes) return false;
     if (std::uint64_t{w.CodeBase} + image.CodeSize > UINT32_MAX) return false;
     if (image.HasSecondCodeObject &&
         (image.SecondCodeRva < image.CodeRva + std::uint64_t{image.CodeSize} ||
@@ -757,7 +758,6 @@ std::optional<LineTop> WalkInChunks(FlatWalk<Kind>& w, Host& host, WalkProgress&
     const FlatWalkPlan plan = CurrentFlatWalkPlan();
     const std::uint32_t chunkBytes = plan.ChunkBytes != 0 ? plan.ChunkBytes : DefaultChunkBytes;
     if (!WorthChunks(w, plan, chunkBytes)) return std::nullopt;
-    if (plan.ChunkBytes == 0 && w.s.Walk.WalkLength < MinChunkedWalkBytes) return std::nullopt;
     LineTop resume;
     ChunkedWalk<Kind> chunks{w, host, progress, {}, w.c, {}, {}, {}};
     const ImageTables& image = w.s.Image;

@@ -358,22 +358,6 @@ const ExpectedDifference LegacyTextDifferences[] = {
     {"0F 01 /7r", 0, "swapgs exists in 64-bit code only: the system group's text"},
 };
 
-bool IsLegacyPrefix(std::uint8_t b) {
-    switch (b) {
-    case 0x26:
-    case 0x2E:
-    case 0x36:
-    case 0x3E:
-    case 0x64:
-    case 0x65:
-    case 0x66:
-    case 0x67:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool TokenMatches(const std::string& token, std::uint8_t b) {
     if (token == "*") return true;
     if (token[0] == '/') {
@@ -426,7 +410,7 @@ std::vector<Pattern> Patterns(const std::vector<ExpectedDifference>& differences
 std::optional<std::uint32_t> Match(const Pattern& tokens, const Bytes& bytes, bool rex) {
     std::size_t at = 0;
     if (tokens[0] != "66" && tokens[0] != "67") {
-        while (at < bytes.size() && IsLegacyPrefix(bytes[at]))
+        while (at < bytes.size() && IsPrefix(bytes[at], CodeKind::Code32))
             ++at;
     } else if (tokens[0] == "66" && !bytes.empty() && bytes[0] == 0x67) {
         at = 1;
@@ -445,7 +429,7 @@ std::optional<std::uint32_t> Match(const Pattern& tokens, const Bytes& bytes, bo
         // A mandatory prefix selects its row from in front of other prefixes too.
         const bool mandatory = token == "F2" || token == "F3";
         if (mandatory && t + 1 < tokens.size() && tokens[t + 1] != "66" && tokens[t + 1] != "67") {
-            while (at < bytes.size() && IsLegacyPrefix(bytes[at]))
+            while (at < bytes.size() && IsPrefix(bytes[at], CodeKind::Code32))
                 ++at;
         }
     }
