@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/byte_reader.h"
+#include "base/zeroed_array.h"
 
 namespace zorbix {
 
@@ -25,7 +26,7 @@ struct InputData {
     std::string InputTitle;     // the file name without its folders
     std::string InputExtension; // after the file name's first "."
     std::uint64_t InputFileSize = 0;
-    std::vector<std::uint8_t> FileBuffer;
+    ZeroedArray<std::uint8_t> FileBuffer;
     std::uint32_t FileBufferSize = 0;
 };
 

@@ -128,11 +128,8 @@ bool BuildObjects(DisassemblyState& s, Host& host, FileFormat format, bool heade
 bool SizeFileBuffer(DisassemblyState& s, Host& host) {
     std::uint64_t size = static_cast<std::uint64_t>(s.Image.RawImageSize) + 64;
     if (size < 32768) size = DetectionBufferSize;
-    s.Input.FileBuffer = {};
     s.Input.FileBufferSize = 0;
-    try {
-        s.Input.FileBuffer.assign(size, 0);
-    } catch (const std::bad_alloc&) {
+    if (!s.Input.FileBuffer.Reset(size)) {
         ShowMessage(host, "Error", "Cannot Allocate File Buffer Memory");
         return false;
     }

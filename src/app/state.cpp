@@ -27,9 +27,9 @@ bool ResetForLoad(DisassemblyState& s) {
     if (!s.Strings.StringPool.Reset(StringPoolSize) ||
         !s.Strings.StringOffsets.Reset(MaxStringRefs))
         return false;
+    if (!s.Input.FileBuffer.Reset(DetectionBufferSize)) return false;
+    s.Input.FileBufferSize = DetectionBufferSize;
     try {
-        s.Input.FileBuffer.assign(DetectionBufferSize, 0);
-        s.Input.FileBufferSize = DetectionBufferSize;
         s.Image.ExportNames.assign(MaxExports, std::string());
         s.Image.ExportAddresses.assign(MaxExports, 0);
         s.Image.ExportOrdinals.assign(MaxExports, 0);

@@ -1,12 +1,13 @@
 #pragma once
-// A fixed-size array of zeroed elements whose memory comes from calloc. The system hands out
+// A fixed-size array of zeroed elements. Its memory comes from AllocateBulk: the system hands out
 // large blocks as untouched zero pages, so an array sized for the longest listing a walk may make
 // costs memory and time only for the pages the listing reaches, where a vector would write every
 // element first.
 #include <cstddef>
-#include <cstdlib>
-#include <memory>
 #include <type_traits>
+#include <utility>
+
+#include "base/bulk_memory.h"
 
 namespace zorbix {
 
@@ -15,30 +16,43 @@ template <class T> class ZeroedArray {
 
 public:
     ZeroedArray() = default;
+    ZeroedArray(ZeroedArray&& other) noexcept
+        : Data_(std::exchange(other.Data_, nullptr)), Size_(std::exchange(other.Size_, 0)) {}
+    ZeroedArray& operator=(ZeroedArray&& other) noexcept {
+        if (this != &other) {
+            FreeBulk(Data_, Size_ * sizeof(T));
+            Data_ = std::exchange(other.Data_, nullptr);
+            Size_ = std::exchange(other.Size_, 0);
+        }
+        return *this;
+    }
+    ~ZeroedArray() { FreeBulk(Data_, Size_ * sizeof(T)); }
 
     // Replaces the elements with count zero ones. False, and empty, when the memory cannot be had.
     bool Reset(std::size_t count) {
-        Data_.reset(count == 0 ? nullptr : static_cast<T*>(std::calloc(count, sizeof(T))));
+        FreeBulk(Data_, Size_ * sizeof(T));
+        Data_ = nullptr;
+        Size_ = 0;
+        if (count == 0) return true;
+        if (count > std::size_t(-1) / sizeof(T)) return false;
+        Data_ = static_cast<T*>(AllocateBulk(count * sizeof(T)));
         Size_ = Data_ ? count : 0;
-        return Data_ || count == 0;
+        return Data_ != nullptr;
     }
 
-    T& operator[](std::size_t i) { return Data_.get()[i]; }
-    const T& operator[](std::size_t i) const { return Data_.get()[i]; }
-    T* data() { return Data_.get(); }
-    const T* data() const { return Data_.get(); }
+    T& operator[](std::size_t i) { return Data_[i]; }
+    const T& operator[](std::size_t i) const { return Data_[i]; }
+    T* data() { return Data_; }
+    const T* data() const { return Data_; }
     std::size_t size() const { return Size_; }
     bool empty() const { return Size_ == 0; }
-    T* begin() { return Data_.get(); }
-    T* end() { return Data_.get() + Size_; }
-    const T* begin() const { return Data_.get(); }
-    const T* end() const { return Data_.get() + Size_; }
+    T* begin() { return Data_; }
+    T* end() { return Data_ + Size_; }
+    const T* begin() const { return Data_; }
+    const T* end() const { return Data_ + Size_; }
 
 private:
-    struct Free {
-        void operator()(T* p) const { std::free(p); }
-    };
-    std::unique_ptr<T[], Free> Data_;
+    T* Data_ = nullptr;
     std::size_t Size_ = 0;
 };
 

@@ -324,7 +324,7 @@ void RelocatedOperand(Walk16& w, std::uint32_t opcodeOffset, std::uint32_t lastO
 // The text at buffer index p, for a reference: its opening quote and the bytes of 32 to 125
 // from p on, at most 391, while the segment offset v + position stays within limit.
 std::string ReferencedText(const Walk16& w, std::uint32_t p, std::uint32_t v, std::uint32_t limit, bool com) {
-    const std::vector<std::uint8_t>& buffer = w.s.Input.FileBuffer;
+    const ZeroedArray<std::uint8_t>& buffer = w.s.Input.FileBuffer;
     if (p >= w.BytesRead || !IsTextByte(buffer[p])) return {};
     if (p > 0 && IsTextByte(buffer[p - 1]) && !(com && buffer[p - 1] == '$')) return {};
     std::string quoted = "\"";

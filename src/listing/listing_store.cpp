@@ -185,7 +185,7 @@ bool FlushPendingWith(WorkingFileHandle& f, const char* more, std::size_t count)
     return WriteTail(f, true, more, count);
 }
 
-void WaitForTailWriteFrom(WorkingFileHandle& f, const std::vector<char>& buffer) {
+void WaitForTailWriteFrom(WorkingFileHandle& f, const TextBuffer& buffer) {
     const char* more = f.WritingMore;
     if (more == nullptr || more < buffer.data() || more >= buffer.data() + buffer.size()) return;
     if (!FinishWrites(f)) f.EarlierWriteFailed = true;

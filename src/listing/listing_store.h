@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/bulk_memory.h"
 #include "base/capacities.h"
 #include "base/host.h"
 #include "base/zeroed_array.h"
@@ -27,6 +28,9 @@ inline constexpr std::uint32_t StringRefMark = 0x80000000;
 // The buffered tail goes to the file once it holds this many bytes.
 inline constexpr std::size_t FlushThreshold = 1u << 20;
 
+// Text on its way to the working file: grown without zeroing what is about to be written over.
+using TextBuffer = std::vector<char, BulkAllocator<char>>;
+
 // The working file that holds the listing text. Lines are appended through a buffer; readers
 // flush it first and read by offset, so no file position is shared between them.
 // Full tails are written behind by the file's writer thread while the next one fills: Writing
@@ -37,7 +41,7 @@ struct WorkingFileHandle {
     int Fd = -1;
     std::string Path;
     std::uint64_t Size = 0;    // bytes appended so far, including the unflushed tail
-    std::vector<char> Pending; // room for the appended bytes not yet written
+    TextBuffer Pending; // room for the appended bytes not yet written
     std::size_t PendingSize = 0;
     // The tail goes to the file once it holds this many bytes; a store of lines kept in memory
     // only (a piece of a walk made on another core) never flushes.
@@ -47,7 +51,7 @@ struct WorkingFileHandle {
     int RegistrySlot = -1;       // where a signal handler finds the path (working_file_registry.h)
     std::uint64_t LostFrom = UINT64_MAX; // the first byte that a failed write did not put in the file
     int WriteError = 0; // errno of the first failed write, kept: the file is not whole
-    std::vector<char> Writing;
+    TextBuffer Writing;
     std::uint64_t WritingAt = 0; // where the bytes in flight go
     std::size_t WritingCount = 0;
     const char* WritingMore = nullptr; // the bytes in flight after Writing's, from elsewhere
@@ -143,7 +147,7 @@ bool FlushPending(WorkingFileHandle& f);
 bool FlushPendingWith(WorkingFileHandle& f, const char* more, std::size_t count);
 // Waits for the write in flight when it reads from buffer; a failure shows at the next flush,
 // as it would have without the wait.
-void WaitForTailWriteFrom(WorkingFileHandle& f, const std::vector<char>& buffer);
+void WaitForTailWriteFrom(WorkingFileHandle& f, const TextBuffer& buffer);
 
 inline char* PendingLineSpace(WorkingFileHandle& f) {
     // The buffer made with the file always has the room: it is flushed before it fills.

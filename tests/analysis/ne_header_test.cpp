@@ -333,7 +333,7 @@ TEST(NeLoad, ReadersCompleteTheExportTableWithoutTheHeader) {
     image.ExportAddresses.assign(MaxExports, 0);
     image.ExportOrdinals.assign(MaxExports, 0);
     ASSERT_TRUE(OpenInputFile(in, test::WriteNe(dir, BuildNe(SampleNe()))));
-    in.FileBuffer.assign(DetectionBufferSize, 0);
+    ASSERT_TRUE(in.FileBuffer.Reset(DetectionBufferSize));
     in.FileBufferSize = DetectionBufferSize;
     FileFormat format;
     ASSERT_EQ(DetectFormat(in, image, format), ReadFailure::None);
