@@ -225,6 +225,7 @@ bool AnalyseFile(DisassemblyState& s, Host& host, bool headersOnly, std::uint32_
     WriteHeader(s, format);
     const bool walked = headersOnly || Walk(s, host);
     FlushWorkingFile(s.Listing);
+    ReleaseReservedSpace(s.Listing.WorkingFile);
     // The index never names lines that a failed write left out of the file.
     DropLostLines(s.Listing);
     return walked;

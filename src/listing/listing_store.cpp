@@ -1,6 +1,7 @@
 #include "listing/listing_store.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -23,6 +24,8 @@ namespace {
 
 constexpr std::uint32_t MinLineBudget = 1000000;
 constexpr std::uint32_t BudgetStep = 600000;
+// The file's space is claimed this far ahead of its writes.
+constexpr std::uint64_t ReserveStep = std::uint64_t{16} << 20;
 
 // The test seam of write_fault.h: writes past this size fail.
 std::atomic<std::uint64_t> FailWritesAfter{UINT64_MAX};
@@ -80,6 +83,19 @@ bool HasTailWriter(WorkingFileHandle& f) {
     return true;
 }
 
+// Claims the file's space up to end and some way beyond before a write reaches it. A file system
+// that allocates blocks as the data reaches the disk (ext4) otherwise books each block one by
+// one as a write brings it, about a third of the writes' system time. Only a hint: where the
+// space cannot be claimed, the writes take it as they go.
+void ReserveAhead(WorkingFileHandle& f, std::uint64_t end) {
+    if (end <= f.ReservedTo || f.ReserveRefused || f.Fd < 0) return;
+    const std::uint64_t to = std::max(end, f.ReservedTo + ReserveStep);
+    if (::fallocate(f.Fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(f.ReservedTo), static_cast<off_t>(to - f.ReservedTo)) == 0)
+        f.ReservedTo = to;
+    else
+        f.ReserveRefused = true;
+}
+
 // Writes the tail: a full one behind, by the writer thread, while the next one fills; any other
 // (the last one, a cut one, every line after a failed write) here and now. False when this or
 // the previous write failed.
@@ -96,6 +112,7 @@ bool WriteTail(WorkingFileHandle& f, bool behind, const char* more = nullptr, st
         count = at >= failAfter ? 0 : static_cast<std::size_t>(failAfter - at);
         limited = true;
     }
+    ReserveAhead(f, at + count);
     if (behind && previousOk && !limited && !f.WriteFailed && f.Fd >= 0 &&
         count >= FlushThreshold && HasTailWriter(f)) {
         std::swap(f.Pending, f.Writing);
@@ -138,6 +155,8 @@ void CloseAndRemove(WorkingFileHandle& f) {
     f.LostFrom = UINT64_MAX;
     f.WriteError = 0;
     f.EarlierWriteFailed = false;
+    f.ReservedTo = 0;
+    f.ReserveRefused = false;
     f.Writer.reset();
 }
 
@@ -171,6 +190,8 @@ WorkingFileHandle& WorkingFileHandle::operator=(WorkingFileHandle&& other) noexc
     Writing = std::move(other.Writing);
     WritingMore = std::exchange(other.WritingMore, nullptr);
     EarlierWriteFailed = std::exchange(other.EarlierWriteFailed, false);
+    ReservedTo = std::exchange(other.ReservedTo, 0);
+    ReserveRefused = std::exchange(other.ReserveRefused, false);
     Writer = std::move(other.Writer);
     return *this;
 }
@@ -334,6 +355,7 @@ void TruncateListing(ListingStore& st, std::uint32_t lineCount) {
     } else {
         f.PendingSize = 0;
         if (f.Fd >= 0 && ::ftruncate(f.Fd, static_cast<off_t>(size)) != 0) st.WriteOk = false;
+        f.ReservedTo = std::min(f.ReservedTo, size);
     }
     f.Size = size;
     for (std::uint32_t n = lineCount; n < st.LinesStored; ++n) {
@@ -348,6 +370,14 @@ void TruncateListing(ListingStore& st, std::uint32_t lineCount) {
 void FlushWorkingFile(ListingStore& st) {
     WorkingFileHandle& f = st.WorkingFile;
     if (f.PendingSize != 0 || f.WriteDone.valid()) st.WriteOk = WriteTail(f, false);
+}
+
+void ReleaseReservedSpace(WorkingFileHandle& f) {
+    if (f.ReservedTo == 0 || f.Fd < 0 || f.WriteDone.valid()) return;
+    // Cut at the file's own size, which a failed write may have left short of Size: a cut to the
+    // size it has frees the claimed blocks past it and changes no byte.
+    struct stat file {};
+    if (::fstat(f.Fd, &file) == 0 && ::ftruncate(f.Fd, file.st_size) == 0) f.ReservedTo = static_cast<std::uint64_t>(file.st_size);
 }
 
 std::uint32_t AppendStoredLines(ListingStore& st, const ListingStore& from, std::uint32_t first, std::uint32_t end) {

@@ -52,6 +52,10 @@ struct WorkingFileHandle {
     std::uint64_t LostFrom = UINT64_MAX; // the first byte that a failed write did not put in the file
     int WriteError = 0; // errno of the first failed write, kept: the file is not whole
     TextBuffer Writing;
+    // File space claimed ahead of the writes (ReserveAhead in the store), given back past the
+    // listing's end by ReleaseReservedSpace.
+    std::uint64_t ReservedTo = 0;
+    bool ReserveRefused = false; // the file system claims no space ahead: the writes take it
     std::uint64_t WritingAt = 0; // where the bytes in flight go
     std::size_t WritingCount = 0;
     const char* WritingMore = nullptr; // the bytes in flight after Writing's, from elsewhere
@@ -127,6 +131,9 @@ void WriteBlankLine(ListingStore& st);
 void TruncateListing(ListingStore& st, std::uint32_t lineCount);
 // Writes any buffered lines to disk and waits for them; WriteOk tells whether it worked.
 void FlushWorkingFile(ListingStore& st);
+// Once the last line is written: gives back the file space claimed ahead of the writes beyond
+// the file's end.
+void ReleaseReservedSpace(WorkingFileHandle& f);
 // After a failed write: takes back every line that the file does not hold in full, so that the
 // index names only bytes that are there. Gives the lines kept.
 std::uint32_t DropLostLines(ListingStore& st);

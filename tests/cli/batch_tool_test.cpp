@@ -42,6 +42,19 @@ TEST(BatchTool, WritesToAFileWithDashO) {
     EXPECT_TRUE(dir.HiddenFiles().empty());
 }
 
+// The listing's file takes the disk space of its bytes: the space claimed ahead of the writes
+// is given back at the end (a raw file of 64 KB of code lists in some megabytes).
+TEST(BatchTool, TheListingTakesNoMoreDiskSpaceThanItsBytes) {
+    TempDir dir;
+    std::string path = dir.Write("code.bin", std::vector<unsigned char>(0x10000, 0x90));
+    test::ToolRun r = RunTool("--32 -o out.alf " + ShellQuote(path));
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    struct stat file {};
+    ASSERT_EQ(::stat((dir.Path() / "out.alf").c_str(), &file), 0);
+    EXPECT_GT(file.st_size, 2 << 20);
+    EXPECT_LT(std::uint64_t(file.st_blocks) * 512, std::uint64_t(file.st_size) + (1u << 20));
+}
+
 // A target that is not a regular file (a pipe here, /dev/null in use) is written where it
 // stands and stays what it was.
 TEST(BatchTool, WritesIntoAPipeWithoutReplacingIt) {
