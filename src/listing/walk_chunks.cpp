@@ -34,12 +34,12 @@ unsigned long FromEnvironment(const char* name, unsigned long limit) {
 unsigned DefaultThreads() {
     if (const unsigned long n = FromEnvironment("ZORBIX_WALK_THREADS", 64)) return static_cast<unsigned>(n);
     // On two cores the walking threads, the join and the file's writes crowd each other out;
-    // past five walking threads the join is what the walk waits for, and more only contend for
-    // memory.
+    // past four walking threads the join is what the walk waits for, and more only add the
+    // system's time for their fresh memory.
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     const int count = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-    return count < 3 ? 1 : static_cast<unsigned>(std::min(count, 5));
+    return count < 3 ? 1 : static_cast<unsigned>(std::min(count, 4));
 }
 
 } // namespace
