@@ -10,7 +10,12 @@ namespace zorbix {
 namespace {
 
 constexpr std::size_t HugePage = std::size_t{2} << 20;
+#ifdef __SANITIZE_ADDRESS__
+// Under the address sanitizer every block comes from calloc, which it guards at both ends.
+constexpr std::size_t BulkFrom = SIZE_MAX;
+#else
 constexpr std::size_t BulkFrom = std::size_t{1} << 20;
+#endif
 
 std::size_t MappedSize(std::size_t bytes) {
     return (bytes + HugePage - 1) & ~(HugePage - 1);
