@@ -23,7 +23,9 @@ std::size_t MappedSize(std::size_t bytes) {
 
 } // namespace
 
-void* AllocateBulk(std::size_t bytes) {
+void* AllocateBulk(std::size_t count, std::size_t elementSize) {
+    if (elementSize != 0 && count > SIZE_MAX / elementSize) return nullptr;
+    const std::size_t bytes = count * elementSize;
     if (bytes < BulkFrom) return std::calloc(bytes == 0 ? 1 : bytes, 1);
     const std::size_t size = MappedSize(bytes);
     if (size < bytes || size + HugePage < size) return nullptr;

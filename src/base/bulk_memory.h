@@ -8,8 +8,8 @@
 
 namespace zorbix {
 
-// Null when the memory cannot be had.
-void* AllocateBulk(std::size_t bytes);
+// Room for count elements of size bytes, as calloc gives it; null when the memory cannot be had.
+void* AllocateBulk(std::size_t count, std::size_t size);
 void FreeBulk(void* p, std::size_t bytes);
 
 // For vectors that are filled after they grow (text buffers): big blocks from AllocateBulk, and
@@ -21,8 +21,7 @@ template <class T> struct BulkAllocator {
     template <class U> BulkAllocator(const BulkAllocator<U>&) noexcept {}
 
     T* allocate(std::size_t n) {
-        if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
-        void* p = AllocateBulk(n * sizeof(T));
+        void* p = AllocateBulk(n, sizeof(T));
         if (!p) throw std::bad_alloc();
         return static_cast<T*>(p);
     }

@@ -30,12 +30,9 @@ public:
 
     // Replaces the elements with count zero ones. False, and empty, when the memory cannot be had.
     bool Reset(std::size_t count) {
-        FreeBulk(Data_, Size_ * sizeof(T));
-        Data_ = nullptr;
-        Size_ = 0;
+        *this = ZeroedArray{};
         if (count == 0) return true;
-        if (count > std::size_t(-1) / sizeof(T)) return false;
-        Data_ = static_cast<T*>(AllocateBulk(count * sizeof(T)));
+        Data_ = static_cast<T*>(AllocateBulk(count, sizeof(T)));
         Size_ = Data_ ? count : 0;
         return Data_ != nullptr;
     }

@@ -23,8 +23,9 @@ TEST(BulkMemory, BlocksOfEverySizeStartZeroedAndHoldWhatIsWritten) {
         std::fill(a.begin(), a.end(), 0xA5);
         EXPECT_EQ(a[bytes - 1], 0xA5);
 #ifndef __SANITIZE_ADDRESS__ // which takes every block from calloc
-        if (bytes >= (std::size_t{1} << 20))
+        if (bytes >= (std::size_t{1} << 20)) {
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a.data()) % (std::uintptr_t{2} << 20), 0u) << bytes;
+        }
 #endif
         ZeroedArray<std::uint8_t> moved = std::move(a);
         EXPECT_TRUE(a.empty());
