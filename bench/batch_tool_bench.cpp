@@ -27,9 +27,7 @@ struct Times {
     bool Failed = false;
 };
 
-double Seconds(const timeval& t) {
-    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
-}
+double Seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
 
 // Runs argv with stdout on out and stderr discarded; adds its times.
 void RunProcess(const std::vector<std::string>& argv, int out, Times& times) {
@@ -79,16 +77,13 @@ void Report(benchmark::State& state, const std::string& name, const Times& t, in
     state.counters[name + "_wall_ms"] = t.Wall * 1e3 / runs;
 }
 
-const char* Baseline() {
-    return std::getenv("ZORBIX_BASELINE_DASM");
-}
+const char* Baseline() { return std::getenv("ZORBIX_BASELINE_DASM"); }
 
 std::filesystem::path ProgramOrSkip(benchmark::State& state, bool mid) {
     const std::filesystem::path exe = mid ? bench::MidProgram() : bench::LargeProgram();
     if (!std::filesystem::exists(exe))
         state.SkipWithError("the program could not be built (is i686-w64-mingw32-gcc installed?)");
-    if (!Baseline())
-        state.SetLabel("no before rows: set ZORBIX_BASELINE_DASM to the earlier build");
+    if (!Baseline()) state.SetLabel("no before rows: set ZORBIX_BASELINE_DASM to the earlier build");
     return exe;
 }
 
@@ -96,8 +91,7 @@ std::filesystem::path ProgramOrSkip(benchmark::State& state, bool mid) {
 void BatchToolIntoFile(benchmark::State& state, bool mid, int repeats) {
     const std::filesystem::path exe = ProgramOrSkip(state, mid);
     if (!std::filesystem::exists(exe)) return;
-    const std::string target =
-        (std::filesystem::path(ZORBIX_BENCH_BINARY_DIR) / "listing.alf").string();
+    const std::string target = (std::filesystem::path(ZORBIX_BENCH_BINARY_DIR) / "listing.alf").string();
     const int null = ::open("/dev/null", O_WRONLY);
     Times before, after, objdump;
     for (auto _ : state) {

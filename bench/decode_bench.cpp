@@ -92,8 +92,8 @@ std::vector<std::uint8_t> CompiledText(const std::filesystem::path& source, cons
                                        const std::string& compiler, const std::string& flags) {
     const std::filesystem::path exe = std::filesystem::path(ZORBIX_BENCH_BINARY_DIR) / name;
     if (!std::filesystem::exists(exe)) {
-        const std::string command = compiler + " " + flags + " -o '" + exe.string() + "' '" +
-                                    source.string() + "' -lm > /dev/null 2>&1";
+        const std::string command =
+            compiler + " " + flags + " -o '" + exe.string() + "' '" + source.string() + "' -lm > /dev/null 2>&1";
         if (std::system(command.c_str()) != 0) std::filesystem::remove(exe);
     }
     return TextSection(ReadFile(exe));
@@ -103,9 +103,7 @@ std::vector<std::uint8_t> CompiledText(const std::filesystem::path& source, cons
 std::vector<std::uint8_t> BuiltText(const std::filesystem::path& source, const std::string& name,
                                     const std::string& flags) {
     std::vector<std::uint8_t> text = CompiledText(source, name, "i686-w64-mingw32-gcc", flags);
-    if (text.empty())
-        text =
-            TextSection(ReadFile(std::filesystem::path(ZORBIX_SOURCE_DIR) / "samples/hello.exe"));
+    if (text.empty()) text = TextSection(ReadFile(std::filesystem::path(ZORBIX_SOURCE_DIR) / "samples/hello.exe"));
     return text;
 }
 
@@ -117,8 +115,7 @@ std::vector<std::uint8_t> Repeated(const std::vector<std::uint8_t>& text) {
 }
 
 std::filesystem::path SampleFile() {
-    const std::filesystem::path source =
-        std::filesystem::path(ZORBIX_BENCH_BINARY_DIR) / "decode_bench_sample.c";
+    const std::filesystem::path source = std::filesystem::path(ZORBIX_BENCH_BINARY_DIR) / "decode_bench_sample.c";
     if (!std::filesystem::exists(source)) std::ofstream(source) << SampleSource;
     return source;
 }
@@ -132,16 +129,16 @@ const std::vector<std::uint8_t>& Code() {
 
 // The same program built for x86-64 (gcc-mingw-w64-x86-64).
 const std::vector<std::uint8_t>& Code64() {
-    static const std::vector<std::uint8_t> code = Repeated(CompiledText(
-        SampleFile(), "decode_bench_sample64.exe", "x86_64-w64-mingw32-gcc", "-O2 -static"));
+    static const std::vector<std::uint8_t> code =
+        Repeated(CompiledText(SampleFile(), "decode_bench_sample64.exe", "x86_64-w64-mingw32-gcc", "-O2 -static"));
     return code;
 }
 
 // Vector loops built for SSE4.2: a good part of the rows are SSE rows, decided by Zydis.
 const std::vector<std::uint8_t>& VectorCode() {
-    static const std::vector<std::uint8_t> code = Repeated(BuiltText(
-        std::filesystem::path(ZORBIX_SOURCE_DIR) / "tests/fixtures/mingw/vectors.c",
-        "decode_bench_vectors.exe", "-O2 -msse4.2 -s"));
+    static const std::vector<std::uint8_t> code =
+        Repeated(BuiltText(std::filesystem::path(ZORBIX_SOURCE_DIR) / "tests/fixtures/mingw/vectors.c",
+                           "decode_bench_vectors.exe", "-O2 -msse4.2 -s"));
     return code;
 }
 
@@ -171,8 +168,8 @@ std::size_t DecodeOurs(const std::vector<std::uint8_t>& code, CodeKind kind) {
 
 void SetRates(benchmark::State& state, std::size_t bytes, std::size_t instructions) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.counters["instructions/s"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * instructions), benchmark::Counter::kIsRate);
+    state.counters["instructions/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * instructions), benchmark::Counter::kIsRate);
 }
 
 void DecodeAndFormat(benchmark::State& state, CodeSample sample) {
@@ -210,11 +207,10 @@ struct Zydis {
         char text[256];
         std::size_t count = 0;
         for (std::size_t at = 0; at < code.size(); ++count) {
-            if (ZYAN_SUCCESS(ZydisDecoderDecodeFull(&Decoder, code.data() + at, code.size() - at,
-                                                    &instruction, operands))) {
-                ZydisFormatterFormatInstruction(&Formatter, &instruction, operands,
-                                                instruction.operand_count_visible, text,
-                                                sizeof text, Address + at, nullptr);
+            if (ZYAN_SUCCESS(
+                    ZydisDecoderDecodeFull(&Decoder, code.data() + at, code.size() - at, &instruction, operands))) {
+                ZydisFormatterFormatInstruction(&Formatter, &instruction, operands, instruction.operand_count_visible,
+                                                text, sizeof text, Address + at, nullptr);
                 benchmark::DoNotOptimize(text);
                 at += instruction.length;
             } else {

@@ -18,7 +18,8 @@ struct HexInput {
         path = std::filesystem::path(ZORBIX_BENCH_BINARY_DIR) / "hex_bench.bin";
         std::vector<char> bytes(0x10000);
         std::mt19937 random(7);
-        for (char& b : bytes) b = static_cast<char>(random());
+        for (char& b : bytes)
+            b = static_cast<char>(random());
         std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         OpenInputFile(In, path.string());
         Image.ImageBase = 0x400000;

@@ -39,34 +39,26 @@ void WritePart(const std::filesystem::path& path, int part, int parts) {
 // The program of parts parts, built once by compiler as name.exe in the folder name_program.
 std::filesystem::path GeneratedProgram(int parts, const std::string& name,
                                        const std::string& compiler = "i686-w64-mingw32-gcc") {
-    const std::filesystem::path dir =
-        std::filesystem::path(ZORBIX_BENCH_BINARY_DIR) / (name + "_program");
+    const std::filesystem::path dir = std::filesystem::path(ZORBIX_BENCH_BINARY_DIR) / (name + "_program");
     const std::filesystem::path exe = dir / (name + ".exe");
     if (std::filesystem::exists(exe)) return exe;
     std::filesystem::create_directories(dir);
     for (int p = 0; p < parts; ++p)
         WritePart(dir / ("part" + std::to_string(p) + ".c"), p, parts);
-    const std::string compile =
-        "cd '" + dir.string() +
-        "' && ls part*.c | xargs -P 8 -n 1 " + compiler + " -O1 -fno-inline "
-        "-mno-accumulate-outgoing-args -w -c && " + compiler + " -o '" +
-        exe.string() + "' part*.o -luser32";
+    const std::string compile = "cd '" + dir.string() + "' && ls part*.c | xargs -P 8 -n 1 " + compiler +
+                                " -O1 -fno-inline "
+                                "-mno-accumulate-outgoing-args -w -c && " +
+                                compiler + " -o '" + exe.string() + "' part*.o -luser32";
     if (std::system(compile.c_str()) != 0) std::filesystem::remove(exe);
     return exe;
 }
 
 } // namespace
 
-std::filesystem::path LargeProgram() {
-    return GeneratedProgram(40, "large");
-}
+std::filesystem::path LargeProgram() { return GeneratedProgram(40, "large"); }
 
-std::filesystem::path MidProgram() {
-    return GeneratedProgram(10, "mid");
-}
+std::filesystem::path MidProgram() { return GeneratedProgram(10, "mid"); }
 
-std::filesystem::path LargeProgram64() {
-    return GeneratedProgram(40, "large64", "x86_64-w64-mingw32-gcc");
-}
+std::filesystem::path LargeProgram64() { return GeneratedProgram(40, "large64", "x86_64-w64-mingw32-gcc"); }
 
 } // namespace zorbix::bench

@@ -9,10 +9,10 @@
 
 #include "analysis/input_file.h"
 #include "app/analyse_file.h"
-#include "base/host.h"
 #include "app/state.h"
-#include "large_program.h"
+#include "base/host.h"
 #include "base/quiet_host.h"
+#include "large_program.h"
 
 namespace zorbix {
 namespace {
@@ -21,7 +21,7 @@ using Clock = std::chrono::steady_clock;
 
 // A host that notes the time of every call at which the window's host pumps events.
 class PumpTimingHost : public QuietHost {
-public:
+  public:
     void StatusText(std::string_view) override { Pump(); }
     void ProgressBegin() override { Pump(); }
     void ProgressSet(unsigned) override { Pump(); }
@@ -33,7 +33,7 @@ public:
         return Longest_;
     }
 
-private:
+  private:
     void Pump() {
         const Clock::time_point now = Clock::now();
         Longest_ = std::max(Longest_, std::chrono::duration<double, std::milli>(now - Last_).count());

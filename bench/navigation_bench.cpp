@@ -11,9 +11,9 @@
 #include <string>
 
 #include "app/state.h"
+#include "base/quiet_host.h"
 #include "listing/listing_reader.h"
 #include "long_listing.h"
-#include "base/quiet_host.h"
 #include "view/line_search.h"
 #include "view/reference_lists.h"
 
@@ -46,7 +46,8 @@ void TextSearchHitOnTheNextScreen(benchmark::State& state) {
     if (!Ready(state, s)) return;
     const std::uint32_t top = bench::LongListingLines / 2;
     const std::string key = Address(top + 100);
-    for (auto _ : state) benchmark::DoNotOptimize(SearchLines(s, {.Text = key, .Start = top + 1}));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SearchLines(s, {.Text = key, .Start = top + 1}));
 }
 BENCHMARK(TextSearchHitOnTheNextScreen)->Unit(benchmark::kMillisecond);
 
@@ -64,7 +65,8 @@ void NearestGoto(benchmark::State& state) {
     ListingStore& s = bench::LongListing();
     if (!Ready(state, s)) return;
     const std::string key = Address(1'234'567, 1); // inside an instruction
-    for (auto _ : state) benchmark::DoNotOptimize(FindAddressLineAtOrBelow32(s, key));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FindAddressLineAtOrBelow32(s, key));
 }
 BENCHMARK(NearestGoto)->Unit(benchmark::kMillisecond);
 
@@ -90,7 +92,8 @@ void SixteenBitLookupAcrossASegment(benchmark::State& state) {
         state.SkipWithError("the listing could not be written");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(FindAddressLine16(*s, ":0001.FFFF", 0, false));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FindAddressLine16(*s, ":0001.FFFF", 0, false));
     state.counters["lines_walked"] = static_cast<double>(s->LineCount);
 }
 BENCHMARK(SixteenBitLookupAcrossASegment)->Unit(benchmark::kMillisecond);

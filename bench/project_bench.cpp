@@ -11,13 +11,13 @@
 #include <string>
 
 #include "app/analyse_file.h"
+#include "base/quiet_host.h"
 #include "large_program.h"
 #include "listing/listing_reader.h"
 #include "output/open_project.h"
 #include "output/project_file.h"
 #include "output/replacement_file.h"
 #include "output/save_listing.h"
-#include "base/quiet_host.h"
 #include "view/view_rows.h"
 
 namespace zorbix {
@@ -55,8 +55,7 @@ Walked& LargeListing() {
         fs::copy_file(exe, w.Program, fs::copy_options::overwrite_existing);
         fs::current_path(w.Program.parent_path());
         QuietHost host;
-        w.Ok =
-            OpenInputFile(w.State->Input, w.Program.string()) && AnalyseFile(*w.State, host, false);
+        w.Ok = OpenInputFile(w.State->Input, w.Program.string()) && AnalyseFile(*w.State, host, false);
         return w;
     }();
     return w;
@@ -68,8 +67,7 @@ fs::path ProjectOf(bool wide) {
     static const bool written = [] {
         Walked& w = LargeListing();
         QuietHost host;
-        if (!w.Ok || !SaveListing(*w.State, host, (w.Program.parent_path() / "large.alf").string()))
-            return false;
+        if (!w.Ok || !SaveListing(*w.State, host, (w.Program.parent_path() / "large.alf").string())) return false;
         const fs::path dir = Folder("wide");
         fs::copy_file(w.Program, dir / "large.exe", fs::copy_options::overwrite_existing);
         ListingStore& st = w.State->Listing;
@@ -86,8 +84,7 @@ fs::path ProjectOf(bool wide) {
         const std::vector<std::uint8_t> project = BuildProjectFile(*w.State);
         std::copy(sizes.begin(), sizes.end(), st.LineSizes.begin());
         std::ofstream(dir / "large.opj", std::ios::binary)
-            .write(reinterpret_cast<const char*>(project.data()),
-                   static_cast<std::streamsize>(project.size()));
+            .write(reinterpret_cast<const char*>(project.data()), static_cast<std::streamsize>(project.size()));
         return text.good();
     }();
     if (!written) return {};
@@ -114,8 +111,7 @@ void SaveListingBesideCp(benchmark::State& state) {
         }
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        if (!SaveListing(*w.State, host, text.string()))
-            return state.SkipWithError("the save failed");
+        if (!SaveListing(*w.State, host, text.string())) return state.SkipWithError("the save failed");
         saving += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         copying += Seconds("cp '" + text.string() + "' '" + copy.string() + "'");
@@ -142,8 +138,7 @@ void WriteProjectFile(benchmark::State& state) {
     for (auto _ : state) {
         const std::vector<std::uint8_t> project = BuildProjectFile(*w.State);
         ReplacementFile file(SavedFile::Project);
-        if (!file.Create(path) || !file.WriteAt(project.data(), project.size(), 0) ||
-            !file.Commit())
+        if (!file.Create(path) || !file.WriteAt(project.data(), project.size(), 0) || !file.Commit())
             return state.SkipWithError("the project file could not be written");
         bytes = project.size();
     }
@@ -156,14 +151,12 @@ BENCHMARK(WriteProjectFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 // 1280 x 1024 screen built.
 void OpenProjectToFirstScreen(benchmark::State& state) {
     const fs::path project = ProjectOf(state.range(0) != 0);
-    if (project.empty())
-        return state.SkipWithError("the large program could not be built or saved");
+    if (project.empty()) return state.SkipWithError("the large program could not be built or saved");
     QuietHost host;
     std::uint64_t listingBytes = 0;
     for (auto _ : state) {
         auto s = std::make_unique<DisassemblyState>();
-        if (!OpenProjectFile(*s, host, project.string()))
-            return state.SkipWithError("the project did not open");
+        if (!OpenProjectFile(*s, host, project.string())) return state.SkipWithError("the project did not open");
         s->View.LinesPerScreen = 1024 / 14;
         s->View.ListingShown = true;
         ViewSlice slice;
@@ -178,11 +171,7 @@ void OpenProjectToFirstScreen(benchmark::State& state) {
     state.counters["listing_MB"] = static_cast<double>(listingBytes) / 1e6;
     state.counters["project_MB"] = static_cast<double>(fs::file_size(project)) / 1e6;
 }
-BENCHMARK(OpenProjectToFirstScreen)
-    ->ArgName("wide")
-    ->DenseRange(0, 1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(OpenProjectToFirstScreen)->ArgName("wide")->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace zorbix

@@ -20,12 +20,11 @@
 #include "app/analyse_file.h"
 #include "app/state.h"
 #include "base/host.h"
-#include "large_program.h"
 #include "base/quiet_host.h"
+#include "large_program.h"
 
 namespace zorbix {
 namespace {
-
 
 double Seconds(const std::string& command) {
     const auto start = std::chrono::steady_clock::now();
@@ -66,7 +65,8 @@ void WalkProgram(benchmark::State& state, const std::filesystem::path& exe, cons
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / state.iterations();
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
-    state.counters["code_bytes_per_s"] = benchmark::Counter(double(codeBytes), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["code_bytes_per_s"] =
+        benchmark::Counter(double(codeBytes), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["lines_per_s"] = benchmark::Counter(double(lines), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["code_MB"] = double(codeBytes) / 1e6;
     state.counters["arrays_plus_buffer_MB"] = double(arrays + buffer) / 1e6;
@@ -75,9 +75,7 @@ void WalkProgram(benchmark::State& state, const std::filesystem::path& exe, cons
     state.counters["x_faster_than_objdump"] = objdump > 0 ? objdump / perIteration : 0;
 }
 
-void WalkLargeProgram(benchmark::State& state) {
-    WalkProgram(state, bench::LargeProgram(), "i686-w64-mingw32-gcc");
-}
+void WalkLargeProgram(benchmark::State& state) { WalkProgram(state, bench::LargeProgram(), "i686-w64-mingw32-gcc"); }
 BENCHMARK(WalkLargeProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void WalkLargeProgram64(benchmark::State& state) {

@@ -57,7 +57,8 @@ void HexWindowFill(benchmark::State& state) {
     HexWindowContent page;
     page.Caption = "Data Object Size = 10000 Bytes,  Page 1 of 2";
     for (int i = 0; i < 1024; ++i)
-        page.Rows.push_back(QString::asprintf(":%08X 41 42 43 44 45 46 47 48  ABCDEFGH", 0x402000 + 8 * i).toStdString());
+        page.Rows.push_back(
+            QString::asprintf(":%08X 41 42 43 44 45 46 47 48  ABCDEFGH", 0x402000 + 8 * i).toStdString());
     window->show();
     for (auto _ : state) {
         window->Show(page);
@@ -76,7 +77,8 @@ double BatchToolSeconds(const std::filesystem::path& exe) {
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::chrono::duration<double>(Clock::now() - start).count() : 0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::chrono::duration<double>(Clock::now() - start).count()
+                                                         : 0;
 }
 
 void OpenToFirstPaint(benchmark::State& state) {
@@ -119,7 +121,8 @@ BENCHMARK(OpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
 // The import list window of 25 modules of 1,500 functions, made and shown.
 void ListWindowOfTheLargestList(benchmark::State& state) {
     ListWindowData data{ListWindow::Imports, "Orlenix Alphabetical List of Imported Functions", "", {}};
-    for (int i = 0; i < 37'500; ++i) data.Entries.push_back("Function" + std::to_string(100000 + i) + "Ex");
+    for (int i = 0; i < 37'500; ++i)
+        data.Entries.push_back("Function" + std::to_string(100000 + i) + "Ex");
     for (auto _ : state) {
         ImportDialog window(nullptr, data);
         window.show();

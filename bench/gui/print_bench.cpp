@@ -11,13 +11,13 @@
 #include <memory>
 #include <unistd.h>
 
+#include "base/quiet_host.h"
 #include "commands/print_commands.h"
 #include "gui/preview_window.h"
 #include "gui/qt_host.h"
 #include "gui/qt_print_job.h"
 #include "output/page_measure.h"
 #include "output/print_job.h"
-#include "base/quiet_host.h"
 
 namespace zorbix {
 namespace {
@@ -26,7 +26,7 @@ constexpr std::uint32_t RangePages = 500;
 
 // A host whose printer is Qt's PDF output, written to the benchmark's folder.
 class PdfBenchHost : public QuietHost {
-public:
+  public:
     PdfBenchHost() : Pdf(QPrinter::HighResolution) {
         Pdf.setOutputFormat(QPrinter::PdfFormat);
         Pdf.setOutputFileName(QString::fromStdString(Path.string()));
@@ -96,7 +96,8 @@ BENCHMARK(PreviewPageSwitch)->Unit(benchmark::kMillisecond);
 void MeasureOnThePrinter(benchmark::State& state) {
     DisassemblyState& s = PrintedListing();
     QtHost host; // the program's printer object: the system's printers are asked each time
-    for (auto _ : state) benchmark::DoNotOptimize(MeasureLinesPerPage(s, host));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MeasureLinesPerPage(s, host));
 }
 BENCHMARK(MeasureOnThePrinter)->Unit(benchmark::kMillisecond);
 

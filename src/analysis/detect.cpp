@@ -20,10 +20,17 @@ ReadFailure DetectFormat(InputData& in, ImageTables& image, FileFormat& format) 
     std::uint16_t signature;
     if (!BufferReader(in, got).U16(0, signature)) return ReadFailure::None;
     switch (signature) {
-    case 0x454C: format = FileFormat::Le; break;
-    case 0x454E: format = FileFormat::Ne; break;
-    case 0x4550: format = FileFormat::Pe; break;
-    default: break;
+    case 0x454C:
+        format = FileFormat::Le;
+        break;
+    case 0x454E:
+        format = FileFormat::Ne;
+        break;
+    case 0x4550:
+        format = FileFormat::Pe;
+        break;
+    default:
+        break;
     }
     return ReadFailure::None;
 }

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 
-
 namespace zorbix {
 
 bool OpenInputFile(InputData& in, const std::string& path) {
@@ -30,7 +29,8 @@ bool OpenInputFile(InputData& in, const std::string& path) {
 }
 
 std::uint32_t ReadInput(InputData& in, std::uint64_t offset, std::uint32_t count) {
-    const std::size_t want = std::min<std::size_t>(count, std::min<std::size_t>(in.FileBufferSize, in.FileBuffer.size()));
+    const std::size_t want =
+        std::min<std::size_t>(count, std::min<std::size_t>(in.FileBufferSize, in.FileBuffer.size()));
     return ReadInputInto(in, offset, std::span(in.FileBuffer.data(), want));
 }
 

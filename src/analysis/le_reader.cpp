@@ -9,9 +9,7 @@ namespace zorbix {
 
 namespace {
 
-ByteReader HeaderReader(const ImageTables& image) {
-    return ByteReader{image.LeHeader.data(), image.LeHeader.size()};
-}
+ByteReader HeaderReader(const ImageTables& image) { return ByteReader{image.LeHeader.data(), image.LeHeader.size()}; }
 
 ByteReader ObjectReader(const ImageTables& image, std::uint32_t i) {
     if (i >= image.LeObjectCount || i >= MaxLeObjects) return ByteReader{};
@@ -20,9 +18,7 @@ ByteReader ObjectReader(const ImageTables& image, std::uint32_t i) {
 
 } // namespace
 
-std::uint32_t LeHeaderField(const ImageTables& image, std::size_t offset) {
-    return HeaderReader(image).U32Or(offset);
-}
+std::uint32_t LeHeaderField(const ImageTables& image, std::size_t offset) { return HeaderReader(image).U32Or(offset); }
 
 std::uint16_t LeHeaderField16(const ImageTables& image, std::size_t offset) {
     return HeaderReader(image).U16Or(offset);
@@ -44,15 +40,12 @@ ReadFailure ReadLeTables(InputData& in, ImageTables& image) {
     std::copy_n(in.FileBuffer.begin(), LeHeaderSize, image.LeHeader.begin());
 
     // Only whole records count: a table that runs past the file keeps the objects before its end.
-    const std::uint32_t wanted =
-        std::min<std::uint32_t>(LeHeaderField(image, le::ObjectCount), MaxLeObjects);
-    const std::uint64_t table =
-        std::uint64_t{image.NewHeaderOffset} + LeHeaderField(image, le::ObjectTable);
+    const std::uint32_t wanted = std::min<std::uint32_t>(LeHeaderField(image, le::ObjectCount), MaxLeObjects);
+    const std::uint64_t table = std::uint64_t{image.NewHeaderOffset} + LeHeaderField(image, le::ObjectTable);
     const std::uint32_t got = ReadInput(in, table, wanted * LeObjectRecordSize);
     image.LeObjectCount = got / LeObjectRecordSize;
     for (std::uint32_t i = 0; i < image.LeObjectCount; ++i)
-        std::copy_n(in.FileBuffer.begin() + i * LeObjectRecordSize, LeObjectRecordSize,
-                    image.LeObjectTable[i].begin());
+        std::copy_n(in.FileBuffer.begin() + i * LeObjectRecordSize, LeObjectRecordSize, image.LeObjectTable[i].begin());
     image.IsLE = true;
     return ReadFailure::None;
 }
@@ -70,8 +63,7 @@ void ComputeLeRegion(InputData& in, ImageTables& image, std::uint32_t& start, st
         // object.
         const std::uint64_t index = LeObjectField(image, i, le::PageTableIndex);
         const std::uint64_t first = index == 0 ? NoLeObjectStart : (index - 1) * pageSize;
-        image.LeObjectDataOffset[i] =
-            static_cast<std::uint32_t>(std::min<std::uint64_t>(first, NoLeObjectStart));
+        image.LeObjectDataOffset[i] = static_cast<std::uint32_t>(std::min<std::uint64_t>(first, NoLeObjectStart));
         const std::uint64_t bytes = LeObjectField(image, i, le::PageCount) * pageSize;
         total = std::min(total + std::min(bytes, available), available);
     }

@@ -11,7 +11,8 @@ namespace zorbix {
 
 // Calls take(name, ordinal) for each entry of the table at `at`, until a zero length, an entry
 // that runs past the data, or take answering false.
-template <typename Take> void ReadNeNameTable(const ByteReader& r, std::uint64_t at, Take&& take) {
+template <typename Take>
+void ReadNeNameTable(const ByteReader& r, std::uint64_t at, Take&& take) {
     std::uint8_t length;
     std::uint16_t ordinal;
     while (r.U8(at, length) && length != 0 && r.U16(at + 1 + length, ordinal)) {

@@ -12,14 +12,12 @@ namespace {
 // for more than the file can supply.
 std::uint32_t SegmentFileOffset(const InputData& in, const ImageTables& image, std::uint16_t sector) {
     const std::uint64_t offset = std::uint64_t{sector} << NeAlignmentShift(image);
-    return static_cast<std::uint32_t>(
-        std::min<std::uint64_t>({offset, in.InputFileSize, UINT32_MAX}));
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>({offset, in.InputFileSize, UINT32_MAX}));
 }
 
-std::uint32_t SegmentFileLength(const InputData& in, std::uint32_t offset,
-                                std::uint16_t length) {
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(
-        length, in.InputFileSize - std::min<std::uint64_t>(offset, in.InputFileSize)));
+std::uint32_t SegmentFileLength(const InputData& in, std::uint32_t offset, std::uint16_t length) {
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(length, in.InputFileSize - std::min<std::uint64_t>(offset, in.InputFileSize)));
 }
 
 } // namespace
@@ -45,8 +43,7 @@ void BuildNeObjects(InputData& in, ImageTables& image) {
             image.NeLastCodeSegment = static_cast<std::uint32_t>(i + 1);
         }
         char name[16];
-        std::snprintf(name, sizeof name, data ? "DSEG%03lu" : "CSEG%03lu",
-                      static_cast<unsigned long>(i + 1));
+        std::snprintf(name, sizeof name, data ? "DSEG%03lu" : "CSEG%03lu", static_cast<unsigned long>(i + 1));
         o.Name = name;
         o.Flags = seg.Flags;
         o.RawOffset = SegmentFileOffset(in, image, seg.SectorOffset);
@@ -65,7 +62,7 @@ void BuildNeObjects(InputData& in, ImageTables& image) {
     image.CodeFileOffset = image.ObjectTable[lowest].RawOffset;
     // Room for the relocation records behind the last segment's data.
     const std::uint64_t size = std::uint64_t{image.ObjectTable[highest].RawOffset} - image.CodeFileOffset +
-                                image.ObjectTable[highest].RawSize + 0xFFFF;
+                               image.ObjectTable[highest].RawSize + 0xFFFF;
     image.RawImageSize = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, UINT32_MAX));
 }
 

@@ -11,16 +11,13 @@ constexpr std::uint32_t MaxModuleNameBytes = 256; // length byte and up to 255 c
 constexpr std::uint8_t UnusedBundle = 0x00;
 constexpr std::uint8_t MovableBundle = 0xFF;
 
-std::uint16_t HeaderU16(const ImageTables& image, std::size_t field) {
-    return NeHeaderReader(image).U16Or(field);
-}
+std::uint16_t HeaderU16(const ImageTables& image, std::size_t field) { return NeHeaderReader(image).U16Or(field); }
 
 // Offsets of the first module names; a reference that lies past the file ends the list.
 std::uint32_t ReadModuleReferences(InputData& in, ImageTables& image) {
-    const std::uint32_t wanted =
-        std::min<std::uint32_t>(HeaderU16(image, NeModuleCountField), MaxImportModules);
-    ByteReader r = ReadNeBytes(
-        in, image.NewHeaderOffset + std::uint64_t{HeaderU16(image, NeModuleTableField)}, 2 * wanted);
+    const std::uint32_t wanted = std::min<std::uint32_t>(HeaderU16(image, NeModuleCountField), MaxImportModules);
+    ByteReader r =
+        ReadNeBytes(in, image.NewHeaderOffset + std::uint64_t{HeaderU16(image, NeModuleTableField)}, 2 * wanted);
     std::uint32_t m = 0;
     while (m < wanted && r.U16(2 * m, image.ModuleNameOffsets[m]))
         ++m;
@@ -28,8 +25,7 @@ std::uint32_t ReadModuleReferences(InputData& in, ImageTables& image) {
 }
 
 void ReadModuleNames(InputData& in, ImageTables& image, std::uint32_t count) {
-    const std::uint64_t names =
-        image.NewHeaderOffset + std::uint64_t{HeaderU16(image, NeImportedNamesField)};
+    const std::uint64_t names = image.NewHeaderOffset + std::uint64_t{HeaderU16(image, NeImportedNamesField)};
     // A name that lies past the end of the file stays empty.
     for (std::uint32_t m = 0; m < count; ++m)
         ReadNeBytes(in, names + image.ModuleNameOffsets[m], MaxModuleNameBytes)
@@ -39,20 +35,16 @@ void ReadModuleNames(InputData& in, ImageTables& image, std::uint32_t count) {
 
 // The records of at most MaxObjects segments that the file holds.
 std::uint16_t ReadSegmentRecords(InputData& in, ImageTables& image) {
-    const std::uint32_t wanted =
-        std::min<std::uint32_t>(HeaderU16(image, NeSegmentCountField), MaxObjects);
-    ByteReader r =
-        ReadNeBytes(in, image.NewHeaderOffset + std::uint64_t{HeaderU16(image, NeSegmentTableField)},
-                    wanted * SegmentRecordSize);
-    const std::uint16_t count =
-        static_cast<std::uint16_t>(std::min<std::uint64_t>(wanted, r.Size / SegmentRecordSize));
+    const std::uint32_t wanted = std::min<std::uint32_t>(HeaderU16(image, NeSegmentCountField), MaxObjects);
+    ByteReader r = ReadNeBytes(in, image.NewHeaderOffset + std::uint64_t{HeaderU16(image, NeSegmentTableField)},
+                               wanted * SegmentRecordSize);
+    const std::uint16_t count = static_cast<std::uint16_t>(std::min<std::uint64_t>(wanted, r.Size / SegmentRecordSize));
     for (std::uint16_t i = 0; i < count; ++i) {
         const std::uint64_t at = std::uint64_t{i} * SegmentRecordSize;
-        image.SegmentTable[i] =
-            NeSegmentRecord{.SectorOffset = r.U16Or(at),
-                            .Length = r.U16Or(at + 2),
-                            .Flags = r.U16Or(at + 4),
-                            .MinimumAllocation = r.U16Or(at + 6)};
+        image.SegmentTable[i] = NeSegmentRecord{.SectorOffset = r.U16Or(at),
+                                                .Length = r.U16Or(at + 2),
+                                                .Flags = r.U16Or(at + 4),
+                                                .MinimumAllocation = r.U16Or(at + 6)};
     }
     image.NeSegmentCount = count;
     return count;
@@ -61,17 +53,16 @@ std::uint16_t ReadSegmentRecords(InputData& in, ImageTables& image) {
 // Bundles until one with no entries, the end of the data, or the last ordinal slot; ordinals
 // past the slots are dropped.
 void ReadEntryTable(InputData& in, ImageTables& image) {
-    ByteReader r =
-        ReadNeBytes(in, image.NewHeaderOffset + std::uint64_t{HeaderU16(image, NeEntryTableField)},
-                    static_cast<std::uint32_t>(DetectionBufferSize));
+    ByteReader r = ReadNeBytes(in, image.NewHeaderOffset + std::uint64_t{HeaderU16(image, NeEntryTableField)},
+                               static_cast<std::uint32_t>(DetectionBufferSize));
     image.EntryCount = 1;
     std::uint64_t at = 0;
     std::uint8_t count, type;
     while (image.EntryCount < MaxNeEntries && r.U8(at, count) && count != 0 && r.U8(at + 1, type)) {
         at += 2;
         if (type == UnusedBundle) {
-            image.EntryCount = static_cast<std::uint16_t>(
-                std::min<std::size_t>(image.EntryCount + count, MaxNeEntries));
+            image.EntryCount =
+                static_cast<std::uint16_t>(std::min<std::size_t>(image.EntryCount + count, MaxNeEntries));
             continue;
         }
         const std::uint64_t width = type == MovableBundle ? 6 : 3;

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "analysis/input_file.h"
-#include "base/byte_reader.h"
 #include "analysis/image_tables.h"
+#include "analysis/input_file.h"
 #include "analysis/read_failure.h"
+#include "base/byte_reader.h"
 
 namespace zorbix {
 

@@ -24,13 +24,11 @@ struct ExportDirectory {
 };
 
 ExportDirectory ReadDirectory(const ByteReader& d) {
-    return {d.U32Or(12), d.U16Or(16), d.U32Or(20), d.U32Or(24),
-            d.U32Or(28), d.U32Or(32), d.U32Or(36)};
+    return {d.U32Or(12), d.U16Or(16), d.U32Or(20), d.U32Or(24), d.U32Or(28), d.U32Or(32), d.U32Or(36)};
 }
 
 // How many of count entries of width bytes, from rva on, lie in the data read.
-std::uint32_t EntriesInData(const PeRegion& r, std::uint32_t rva, std::uint32_t count,
-                            std::uint32_t width) {
+std::uint32_t EntriesInData(const PeRegion& r, std::uint32_t rva, std::uint32_t count, std::uint32_t width) {
     const std::uint64_t at = r.Position(rva);
     if (at >= r.Data.Size) return 0;
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(count, (r.Data.Size - at) / width));
@@ -47,13 +45,10 @@ struct ExportTables {
     ExportDirectory D;
     std::uint32_t Functions; // address table entries in the data
 
-    std::uint32_t FunctionRva(std::uint32_t i) const {
-        return R.Data.U32Or(R.Position(D.AddressTableRva, 4ull * i));
-    }
+    std::uint32_t FunctionRva(std::uint32_t i) const { return R.Data.U32Or(R.Position(D.AddressTableRva, 4ull * i)); }
     std::string NameText(std::uint32_t j) const {
         std::string text;
-        R.Data.Text(R.Position(R.Data.U32Or(R.Position(D.NamePointerRva, 4ull * j))), MaxNameLength,
-                    text);
+        R.Data.Text(R.Position(R.Data.U32Or(R.Position(D.NamePointerRva, 4ull * j))), MaxNameLength, text);
         return text;
     }
     // The names whose ordinal entry points into the address table.
@@ -69,8 +64,7 @@ struct ExportTables {
     }
 };
 
-void StoreExport(ImageTables& image, const ExportTables& t, std::string name,
-                 std::uint32_t functionIndex) {
+void StoreExport(ImageTables& image, const ExportTables& t, std::string name, std::uint32_t functionIndex) {
     const std::uint32_t slot = image.ExportCount++;
     image.ExportNames[slot] = std::move(name);
     image.ExportOrdinals[slot] = static_cast<std::uint16_t>(t.D.OrdinalBase + functionIndex);
@@ -81,8 +75,8 @@ void StoreExport(ImageTables& image, const ExportTables& t, std::string name,
 // nonzero address table entries that no name refers to. Unnamed slots come first; exports
 // past the table's capacity are dropped.
 void FillExportTable(ImageTables& image, const ExportTables& t) {
-    const std::size_t capacity = std::min(
-        {MaxExports, image.ExportNames.size(), image.ExportAddresses.size(), image.ExportOrdinals.size()});
+    const std::size_t capacity =
+        std::min({MaxExports, image.ExportNames.size(), image.ExportAddresses.size(), image.ExportOrdinals.size()});
     const std::vector<NamedExport> named = t.Named();
     std::vector<bool> referenced(t.Functions, false);
     for (const NamedExport& n : named)
@@ -92,8 +86,7 @@ void FillExportTable(ImageTables& image, const ExportTables& t) {
         if (!referenced[i] && t.FunctionRva(i) != 0) StoreExport(image, t, "No Name Assigned", i);
     for (const NamedExport& n : named) {
         if (image.ExportCount >= capacity) break;
-        StoreExport(image, t,
-                    StoredName(t.NameText(n.NamePointerIndex), image.DemangleNames, MaxNameLength),
+        StoreExport(image, t, StoredName(t.NameText(n.NamePointerIndex), image.DemangleNames, MaxNameLength),
                     n.FunctionIndex);
     }
     image.HighestExportOrdinal = 0;
@@ -135,8 +128,7 @@ ReadFailure ReadPeExports(InputData& in, ImageTables& image) {
     const ExportDirectory d = ReadDirectory(r.Data);
 
     std::string moduleName;
-    if (d.NameRva == 0 ||
-        !r.Data.Text(r.Position(d.NameRva), MaxExportModuleNameLength, moduleName)) {
+    if (d.NameRva == 0 || !r.Data.Text(r.Position(d.NameRva), MaxExportModuleNameLength, moduleName)) {
         return ReadFailure::NoExportDllName;
     }
     image.ExportModuleName = StoredName(moduleName, image.DemangleNames, MaxExportModuleNameLength);

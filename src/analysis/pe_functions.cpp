@@ -24,16 +24,14 @@ void ReadPeFunctionStarts(InputData& in, ImageTables& image) {
     const std::uint32_t size = std::min(image.ExceptionDirectorySize, o.RawSize - into);
     const std::uint32_t got = ReadInput(in, std::uint64_t{o.RawOffset} + into, size);
     const ByteReader table = BufferReader(in, got);
-    const std::uint32_t entries =
-        std::min<std::uint32_t>(got / FunctionEntrySize, MaxFunctionStarts);
+    const std::uint32_t entries = std::min<std::uint32_t>(got / FunctionEntrySize, MaxFunctionStarts);
     image.FunctionStarts.reserve(entries);
     for (std::uint32_t i = 0; i < entries; ++i)
         image.FunctionStarts.push_back(table.U32Or(std::uint64_t{i} * FunctionEntrySize));
     // Linkers sort the table; a damaged one is sorted here, so the walk can step through it.
     std::sort(image.FunctionStarts.begin(), image.FunctionStarts.end());
-    image.FunctionStarts.erase(
-        std::unique(image.FunctionStarts.begin(), image.FunctionStarts.end()),
-        image.FunctionStarts.end());
+    image.FunctionStarts.erase(std::unique(image.FunctionStarts.begin(), image.FunctionStarts.end()),
+                               image.FunctionStarts.end());
 }
 
 } // namespace zorbix

@@ -34,8 +34,7 @@ struct ThunkFormat {
 constexpr ThunkFormat Thunk32{4, 0x80000000u, 0xFFFFFFFFu};
 constexpr ThunkFormat Thunk64{8, 0x8000000000000000u, 0x7FFFFFFFu};
 
-bool ReadThunk(const PeRegion& r, const ThunkFormat& t, std::uint32_t tableRva, std::uint32_t i,
-               std::uint64_t& entry) {
+bool ReadThunk(const PeRegion& r, const ThunkFormat& t, std::uint32_t tableRva, std::uint32_t i, std::uint64_t& entry) {
     const std::uint64_t at = r.Position(tableRva, std::uint64_t{t.Width} * i);
     if (t.Width == 8) return r.Data.U64(at, entry);
     std::uint32_t e;
@@ -46,8 +45,8 @@ bool ReadThunk(const PeRegion& r, const ThunkFormat& t, std::uint32_t tableRva, 
 
 // Name and hint of the function that a table entry refers to. An entry with the ordinal flag
 // names no hint/name entry, with or without a lookup table.
-void NameFunction(const ImageTables& image, const PeRegion& r, const ThunkFormat& t, std::uint64_t entry,
-                  bool takeHint, ImportedFunction& f) {
+void NameFunction(const ImageTables& image, const PeRegion& r, const ThunkFormat& t, std::uint64_t entry, bool takeHint,
+                  ImportedFunction& f) {
     if (entry & t.OrdinalFlag) {
         f.Hint = static_cast<std::uint16_t>(entry);
         f.Name = "n/a";
@@ -62,8 +61,7 @@ void NameFunction(const ImageTables& image, const PeRegion& r, const ThunkFormat
 
 // The functions of one module, from its lookup table or, without one, from its address table.
 // A table that runs past the data read ends there.
-void ReadFunctions(const ImageTables& image, const PeRegion& r, const Descriptor& d,
-                   ImportModule& module) {
+void ReadFunctions(const ImageTables& image, const PeRegion& r, const Descriptor& d, ImportModule& module) {
     const ThunkFormat& t = image.IsPe32Plus ? Thunk64 : Thunk32;
     const bool hasLookup = d.LookupRva != 0;
     const std::uint32_t tableRva = hasLookup ? d.LookupRva : d.AddressRva;

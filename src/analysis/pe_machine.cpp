@@ -37,9 +37,7 @@ constexpr MachineName MachineNames[] = {
 
 } // namespace
 
-bool IsForeignMachine(std::uint16_t machine) {
-    return machine != 0 && machine != 0x014C && machine != 0x8664;
-}
+bool IsForeignMachine(std::uint16_t machine) { return machine != 0 && machine != 0x014C && machine != 0x8664; }
 
 std::string MachineProcessorText(std::uint16_t machine) {
     for (const MachineName& m : MachineNames)

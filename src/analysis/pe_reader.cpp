@@ -38,10 +38,8 @@ constexpr std::uint32_t ExecutableFlag = 0x20000000;
 
 // The bytes of the new header that the detection read left in FileBuffer.
 ByteReader NewHeaderReader(const InputData& in, const ImageTables& image) {
-    std::uint64_t available =
-        in.InputFileSize > image.NewHeaderOffset ? in.InputFileSize - image.NewHeaderOffset : 0;
-    return BufferReader(
-        in, static_cast<std::uint32_t>(std::min<std::uint64_t>(available, in.FileBufferSize)));
+    std::uint64_t available = in.InputFileSize > image.NewHeaderOffset ? in.InputFileSize - image.NewHeaderOffset : 0;
+    return BufferReader(in, static_cast<std::uint32_t>(std::min<std::uint64_t>(available, in.FileBufferSize)));
 }
 
 // A data directory entry counts only when the header says it has that many entries; past
@@ -91,9 +89,7 @@ ObjectEntry ReadSectionHeader(const ByteReader& table, std::uint64_t at, std::ui
     return o;
 }
 
-bool IsExecutable(const ObjectEntry& o) {
-    return (o.Flags & ExecutableFlag) != 0;
-}
+bool IsExecutable(const ObjectEntry& o) { return (o.Flags & ExecutableFlag) != 0; }
 
 // The first executable object holds the code. A file without one is listed from its first
 // object, so that its header and whatever that object holds can still be seen.
@@ -137,24 +133,21 @@ ReadFailure ReadPeHeaders(InputData& in, ImageTables& image) {
 
     const std::uint32_t got = ReadInput(in, tableOffset, SectionTableReadSize);
     const ByteReader table = BufferReader(in, got);
-    image.ObjectCount = static_cast<std::uint16_t>(
-        std::min<std::size_t>({sections, got / SectionHeaderSize, MaxObjects}));
+    image.ObjectCount =
+        static_cast<std::uint16_t>(std::min<std::size_t>({sections, got / SectionHeaderSize, MaxObjects}));
     if (image.ObjectCount == 0) return sections == 0 && got != 0 ? ReadFailure::PeNoObjects : ReadFailure::Silent;
     std::uint64_t rawTotal = 0;
     for (std::uint32_t i = 0; i < image.ObjectCount; ++i) {
-        image.ObjectTable[i] =
-            ReadSectionHeader(table, std::uint64_t{i} * SectionHeaderSize, in.InputFileSize);
+        image.ObjectTable[i] = ReadSectionHeader(table, std::uint64_t{i} * SectionHeaderSize, in.InputFileSize);
         rawTotal += image.ObjectTable[i].RawSize;
     }
     FindCodeObjects(image);
     // Objects may overlap; the buffer sized from this never needs more than the file.
-    image.RawImageSize = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>({rawTotal, in.InputFileSize, UINT32_MAX}));
+    image.RawImageSize = static_cast<std::uint32_t>(std::min<std::uint64_t>({rawTotal, in.InputFileSize, UINT32_MAX}));
     return ReadFailure::None;
 }
 
-int FindPeObjectBeforeLast(const ImageTables& image,
-                           std::initializer_list<std::string_view> names) {
+int FindPeObjectBeforeLast(const ImageTables& image, std::initializer_list<std::string_view> names) {
     for (int i = 0; i + 1 < image.ObjectCount; ++i)
         for (std::string_view name : names)
             if (image.ObjectTable[i].Name == name) return i;

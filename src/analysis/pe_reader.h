@@ -16,8 +16,7 @@ namespace zorbix {
 ReadFailure ReadPeHeaders(InputData& in, ImageTables& image);
 
 // Index of the first object among all but the last whose name is one of names, or -1.
-int FindPeObjectBeforeLast(const ImageTables& image,
-                           std::initializer_list<std::string_view> names);
+int FindPeObjectBeforeLast(const ImageTables& image, std::initializer_list<std::string_view> names);
 // The first object whose RVA range (virtual or raw size, the larger) holds rva, or -1.
 int FindPeObjectHolding(const ImageTables& image, std::uint32_t rva);
 // The object the imports are read from: ".idata" among all objects but the last, else the

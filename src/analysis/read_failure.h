@@ -6,15 +6,15 @@
 namespace zorbix {
 
 enum class ReadFailure : std::uint8_t {
-    None,             // read
-    Silent,           // not read, and nothing to tell
-    FileCannotBeRead, // the new header cannot be read
-    Pe32Plus,         // a 64-bit PE image
-    PeNoObjects,      // a PE image without a section
-    NeCannotBeRead,   // the NE header is cut short
-    NeZeroSegments,   // an NE image without a segment
-    LeCannotBeRead,   // the LE header is cut short
-    NoExportDllName,  // the export directory names no module that can be read
+    None,                // read
+    Silent,              // not read, and nothing to tell
+    FileCannotBeRead,    // the new header cannot be read
+    Pe32Plus,            // a 64-bit PE image
+    PeNoObjects,         // a PE image without a section
+    NeCannotBeRead,      // the NE header is cut short
+    NeZeroSegments,      // an NE image without a segment
+    LeCannotBeRead,      // the LE header is cut short
+    NoExportDllName,     // the export directory names no module that can be read
     CannotReadInputFile, // the section or segment table cannot be read
 };
 

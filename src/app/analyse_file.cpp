@@ -83,8 +83,7 @@ std::optional<std::uint32_t> AskRawStartOffset(DisassemblyState& s, Host& host) 
         s.Image.Is16BitBinary = data.Check16Bit;
         char text[256];
         if (error) {
-            std::snprintf(text, sizeof text, "File Offset Entry %s Is An Invalid Hex Number",
-                          data.OffsetText.c_str());
+            std::snprintf(text, sizeof text, "File Offset Entry %s Is An Invalid Hex Number", data.OffsetText.c_str());
             ShowMessage(host, "Error", text);
             continue;
         }
@@ -99,8 +98,7 @@ std::optional<std::uint32_t> AskRawStartOffset(DisassemblyState& s, Host& host) 
 }
 
 // The objects of formats without a section table: NE segments, the LE region, raw code.
-bool BuildObjects(DisassemblyState& s, Host& host, FileFormat format, bool headersOnly,
-                  std::uint32_t rawStartOffset) {
+bool BuildObjects(DisassemblyState& s, Host& host, FileFormat format, bool headersOnly, std::uint32_t rawStartOffset) {
     if (format == FileFormat::Pe) return true;
     if (format == FileFormat::Ne) {
         host.Repaint();
@@ -161,9 +159,15 @@ bool OpenWorkingFile(DisassemblyState& s, Host& host) {
 
 void WriteHeader(DisassemblyState& s, FileFormat format) {
     switch (format) {
-    case FileFormat::Ne: WriteNeHeader(s.Image, s.Input.InputTitle, s.Listing); break;
-    case FileFormat::Le: WriteLeHeader(s.Image, s.Input.InputTitle, s.Listing); break;
-    default: WritePeHeader(s.Image, s.Input.InputTitle, s.Listing); break;
+    case FileFormat::Ne:
+        WriteNeHeader(s.Image, s.Input.InputTitle, s.Listing);
+        break;
+    case FileFormat::Le:
+        WriteLeHeader(s.Image, s.Input.InputTitle, s.Listing);
+        break;
+    default:
+        WritePeHeader(s.Image, s.Input.InputTitle, s.Listing);
+        break;
     }
     WriteHeaderClosingLines(s.Image, s.Input.InputTitle, s.Listing);
 }
@@ -204,7 +208,8 @@ bool AnalyseFile(DisassemblyState& s, Host& host, bool headersOnly, std::uint32_
     case FileFormat::Le:
         if (!Read(host, ReadLeTables(s.Input, s.Image))) return false;
         break;
-    case FileFormat::Raw: break;
+    case FileFormat::Raw:
+        break;
     }
     if (!s.Input.InputFile) return false;
     if (!BuildObjects(s, host, format, headersOnly, rawStartOffset)) return false;

@@ -22,8 +22,10 @@ bool SameText(std::string_view a, std::string_view b) {
 }
 
 std::string_view Trim(std::string_view t) {
-    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r')) t.remove_suffix(1);
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t'))
+        t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r'))
+        t.remove_suffix(1);
     return t;
 }
 
@@ -59,7 +61,8 @@ bool IniFile::Load(const std::filesystem::path& path) {
         }
         std::size_t eq = line.find('=');
         if (!current || eq == std::string_view::npos) continue;
-        current->Entries.push_back(Entry{std::string(Trim(line.substr(0, eq))), std::string(Trim(line.substr(eq + 1)))});
+        current->Entries.push_back(
+            Entry{std::string(Trim(line.substr(0, eq))), std::string(Trim(line.substr(eq + 1)))});
     }
     return true;
 }
@@ -74,7 +77,8 @@ bool IniFile::Save(const std::filesystem::path& path) const {
         if (!out) return false;
         for (const Section& section : Sections_) {
             out << '[' << section.Name << "]\n";
-            for (const Entry& e : section.Entries) out << e.Key << '=' << e.Value << '\n';
+            for (const Entry& e : section.Entries)
+                out << e.Key << '=' << e.Value << '\n';
         }
         out.flush();
         if (!out) {
@@ -186,7 +190,8 @@ const FontNumber& FontKey(const char* key) {
 
 void ReadStartupSettings(SettingsRecord& s, const IniFile& ini) {
     s.FilterIndex = static_cast<std::uint32_t>(ini.GetInt("FILE FILTER", "Filter", 1));
-    for (const FontNumber& n : FontNumbers) n.Set(s, ini.GetInt(FontSection, n.Key, n.Default));
+    for (const FontNumber& n : FontNumbers)
+        n.Set(s, ini.GetInt(FontSection, n.Key, n.Default));
     s.ViewLogFont.FaceName = ini.GetString(FontSection, "F15", "Courier New", 31);
     s.FontStyleText = ini.GetString(FontSection, "F16", "Regular", 31);
 }

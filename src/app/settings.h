@@ -26,7 +26,7 @@ inline constexpr const char* SettingsFileName = "orlenix5.ini";
 std::filesystem::path SettingsFilePath();
 
 class IniFile {
-public:
+  public:
     bool Load(const std::filesystem::path& path);
     // Writes a new file beside the old one and renames it over, so a failed write loses nothing.
     bool Save(const std::filesystem::path& path) const;
@@ -37,7 +37,7 @@ public:
     std::int32_t GetInt(std::string_view section, std::string_view key, std::int32_t fallback) const;
     void Set(std::string_view section, std::string_view key, std::string_view value);
 
-private:
+  private:
     struct Entry {
         std::string Key, Value;
     };

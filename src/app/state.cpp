@@ -24,9 +24,7 @@ bool ResetForLoad(DisassemblyState& s) {
     s.Strings.StringPoolUsed = 0;
     ResetListingForLoad(s.Listing);
     s.Decode = DecodeContext{};
-    if (!s.Strings.StringPool.Reset(StringPoolSize) ||
-        !s.Strings.StringOffsets.Reset(MaxStringRefs))
-        return false;
+    if (!s.Strings.StringPool.Reset(StringPoolSize) || !s.Strings.StringOffsets.Reset(MaxStringRefs)) return false;
     if (!s.Input.FileBuffer.Reset(DetectionBufferSize)) return false;
     s.Input.FileBufferSize = DetectionBufferSize;
     try {

@@ -17,9 +17,7 @@ constexpr std::size_t BulkFrom = SIZE_MAX;
 constexpr std::size_t BulkFrom = std::size_t{1} << 20;
 #endif
 
-std::size_t MappedSize(std::size_t bytes) {
-    return (bytes + HugePage - 1) & ~(HugePage - 1);
-}
+std::size_t MappedSize(std::size_t bytes) { return (bytes + HugePage - 1) & ~(HugePage - 1); }
 
 } // namespace
 

@@ -15,10 +15,12 @@ void FreeBulk(void* p, std::size_t bytes);
 // For vectors that are filled after they grow (text buffers): big blocks from AllocateBulk, and
 // elements that resize leaves as they are instead of writing zeros over memory about to be
 // overwritten.
-template <class T> struct BulkAllocator {
+template <class T>
+struct BulkAllocator {
     using value_type = T;
     BulkAllocator() = default;
-    template <class U> BulkAllocator(const BulkAllocator<U>&) noexcept {}
+    template <class U>
+    BulkAllocator(const BulkAllocator<U>&) noexcept {}
 
     T* allocate(std::size_t n) {
         void* p = AllocateBulk(n, sizeof(T));
@@ -27,11 +29,18 @@ template <class T> struct BulkAllocator {
     }
     void deallocate(T* p, std::size_t n) noexcept { FreeBulk(p, n * sizeof(T)); }
 
-    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
-    template <class U, class... Args> void construct(U* p, Args&&... args) {
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
         ::new (static_cast<void*>(p)) U(static_cast<Args&&>(args)...);
     }
-    template <class U> bool operator==(const BulkAllocator<U>&) const noexcept { return true; }
+    template <class U>
+    bool operator==(const BulkAllocator<U>&) const noexcept {
+        return true;
+    }
 };
 
 } // namespace zorbix

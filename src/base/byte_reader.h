@@ -12,9 +12,7 @@ struct ByteReader {
     const std::uint8_t* Data = nullptr;
     std::size_t Size = 0;
 
-    bool Has(std::uint64_t offset, std::uint64_t width) const {
-        return offset <= Size && width <= Size - offset;
-    }
+    bool Has(std::uint64_t offset, std::uint64_t width) const { return offset <= Size && width <= Size - offset; }
     bool U8(std::uint64_t offset, std::uint8_t& v) const {
         if (!Has(offset, 1)) return false;
         v = Data[offset];
@@ -28,8 +26,7 @@ struct ByteReader {
     bool U32(std::uint64_t offset, std::uint32_t& v) const {
         if (!Has(offset, 4)) return false;
         v = static_cast<std::uint32_t>(Data[offset]) | (static_cast<std::uint32_t>(Data[offset + 1]) << 8) |
-            (static_cast<std::uint32_t>(Data[offset + 2]) << 16) |
-            (static_cast<std::uint32_t>(Data[offset + 3]) << 24);
+            (static_cast<std::uint32_t>(Data[offset + 2]) << 16) | (static_cast<std::uint32_t>(Data[offset + 3]) << 24);
         return true;
     }
     bool U64(std::uint64_t offset, std::uint64_t& v) const {
@@ -63,7 +60,8 @@ struct ByteReader {
         out.clear();
         if (offset >= Size) return false;
         std::size_t n = 0;
-        while (offset + n < Size && n < maxLength && Data[offset + n] != 0) ++n;
+        while (offset + n < Size && n < maxLength && Data[offset + n] != 0)
+            ++n;
         out.assign(reinterpret_cast<const char*>(Data + offset), n);
         return true;
     }

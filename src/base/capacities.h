@@ -6,21 +6,21 @@
 
 namespace zorbix {
 
-inline constexpr std::size_t MaxObjects = 300;         // ObjectTable, SegmentTable, DataSegmentNumbers
-inline constexpr std::size_t MaxImportModules = 25;    // ImportTable
-inline constexpr std::size_t MaxModuleFunctions = 1500; // Functions of one module
-inline constexpr std::size_t MaxExports = 2000;        // ExportTable
-inline constexpr std::size_t MaxNeEntries = 2000;      // slot 0 is the program entry, ordinals 1..1999
-inline constexpr std::size_t MaxLeObjects = 10;        // LeObjectTable
-inline constexpr std::size_t MaxStringRefs = 25000;    // StringOffsets
+inline constexpr std::size_t MaxObjects = 300;            // ObjectTable, SegmentTable, DataSegmentNumbers
+inline constexpr std::size_t MaxImportModules = 25;       // ImportTable
+inline constexpr std::size_t MaxModuleFunctions = 1500;   // Functions of one module
+inline constexpr std::size_t MaxExports = 2000;           // ExportTable
+inline constexpr std::size_t MaxNeEntries = 2000;         // slot 0 is the program entry, ordinals 1..1999
+inline constexpr std::size_t MaxLeObjects = 10;           // LeObjectTable
+inline constexpr std::size_t MaxStringRefs = 25000;       // StringOffsets
 inline constexpr std::size_t MaxFunctionStarts = 1000000; // FunctionStarts of a PE32+ image
-inline constexpr std::size_t StringPoolSize = 1000000; // bytes of string reference text
-inline constexpr std::size_t MaxNameLength = 79;       // import and export names (80-byte slots)
-inline constexpr std::size_t MaxObjectNameLength = 8;  // section and segment names
-inline constexpr std::size_t MaxModuleNameLength = 79; // import module names
+inline constexpr std::size_t StringPoolSize = 1000000;    // bytes of string reference text
+inline constexpr std::size_t MaxNameLength = 79;          // import and export names (80-byte slots)
+inline constexpr std::size_t MaxObjectNameLength = 8;     // section and segment names
+inline constexpr std::size_t MaxModuleNameLength = 79;    // import module names
 inline constexpr std::size_t MaxExportModuleNameLength = 99;
 inline constexpr std::size_t MaxCodeObjectNameLength = 17;
-inline constexpr std::size_t MaxLineLength = 255;      // a listing line's length lives in one byte
+inline constexpr std::size_t MaxLineLength = 255; // a listing line's length lives in one byte
 inline constexpr std::size_t DetectionBufferSize = 65535;
 inline constexpr std::size_t SystemModuleBufferSize = 196607;
 inline constexpr std::size_t RelocationBufferSize = 0x3FFFC;

@@ -116,7 +116,7 @@ struct AboutBoxData {
 };
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
     // A message box with an OK button (Info) or Yes/No and the question icon (Question).
     virtual Answer Message(std::string_view title, std::string_view text, MessageKind kind) = 0;

@@ -19,7 +19,7 @@ struct PageGeometry {
 };
 
 class PageDevice {
-public:
+  public:
     virtual ~PageDevice() = default;
     virtual PageGeometry Geometry() const = 0;
     // Takes the font for the text that follows; gives its row height (height plus leading) in
@@ -33,7 +33,7 @@ public:
 
 // A printer, and once started the job that prints on it.
 class PrintJob : public PageDevice {
-public:
+  public:
     // Opens the job and its "Printing" progress; false when it cannot start.
     virtual bool Start(std::string_view title) = 0;
     // Begins the next page (the first call the first page); false when it cannot.
@@ -50,7 +50,7 @@ public:
 
 // The listing's pages as the print preview shows them.
 class PreviewSource {
-public:
+  public:
     virtual ~PreviewSource() = default;
     virtual std::uint32_t PageCount() const = 0;
     // The page the preview opens on: the first one the view shows.

@@ -7,7 +7,7 @@
 namespace zorbix {
 
 class QuietHost : public Host {
-public:
+  public:
     Answer Message(std::string_view, std::string_view, MessageKind kind) override {
         return kind == MessageKind::Question ? Answer::No : Answer::Ok;
     }

@@ -10,7 +10,8 @@ inline std::string_view CutText(std::string_view text, std::size_t maxBytes) {
     if (text.size() <= maxBytes) return text;
     std::size_t n = maxBytes;
     // A character is at most 4 bytes: at most 3 continuation bytes to step back over.
-    while (n > 0 && n + 3 > maxBytes && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    while (n > 0 && n + 3 > maxBytes && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
     return text.substr(0, n);
 }
 

@@ -11,10 +11,11 @@
 
 namespace zorbix {
 
-template <class T> class ZeroedArray {
+template <class T>
+class ZeroedArray {
     static_assert(std::is_trivial_v<T>, "zeroed memory must be a valid value of T");
 
-public:
+  public:
     ZeroedArray() = default;
     ZeroedArray(ZeroedArray&& other) noexcept
         : Data_(std::exchange(other.Data_, nullptr)), Size_(std::exchange(other.Size_, 0)) {}
@@ -48,7 +49,7 @@ public:
     const T* begin() const { return Data_; }
     const T* end() const { return Data_ + Size_; }
 
-private:
+  private:
     T* Data_ = nullptr;
     std::size_t Size_ = 0;
 };

@@ -12,8 +12,8 @@ BatchHost::BatchHost(std::string offsetText, std::optional<bool> sixteenBit)
 Answer BatchHost::Message(std::string_view title, std::string_view text, MessageKind kind) {
     if (ProgressShown_) std::fputc('\n', stderr);
     ProgressShown_ = false;
-    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
-                 static_cast<int>(text.size()), text.data());
+    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(), static_cast<int>(text.size()),
+                 text.data());
     // Nobody can answer a question in a batch run; No keeps things as they are.
     return kind == MessageKind::Question ? Answer::No : Answer::Ok;
 }
@@ -52,7 +52,8 @@ void BatchHost::DrawProgress() {
     constexpr unsigned Width = 30;
     char bar[Width + 1];
     unsigned filled = Percent_ * Width / 100;
-    for (unsigned i = 0; i < Width; ++i) bar[i] = i < filled ? '#' : '.';
+    for (unsigned i = 0; i < Width; ++i)
+        bar[i] = i < filled ? '#' : '.';
     bar[Width] = 0;
     std::fprintf(stderr, "\r[%s] %3u%% %-.60s\x1b[K", bar, Percent_, Status_.c_str());
     std::fflush(stderr);

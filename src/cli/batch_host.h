@@ -9,7 +9,7 @@
 namespace zorbix {
 
 class BatchHost : public QuietHost {
-public:
+  public:
     BatchHost(std::string offsetText, std::optional<bool> sixteenBit);
 
     // The input comes from the command line, never from a dialog; nothing is printed.
@@ -22,10 +22,9 @@ public:
 
     // A system message, then the line that names what failed and the system's reason:
     // "zorbix-dasm: what: reason".
-    void SayFailure(std::string_view title, std::string_view text, std::string_view what,
-                    std::string_view reason);
+    void SayFailure(std::string_view title, std::string_view text, std::string_view what, std::string_view reason);
 
-private:
+  private:
     void DrawProgress();
     std::string OffsetText_;
     std::optional<bool> SixteenBit_;

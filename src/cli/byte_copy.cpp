@@ -18,13 +18,13 @@ constexpr int PipeSize = 1 << 20;
 // The errors by which a kernel copy says it cannot join these two files; the bytes then go
 // another way, from where it stopped.
 bool CannotJoin(int error) {
-    return error == EXDEV || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS ||
-           error == EBADF;
+    return error == EXDEV || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS || error == EBADF;
 }
 
 // One kernel copy, repeated until count bytes are done; at moves with them. Returns 0, the
 // error, or -1 when the kernel cannot join the files.
-template <typename Step> int KernelCopy(off_t& at, std::uint64_t count, Step step) {
+template <typename Step>
+int KernelCopy(off_t& at, std::uint64_t count, Step step) {
     while (static_cast<std::uint64_t>(at) < count) {
         const ssize_t n = step(count - static_cast<std::uint64_t>(at));
         if (n > 0) continue;
@@ -54,8 +54,7 @@ int BlockCopy(int in, off_t at, std::uint64_t count, int out) {
         const ssize_t n = ::pread(in, block.data(), left < BlockSize ? left : BlockSize, at);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return n == 0 ? EIO : errno;
-        if (const int error = WriteAll(out, block.data(), static_cast<std::size_t>(n)))
-            return error;
+        if (const int error = WriteAll(out, block.data(), static_cast<std::size_t>(n))) return error;
         at += n;
     }
     return 0;
@@ -71,12 +70,9 @@ int CopyBytes(int in, std::uint64_t count, int out) {
     // A larger pipe takes the listing in fewer, longer writes (where the system allows it).
     if (S_ISFIFO(target.st_mode)) ::fcntl(out, F_SETPIPE_SZ, PipeSize);
     if (S_ISREG(target.st_mode))
-        result = KernelCopy(at, count, [&](std::uint64_t left) {
-            return ::copy_file_range(in, &at, out, nullptr, left, 0);
-        });
-    if (result < 0)
         result = KernelCopy(at, count,
-                            [&](std::uint64_t left) { return ::sendfile(out, in, &at, left); });
+                            [&](std::uint64_t left) { return ::copy_file_range(in, &at, out, nullptr, left, 0); });
+    if (result < 0) result = KernelCopy(at, count, [&](std::uint64_t left) { return ::sendfile(out, in, &at, left); });
     return result < 0 ? BlockCopy(in, at, count, out) : result;
 }
 

@@ -66,12 +66,9 @@ int main(int argc, char** argv) {
     }
     int status = 1;
     if (options->Project) {
-        if (zorbix::AnalyseFile(s, host, false) && zorbix::SaveListing(s, host, options->Output))
-            status = 0;
-    } else if (const std::optional<zorbix::OutputTarget> target =
-                   PrepareOutputTarget(s, host, options->Output)) {
-        if (zorbix::AnalyseFile(s, host, false) && WriteListing(s, host, *target, 0666 & ~mask))
-            status = 0;
+        if (zorbix::AnalyseFile(s, host, false) && zorbix::SaveListing(s, host, options->Output)) status = 0;
+    } else if (const std::optional<zorbix::OutputTarget> target = PrepareOutputTarget(s, host, options->Output)) {
+        if (zorbix::AnalyseFile(s, host, false) && WriteListing(s, host, *target, 0666 & ~mask)) status = 0;
     }
     zorbix::ReleaseAll(s);
     return status;

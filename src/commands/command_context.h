@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "base/host.h"
 #include "app/state.h"
+#include "base/host.h"
 
 namespace zorbix {
 

@@ -9,7 +9,7 @@ constexpr CommandId Sep = Separator;
 
 constexpr CommandId FileItems[] = {Open, OpenProject, SaveText, Sep, PrintPreview, Print, PrintSetup, Sep, Exit};
 constexpr CommandId SearchItems[] = {FindText, FindNext};
-constexpr CommandId GotoItems[] = {GotoCodeStart, GotoEntryPoint, GotoPage, GotoCodeLocation, Sep,
+constexpr CommandId GotoItems[] = {GotoCodeStart, GotoEntryPoint, GotoPage,    GotoCodeLocation, Sep,
                                    ExecuteJump,   ReturnFromJump, ExecuteCall, ReturnFromCall};
 constexpr CommandId DisplayItems[] = {Imports, Exports, StringReferences, Sep, HexData, HexCode};
 constexpr CommandId FontItems[] = {SelectFont, SaveDefaultFont};
@@ -21,10 +21,36 @@ constexpr MenuLayout Menus[] = {
 };
 
 constexpr CommandId Toolbar[] = {
-    Open,          SaveText,      Sep, FindText,      FindNextButton, Sep, GotoCodeStart, GotoEntryPoint,
-    GotoPage,      GotoCodeLocation, Sep, ExecuteJump, ReturnFromJump, Sep, ExecuteCall, ReturnFromCall,
-    Sep,           Imports,       Exports, Sep, StringReferences, HexData, Sep, HexCode, Sep,
-    Print,         PrintPreview,  Sep, Sep, ContextHelp,
+    Open,
+    SaveText,
+    Sep,
+    FindText,
+    FindNextButton,
+    Sep,
+    GotoCodeStart,
+    GotoEntryPoint,
+    GotoPage,
+    GotoCodeLocation,
+    Sep,
+    ExecuteJump,
+    ReturnFromJump,
+    Sep,
+    ExecuteCall,
+    ReturnFromCall,
+    Sep,
+    Imports,
+    Exports,
+    Sep,
+    StringReferences,
+    HexData,
+    Sep,
+    HexCode,
+    Sep,
+    Print,
+    PrintPreview,
+    Sep,
+    Sep,
+    ContextHelp,
 };
 
 } // namespace

@@ -27,8 +27,8 @@ const Command Table[] = {
     {FindText, "&Find Text", "Finds and Marks the Specified Text", "", FindTextCommand, FindTextEnabled},
     {FindNext, "Find &Next\bF3", "Repeat the Last Find Operation", "F3", FindNextCommand, FindNextEnabled},
     {FindNextButton, "", "Finds the Next Match", "", FindNextButtonCommand, FindNextEnabled, FindNextButtonIdle},
-    {GotoCodeStart, "Goto &Code Start\bF7", "Sets Listing to the Start of the Code Listing", "F7",
-     GotoCodeStartCommand, ListingAndWorkingFile},
+    {GotoCodeStart, "Goto &Code Start\bF7", "Sets Listing to the Start of the Code Listing", "F7", GotoCodeStartCommand,
+     ListingAndWorkingFile},
     {GotoEntryPoint, "Goto &Program Entry Point\bF8", "Sets Listing to the Program Entry Point Code", "F8",
      GotoEntryPointCommand, EntryPointEnabled},
     {GotoPage, "Goto Pa&ge\bF9", "Sets Disassembler Text to Top of Specified Page", "F9", GotoPageCommand,
@@ -38,11 +38,10 @@ const Command Table[] = {
     {Imports, "&Imports", "List and Search for Imported Modules and Functions", "", ImportsCommand, ImportsEnabled,
      ImportsIdle},
     {Exports, "&Exports", "Lists and Search for Exported Functions", "", ExportsCommand, ExportsEnabled, ExportsIdle},
-    {StringReferences, "&String Data References",
-     "List and Search for String Data References in Disassembly", "", StringReferencesCommand,
-     StringReferencesEnabled, StringReferencesIdle},
-    {ExecuteJump, "Execute &Jump", "Executes generic jump displayed at top of screen. ** HotKey = Right Arrow",
-     "Right", ExecuteJumpCommand, JumpEnabled},
+    {StringReferences, "&String Data References", "List and Search for String Data References in Disassembly", "",
+     StringReferencesCommand, StringReferencesEnabled, StringReferencesIdle},
+    {ExecuteJump, "Execute &Jump", "Executes generic jump displayed at top of screen. ** HotKey = Right Arrow", "Right",
+     ExecuteJumpCommand, JumpEnabled},
     {ReturnFromJump, "Return From Last Jmp", "Returns from last executed jump. ** HotKey = Left Arrow", "Left",
      ReturnFromJumpCommand, ReturnFromJumpEnabled},
     {ExecuteCall, "Execute &Call", "Executes call instruction displayed at top of screen.", "", ExecuteCallCommand,
@@ -60,8 +59,8 @@ const Command Table[] = {
     {SaveDefaultFont, "&Save Default Font", "", "", SaveDefaultFontCommand, Shown},
     {HelpContents, "&Contents", "Help Table of Contents", "", HelpContentsCommand, Always},
     {HelpOnHelp, "", "Help on Using Online Help", "", HelpOnHelpCommand, Always},
-    {ContextHelp, "Context &Help", "Context Help for Toolbar/Menu: Cancel-> ESC or Right Click", "",
-     ContextHelpCommand, Always},
+    {ContextHelp, "Context &Help", "Context Help for Toolbar/Menu: Cancel-> ESC or Right Click", "", ContextHelpCommand,
+     Always},
     {About, "&About...", "About the Orlenix Application", "", AboutCommand, Always},
     // No item of menu 200 sends it; without one a saved project could never be reopened.
     {OpenProject, "Open &Project File...", "", "", OpenProjectCommand, Always},
@@ -100,7 +99,8 @@ void RunIdleWork(CommandContext& c) {
 }
 
 void CloseModelessWindows(CommandContext& c) {
-    for (const auto& close : c.ModelessClosers) close();
+    for (const auto& close : c.ModelessClosers)
+        close();
 }
 
 } // namespace zorbix

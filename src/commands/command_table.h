@@ -21,9 +21,9 @@ struct Command {
     CommandId Id;
     // Menu text; "\t" or "\b" separates the key name shown at the right. Empty: no menu item.
     const char* MenuText;
-    const char* Hint;        // status bar text while the item is under the pointer
-    const char* Key;         // accelerator, in the key names of "F3", "Left"; empty: none
-    CommandHandler Handler;  // null until the command is built: its item stays disabled
+    const char* Hint;       // status bar text while the item is under the pointer
+    const char* Key;        // accelerator, in the key names of "F3", "Left"; empty: none
+    CommandHandler Handler; // null until the command is built: its item stays disabled
     CommandEnabler Enabler;
     CommandIdleWork IdleWork = nullptr;
 };

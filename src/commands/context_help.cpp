@@ -13,9 +13,7 @@ void LeaveContextHelp(CommandContext& c) {
     c.Ui.HelpCursor(false);
 }
 
-void ShowCommandTopic(CommandContext& c, CommandId id) {
-    ShowHelpTopic(c, std::to_string(static_cast<unsigned>(id)));
-}
+void ShowCommandTopic(CommandContext& c, CommandId id) { ShowHelpTopic(c, std::to_string(static_cast<unsigned>(id))); }
 
 } // namespace
 
@@ -26,13 +24,19 @@ void EnterContextHelp(CommandContext& c) {
 
 bool HandleHelpInput(CommandContext& c, HelpInput input) {
     switch (input) {
-    case HelpInput::ShiftF1: EnterContextHelp(c); return true;
-    case HelpInput::F1: HelpContentsCommand(c); return true;
+    case HelpInput::ShiftF1:
+        EnterContextHelp(c);
+        return true;
+    case HelpInput::F1:
+        HelpContentsCommand(c);
+        return true;
     case HelpInput::Escape:
         if (!c.State.Help.ContextHelpMode) return false;
         LeaveContextHelp(c);
         return true;
-    case HelpInput::RightButton: LeaveContextHelp(c); return false;
+    case HelpInput::RightButton:
+        LeaveContextHelp(c);
+        return false;
     }
     return false;
 }

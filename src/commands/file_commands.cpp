@@ -6,9 +6,9 @@
 #include "app/analyse_file.h"
 #include "app/settings.h"
 #include "output/open_project.h"
+#include "output/page_measure.h"
 #include "output/project_names.h"
 #include "output/save_listing.h"
-#include "output/page_measure.h"
 #include "view/listing_attach.h"
 
 namespace zorbix {
@@ -151,8 +151,7 @@ void OpenFileCommand(CommandContext& c) {
 }
 
 void OpenProjectCommand(CommandContext& c) {
-    if (!MayReplaceListing(c, "Disassembly Text Not Saved.\n\n   Open New Project File Anyway?"))
-        return;
+    if (!MayReplaceListing(c, "Disassembly Text Not Saved.\n\n   Open New Project File Anyway?")) return;
     IniFile ini;
     ini.Load(SettingsFilePath());
     OpenFileDialogData dialog;
@@ -177,9 +176,7 @@ void SaveTextCommand(CommandContext& c) {
     SaveListing(c.State, c.Ui, dialog.Path);
 }
 
-bool SaveTextEnabled(const DisassemblyState& s) {
-    return s.View.ListingShown && s.Listing.WorkingFile.Fd >= 0;
-}
+bool SaveTextEnabled(const DisassemblyState& s) { return s.View.ListingShown && s.Listing.WorkingFile.Fd >= 0; }
 
 void OpenStartFile(CommandContext& c, const std::string& path) {
     // Whole, since the current directory becomes the file's.

@@ -43,7 +43,8 @@ void CloseHelpAtExit(CommandContext& c) {
 AboutBoxData AboutBoxTexts(std::string_view productName, std::string_view version, std::string_view copyright,
                            std::string_view specialBuild) {
     AboutBoxData d{"About Orlenix", "Orlenix", "Version", std::string(copyright), std::string(specialBuild)};
-    if (!productName.empty() && !version.empty()) d.Version = std::string(productName) + " Version " + std::string(version);
+    if (!productName.empty() && !version.empty())
+        d.Version = std::string(productName) + " Version " + std::string(version);
     return d;
 }
 

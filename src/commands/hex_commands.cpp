@@ -12,9 +12,7 @@ void RefreshCode(CommandContext& c) {
         c.Ui.ShowHexWindow(HexWindow::Code, s.Hex.CodeContent);
 }
 
-bool& OpenFlag(HexState& hex, HexWindow which) {
-    return which == HexWindow::Code ? hex.HexCodeOpen : hex.HexDataOpen;
-}
+bool& OpenFlag(HexState& hex, HexWindow which) { return which == HexWindow::Code ? hex.HexCodeOpen : hex.HexDataOpen; }
 
 } // namespace
 
@@ -38,9 +36,7 @@ void HexDataCommand(CommandContext& c) {
     c.Ui.ShowHexWindow(HexWindow::Data, s.Hex.DataContent);
 }
 
-bool HexCodeEnabled(const DisassemblyState& s) {
-    return s.View.ListingShown && s.View.TopLineText.starts_with(':');
-}
+bool HexCodeEnabled(const DisassemblyState& s) { return s.View.ListingShown && s.View.TopLineText.starts_with(':'); }
 
 bool HexDataEnabled(const DisassemblyState& s) { return s.View.ListingShown; }
 

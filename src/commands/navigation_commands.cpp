@@ -84,7 +84,8 @@ void GotoLocation16(CommandContext& c) {
         }
         // Offsets are 16 bits wide, also for a COM file's last byte.
         const std::uint32_t highest = std::min<std::uint32_t>(*length + s.Image.CodeRva, 0xFFFF);
-        w.CodeLocationOffset = std::clamp<std::uint32_t>(w.CodeLocationOffset, std::min(s.Image.CodeRva, highest), highest);
+        w.CodeLocationOffset =
+            std::clamp<std::uint32_t>(w.CodeLocationOffset, std::min(s.Image.CodeRva, highest), highest);
         char text[32];
         std::snprintf(text, sizeof text, ":%04lu.%04X", static_cast<unsigned long>(w.CodeLocationSegment),
                       w.CodeLocationOffset);
@@ -125,8 +126,10 @@ void GotoPageCommand(CommandContext& c) {
 }
 
 void GotoCodeLocationCommand(CommandContext& c) {
-    if (Is16BitListing(c.State.Image)) GotoLocation16(c);
-    else GotoLocation32(c);
+    if (Is16BitListing(c.State.Image))
+        GotoLocation16(c);
+    else
+        GotoLocation32(c);
     c.State.Navigation.NearestMode = false;
 }
 

@@ -7,7 +7,9 @@
 
 namespace zorbix {
 
-inline NavigationRecords NavigationOf(DisassemblyState& s) { return {s.View, s.Navigation, s.Listing, s.Image, s.Walk}; }
+inline NavigationRecords NavigationOf(DisassemblyState& s) {
+    return {s.View, s.Navigation, s.Listing, s.Image, s.Walk};
+}
 
 // A listing is shown and its working file is open.
 bool ListingAndWorkingFile(const DisassemblyState& s);

@@ -16,14 +16,14 @@ void PrintPreviewCommand(CommandContext& c);
 // The listing's pages for the preview, drawn by the print job's own page function; its Print
 // button runs PrintCommand.
 class ListingPreview : public PreviewSource {
-public:
+  public:
     explicit ListingPreview(CommandContext& c) : C_(c) {}
     std::uint32_t PageCount() const override;
     std::uint32_t FirstPage() const override;
     void DrawPage(PageDevice& device, std::uint32_t page) override;
     void Print() override { PrintCommand(C_); }
 
-private:
+  private:
     CommandContext& C_;
     PrintedPage Rows_;
 };

@@ -46,8 +46,7 @@ std::uint32_t DecodeInstruction(DecodeContext& c, const HandlerSet& set, std::ui
                                 std::uint32_t addressBase) {
     const PrefixRun run = DecodePrefixes(c, index, addressBase);
     const std::uint8_t opcode = c.Decoder.OpcodeByte;
-    const std::uint32_t last =
-        run.LineDone ? run.OpcodeIndex : set[opcode](c, opcode, run.OpcodeIndex);
+    const std::uint32_t last = run.LineDone ? run.OpcodeIndex : set[opcode](c, opcode, run.OpcodeIndex);
     EndLine(c);
     return last;
 }

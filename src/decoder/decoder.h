@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "decoder/decode_context.h"
 #include "decoder/code_bytes.h"
+#include "decoder/decode_context.h"
 
 namespace zorbix {
 
@@ -15,8 +15,7 @@ namespace zorbix {
 // walk are raised where they apply.
 // CurrentAddress must hold the address of the opcode byte (relative targets use it), and the
 // prefix state (SegmentPrefixText, OperandSizeToggle, AddressSizeToggle) must be set.
-using OpcodeHandler = std::uint32_t (*)(DecodeContext& c, std::uint8_t opcode,
-                                        std::uint32_t index);
+using OpcodeHandler = std::uint32_t (*)(DecodeContext& c, std::uint8_t opcode, std::uint32_t index);
 using HandlerSet = std::array<OpcodeHandler, 256>;
 
 // The handlers of code with 32-bit default operand and address size. The prefix bytes 26, 2E,
@@ -75,8 +74,7 @@ PrefixRun TakePrefixes(DecodeContext& c, std::uint32_t index, std::uint32_t addr
 // value is left in OpcodeByte. A 66h or 67h followed by the same byte ends the line as "db 66"
 // or "db 67" (LineDone), as does a prefix byte past MaxPrefixBytes. Most lines have no prefix:
 // that case is decided here, inline.
-inline PrefixRun DecodePrefixes(DecodeContext& c, std::uint32_t index,
-                                std::uint32_t addressBase) {
+inline PrefixRun DecodePrefixes(DecodeContext& c, std::uint32_t index, std::uint32_t addressBase) {
     DecoderState& d = c.Decoder;
     d.StringRefCandidate = 0;
     d.StringRefCandidate16 = 0;

@@ -12,7 +12,7 @@ struct DecoderState {
 
     char InstructionText[100] = {};
     std::uint8_t InstructionTextLength = 0; // recorded with the text by TextOut(DecoderState&)
-    char SegmentPrefixText[100] = {}; // empty or "es:" ... "gs:", three characters
+    char SegmentPrefixText[100] = {};       // empty or "es:" ... "gs:", three characters
     char OperandTextRM[250] = {};
     char OperandTextReg[250] = {};
     std::uint8_t OperandTextRMLength = 0;  // lengths of the two operand texts, so that

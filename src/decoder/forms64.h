@@ -104,8 +104,8 @@ std::uint32_t PutImmediate64(const DecodeContext& c, TextOut& out, Width64 width
 
 // reg, r/m with a source of its own width (movzx, movsx, movsxd): "movzx eax, byte ptr [rbx]",
 // "movsx rax, cl". second is the index of the last opcode byte; gives the instruction's last.
-std::uint32_t Extend64(DecodeContext& c, std::uint32_t opcode, std::uint32_t second,
-                       std::string_view mnemonic, Width64 source);
+std::uint32_t Extend64(DecodeContext& c, std::uint32_t opcode, std::uint32_t second, std::string_view mnemonic,
+                       Width64 source);
 
 // The text of a row of the one-byte map in 64-bit code, under REX.W or 66h where it differs.
 std::string_view RowText64(const DecoderState& d, std::uint8_t opcode);

@@ -10,8 +10,7 @@
 namespace zorbix {
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::Escape(DecodeContext& c, std::uint8_t opcode,
-                                           std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::Escape(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     DecoderState& d = c.Decoder;
     const unsigned escape = opcode & 7;
     const std::uint8_t modrm = CodeByte(c, index + 1);

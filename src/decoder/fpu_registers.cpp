@@ -30,15 +30,9 @@ struct FpuRow {
 };
 
 constexpr FpuCell U = {{}, O::Undefined};
-constexpr FpuCell StN(std::string_view m) {
-    return {m, O::StStN};
-}
-constexpr FpuCell NSt(std::string_view m) {
-    return {m, O::StNSt};
-}
-constexpr FpuCell Alone(std::string_view m) {
-    return {m, O::None};
-}
+constexpr FpuCell StN(std::string_view m) { return {m, O::StStN}; }
+constexpr FpuCell NSt(std::string_view m) { return {m, O::StNSt}; }
+constexpr FpuCell Alone(std::string_view m) { return {m, O::None}; }
 
 // clang-format off
 constexpr FpuCells D9Reg2 = {Alone("fnop"), U, U, U, U, U, U, U};

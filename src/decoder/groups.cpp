@@ -32,8 +32,7 @@ GroupImmediate ImmediateOf(const GroupRow& group, unsigned reg) {
 } // namespace
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::Group(DecodeContext& c, std::uint8_t opcode,
-                                          std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::Group(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     DecoderState& d = c.Decoder;
     const GroupRow& group = *OneByteMap[opcode].Group;
     const unsigned reg = (CodeByte(c, index + 1) >> 3) & 7;
@@ -42,10 +41,9 @@ std::uint32_t OneByteForms<Code16>::Group(DecodeContext& c, std::uint8_t opcode,
 
     const bool address16 = AddressIs16<Code16>(c);
     const GroupImmediate immediate = ImmediateOf(group, reg);
-    const std::uint32_t last =
-        (group.Byte ? BuildByteGroup(c, index, address16, immediate)
-                    : BuildWordGroup(c, index, address16, OperandIs16<Code16>(c), immediate)) +
-        1;
+    const std::uint32_t last = (group.Byte ? BuildByteGroup(c, index, address16, immediate)
+                                           : BuildWordGroup(c, index, address16, OperandIs16<Code16>(c), immediate)) +
+                               1;
     if (!address16 && ((group.IndirectBranches >> reg) & 1)) d.IndirectCallJmp = 1;
     RaiseImmediateFlags<Code16>(c, OneByteMap[opcode]);
 

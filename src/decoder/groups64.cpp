@@ -62,8 +62,7 @@ std::uint32_t Forms64::Group(DecodeContext& c, std::uint8_t opcode, std::uint32_
     if (!d.AddressSizeToggle && ((group.IndirectBranches >> reg) & 1)) d.IndirectCallJmp = 1;
     TextOut out(d);
     out.Put(mnemonic);
-    std::uint32_t last =
-        PutRm64(c, out, index, index, width, SizeKeyword64(width), immediate.Bytes) + 1;
+    std::uint32_t last = PutRm64(c, out, index, index, width, SizeKeyword64(width), immediate.Bytes) + 1;
     if (immediate.Bytes != 0) {
         out.Put(", ");
         if (immediate.Extended8) {

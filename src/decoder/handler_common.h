@@ -10,19 +10,17 @@
 namespace zorbix {
 
 // Code16: the handler set's defaults are 16-bit (the prefixes then switch to 32 bits).
-template <bool Code16> bool OperandIs16(const DecodeContext& c) {
+template <bool Code16>
+bool OperandIs16(const DecodeContext& c) {
     return Code16 != (c.Decoder.OperandSizeToggle != 0);
 }
-template <bool Code16> bool AddressIs16(const DecodeContext& c) {
+template <bool Code16>
+bool AddressIs16(const DecodeContext& c) {
     return Code16 != (c.Decoder.AddressSizeToggle != 0);
 }
 
-inline std::string_view RmText(const DecoderState& d) {
-    return {d.OperandTextRM, d.OperandTextRMLength};
-}
-inline std::string_view RegText(const DecoderState& d) {
-    return {d.OperandTextReg, d.OperandTextRegLength};
-}
+inline std::string_view RmText(const DecoderState& d) { return {d.OperandTextRM, d.OperandTextRMLength}; }
+inline std::string_view RegText(const DecoderState& d) { return {d.OperandTextReg, d.OperandTextRegLength}; }
 // The segment override in front of a memory operand: empty or three characters.
 inline std::string_view SegmentText(const DecoderState& d) {
     return {d.SegmentPrefixText, d.SegmentPrefixText[0] ? 3u : 0u};
@@ -40,8 +38,7 @@ inline TextOut WritePair(DecoderState& d, std::string_view mnemonic, bool regFir
 }
 
 // "db xx": the opcode byte alone is shown as data; the next byte starts the next instruction.
-inline std::uint32_t UndefinedOpcode(DecodeContext& c, std::uint8_t opcode,
-                                     std::uint32_t index) {
+inline std::uint32_t UndefinedOpcode(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     WriteDataByte(c.Decoder, opcode);
     return index;
 }

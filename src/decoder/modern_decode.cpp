@@ -6,9 +6,7 @@ namespace {
 
 struct ModeDecoder {
     ZydisDecoder Decoder;
-    ModeDecoder(ZydisMachineMode machine, ZydisStackWidth stack) {
-        ZydisDecoderInit(&Decoder, machine, stack);
-    }
+    ModeDecoder(ZydisMachineMode machine, ZydisStackWidth stack) { ZydisDecoderInit(&Decoder, machine, stack); }
 };
 
 const ZydisDecoder& DecoderFor(CodeKind kind) {
@@ -31,24 +29,21 @@ const ZydisDecoder& DecoderFor(CodeKind kind) {
 bool DecodeModern(std::span<const std::uint8_t> bytes, CodeKind kind, ModernInstruction& out) {
     ZydisDecoderContext context;
     const ZydisDecoder& decoder = DecoderFor(kind);
-    if (!ZYAN_SUCCESS(ZydisDecoderDecodeInstruction(&decoder, &context, bytes.data(), bytes.size(),
-                                                    &out.Instruction)))
+    if (!ZYAN_SUCCESS(ZydisDecoderDecodeInstruction(&decoder, &context, bytes.data(), bytes.size(), &out.Instruction)))
         return false;
     // Zydis reads the Knights Corner coprocessor's own rows into VEX space in 64-bit code;
     // no Windows program runs them.
     const ZydisISAExt extension = out.Instruction.meta.isa_ext;
-    if (extension == ZYDIS_ISA_EXT_KNC || extension == ZYDIS_ISA_EXT_KNCE ||
-        extension == ZYDIS_ISA_EXT_KNCV)
+    if (extension == ZYDIS_ISA_EXT_KNC || extension == ZYDIS_ISA_EXT_KNCE || extension == ZYDIS_ISA_EXT_KNCV)
         return false;
     // The hidden operands (flags, implicit registers) are never shown: not decoded either.
-    return ZYAN_SUCCESS(ZydisDecoderDecodeOperands(
-        &decoder, &context, &out.Instruction, out.Operands, out.Instruction.operand_count_visible));
+    return ZYAN_SUCCESS(ZydisDecoderDecodeOperands(&decoder, &context, &out.Instruction, out.Operands,
+                                                   out.Instruction.operand_count_visible));
 }
 
 bool PrefixSelects(const ModernInstruction& m, std::uint32_t offset) {
     const ZydisDecodedInstruction& i = m.Instruction;
-    return offset < i.raw.prefix_count &&
-           i.raw.prefixes[offset].type == ZYDIS_PREFIX_TYPE_MANDATORY;
+    return offset < i.raw.prefix_count && i.raw.prefixes[offset].type == ZYDIS_PREFIX_TYPE_MANDATORY;
 }
 
 } // namespace zorbix

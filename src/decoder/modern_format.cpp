@@ -9,12 +9,9 @@ namespace zorbix {
 
 namespace {
 
-constexpr std::array<std::string_view, 8> Base16Texts = {"bx+si", "bx+di", "bp+si", "bp+di",
-                                                         "si",    "di",    "bp",    "bx"};
+constexpr std::array<std::string_view, 8> Base16Texts = {"bx+si", "bx+di", "bp+si", "bp+di", "si", "di", "bp", "bx"};
 
-std::string_view Text(const ZydisShortString* s) {
-    return s ? std::string_view(s->data, s->size) : std::string_view{};
-}
+std::string_view Text(const ZydisShortString* s) { return s ? std::string_view(s->data, s->size) : std::string_view{}; }
 
 } // namespace
 
@@ -63,9 +60,7 @@ void PutHex(TextOut& out, std::uint64_t v, int digits) {
     out.Hex(static_cast<std::uint32_t>(v), digits);
 }
 
-std::uint64_t Mask(int digits) {
-    return digits >= 16 ? ~std::uint64_t{0} : (std::uint64_t{1} << (4 * digits)) - 1;
-}
+std::uint64_t Mask(int digits) { return digits >= 16 ? ~std::uint64_t{0} : (std::uint64_t{1} << (4 * digits)) - 1; }
 
 // A displacement as a sign and a magnitude of `digits` digits, with blanks around the sign in
 // the SIB forms.
@@ -73,10 +68,7 @@ void PutDisplacement(TextOut& out, std::int64_t v, int digits, bool spaced) {
     if (spaced) out.Put(' ');
     out.Put(v < 0 ? '-' : '+');
     if (spaced) out.Put(' ');
-    PutHex(out,
-           (v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v)) &
-               Mask(digits),
-           digits);
+    PutHex(out, (v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v)) & Mask(digits), digits);
 }
 
 void PutRegister(TextOut& out, ZydisRegister reg) {
@@ -188,8 +180,7 @@ void PutMemory16(TextOut& out, const ZydisDecodedInstruction& i, const ZydisDeco
         return;
     }
     out.Put(Base16Texts[i.raw.modrm.rm & 7]);
-    if (op.mem.disp.has_displacement)
-        PutDisplacement(out, op.mem.disp.value, DisplacementDigits(i, op), false);
+    if (op.mem.disp.has_displacement) PutDisplacement(out, op.mem.disp.value, DisplacementDigits(i, op), false);
 }
 
 void PutIndex(TextOut& out, const ZydisDecodedOperand& op) {
@@ -209,8 +200,7 @@ void PutIndex(TextOut& out, const ZydisDecodedOperand& op) {
     PutRegister(out, op.mem.index);
 }
 
-void PutMemory(TextOut& out, const ZydisDecodedInstruction& i, const ZydisDecodedOperand& op,
-               std::uint64_t address) {
+void PutMemory(TextOut& out, const ZydisDecodedInstruction& i, const ZydisDecodedOperand& op, std::uint64_t address) {
     if (i.attributes & ZYDIS_ATTRIB_HAS_SEGMENT) {
         PutRegister(out, op.mem.segment);
         out.Put(':');
@@ -218,8 +208,7 @@ void PutMemory(TextOut& out, const ZydisDecodedInstruction& i, const ZydisDecode
     out.Put('[');
     // A SIB byte with mod 00 and base 101 has no base but a disp32. Zydis 4.0 names r13d as
     // the base instead, and drops the displacement, under 67h with REX.B.
-    const bool noSibBase =
-        (i.attributes & ZYDIS_ATTRIB_HAS_SIB) && i.raw.modrm.mod == 0 && i.raw.sib.base == 5;
+    const bool noSibBase = (i.attributes & ZYDIS_ATTRIB_HAS_SIB) && i.raw.modrm.mod == 0 && i.raw.sib.base == 5;
     const bool hasBase = op.mem.base != ZYDIS_REGISTER_NONE && !noSibBase;
     const bool hasIndex = op.mem.index != ZYDIS_REGISTER_NONE;
     const std::int64_t disp = noSibBase ? i.raw.disp.value : op.mem.disp.value;
@@ -228,16 +217,12 @@ void PutMemory(TextOut& out, const ZydisDecodedInstruction& i, const ZydisDecode
     } else if (op.mem.base == ZYDIS_REGISTER_EIP || op.mem.base == ZYDIS_REGISTER_RIP) {
         // Relative to the next instruction: shown as the address it names.
         const int digits = AddressDigits(i.machine_mode);
-        PutHex(out,
-               RelativeTarget(address + i.length, disp, op.mem.base == ZYDIS_REGISTER_EIP) &
-                   Mask(digits),
-               digits);
+        PutHex(out, RelativeTarget(address + i.length, disp, op.mem.base == ZYDIS_REGISTER_EIP) & Mask(digits), digits);
     } else if (!hasBase && !hasIndex) {
         out.Hex8(static_cast<std::uint32_t>(disp));
     } else if (!(i.attributes & ZYDIS_ATTRIB_HAS_SIB)) {
         PutRegister(out, op.mem.base);
-        if (op.mem.disp.has_displacement)
-            PutDisplacement(out, disp, DisplacementDigits(i, op), false);
+        if (op.mem.disp.has_displacement) PutDisplacement(out, disp, DisplacementDigits(i, op), false);
     } else if (!hasBase) {
         PutIndex(out, op);
         PutDisplacement(out, disp, 8, true);
@@ -247,8 +232,7 @@ void PutMemory(TextOut& out, const ZydisDecodedInstruction& i, const ZydisDecode
             out.Put(" + ");
             PutIndex(out, op);
         }
-        if (op.mem.disp.has_displacement)
-            PutDisplacement(out, disp, DisplacementDigits(i, op), true);
+        if (op.mem.disp.has_displacement) PutDisplacement(out, disp, DisplacementDigits(i, op), true);
     }
     out.Put(']');
     // An instruction that always broadcasts (vbroadcastss) says so by its name alone.
@@ -268,8 +252,7 @@ void PutImmediate(TextOut& out, const ZydisDecodedInstruction& i, const ZydisDec
 
 // "{k1}" and "{z}" after the first operand of a masked EVEX instruction.
 void PutMask(TextOut& out, const ZydisDecodedInstruction& i) {
-    if (i.avx.mask.mode == ZYDIS_MASK_MODE_INVALID || i.avx.mask.mode == ZYDIS_MASK_MODE_DISABLED)
-        return;
+    if (i.avx.mask.mode == ZYDIS_MASK_MODE_INVALID || i.avx.mask.mode == ZYDIS_MASK_MODE_DISABLED) return;
     if (i.avx.mask.reg != ZYDIS_REGISTER_K0) {
         out.Put('{');
         PutRegister(out, i.avx.mask.reg);

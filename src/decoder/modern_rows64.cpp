@@ -165,8 +165,8 @@ constexpr std::array<std::array<std::uint8_t, 256>, 4> RowIndex = [] {
 }();
 
 // The xmm register of the r/m field, or the memory operand.
-void PutXmmRm(DecodeContext& c, TextOut& out, std::uint32_t opcode, std::uint32_t at,
-              std::uint8_t modrm, std::string_view keyword) {
+void PutXmmRm(DecodeContext& c, TextOut& out, std::uint32_t opcode, std::uint32_t at, std::uint8_t modrm,
+              std::string_view keyword) {
     if ((modrm >> 6) == 3)
         out.Put(Xmm64Names[Extended(c.Decoder.Rex, RexB, modrm)]);
     else
@@ -177,8 +177,8 @@ void PutXmmReg(const DecoderState& d, TextOut& out, std::uint8_t modrm) {
     out.Put(Xmm64Names[Extended(d.Rex, RexR, modrm >> 3)]);
 }
 
-void WriteRow(DecodeContext& c, const ModernRowOf64& row, std::uint32_t opcode, std::uint32_t at,
-              std::uint8_t second, std::uint8_t modrm, TextOut& out) {
+void WriteRow(DecodeContext& c, const ModernRowOf64& row, std::uint32_t opcode, std::uint32_t at, std::uint8_t second,
+              std::uint8_t modrm, TextOut& out) {
     const DecoderState& d = c.Decoder;
     const Width64 general = (d.Rex & RexW) ? Width64::Qword : Width64::Dword;
     switch (row.Shape) {
@@ -246,8 +246,8 @@ bool SeveralSegmentOverrides(const DecodeContext& c, std::uint32_t from, std::ui
     return count > 1;
 }
 
-bool OwnModernRow64(DecodeContext& c, std::uint32_t opcode, std::uint32_t zeroF,
-                    std::uint8_t mandatory, std::uint8_t rex, std::uint32_t& last) {
+bool OwnModernRow64(DecodeContext& c, std::uint32_t opcode, std::uint32_t zeroF, std::uint8_t mandatory,
+                    std::uint8_t rex, std::uint32_t& last) {
     DecoderState& d = c.Decoder;
     const std::uint32_t at = zeroF + 1; // the builders' byte before the ModR/M byte
     const std::uint8_t second = CodeByte(c, at);

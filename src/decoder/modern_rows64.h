@@ -19,7 +19,7 @@ bool SeveralSegmentOverrides(const DecodeContext& c, std::uint32_t from, std::ui
 // CurrentAddress (the 0F byte, or the F2 or F3 in front of it); mandatory is 0, 66, F2 or F3
 // (the last two only without 66h); rex is the REX byte in front of 0F, or 0. True when a row
 // of its own wrote the line; the index of the line's last byte is left in last.
-bool OwnModernRow64(DecodeContext& c, std::uint32_t opcode, std::uint32_t zeroF,
-                    std::uint8_t mandatory, std::uint8_t rex, std::uint32_t& last);
+bool OwnModernRow64(DecodeContext& c, std::uint32_t opcode, std::uint32_t zeroF, std::uint8_t mandatory,
+                    std::uint8_t rex, std::uint32_t& last);
 
 } // namespace zorbix

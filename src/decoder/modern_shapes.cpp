@@ -30,8 +30,7 @@ struct ShapeView {
 // decoder state.
 bool ShapeAt(const DecodeContext& c, std::uint32_t index, ShapeView& view) {
     const DecoderState& d = c.Decoder;
-    if (d.SegmentPrefixSeen && SeveralSegmentOverrides(c, index - d.PrefixBytes, index))
-        return false;
+    if (d.SegmentPrefixSeen && SeveralSegmentOverrides(c, index - d.PrefixBytes, index)) return false;
     std::uint32_t at = index, repeat = 0;
     std::uint8_t rex = d.Rex;
     const std::uint8_t first = CodeByte(c, at);
@@ -58,11 +57,10 @@ bool ShapeAt(const DecodeContext& c, std::uint32_t index, ShapeView& view) {
     const std::uint8_t modrm = CodeByte(c, opcode + 1);
     const std::uint32_t mod = modrm >> 6, registerForm = mod == 3 ? 1 : 0;
     const std::uint32_t relative = mod == 0 && (modrm & 7) == 5 ? 1 : 0;
-    const std::uint32_t key = map | std::uint32_t{CodeByte(c, opcode)} << 2 |
-                              ((modrm >> 3) & 7u) << 10 | registerForm << 13 |
-                              (registerForm ? modrm & 7u : 0u) << 14 | relative << 17 |
-                              has66 << 18 | has67 << 19 | repeat << 20 | segment << 22 |
-                              (rex != 0 ? 1u : 0u) << 27 | ((rex >> 3) & 1u) << 28 | 1u << 31;
+    const std::uint32_t key = map | std::uint32_t{CodeByte(c, opcode)} << 2 | ((modrm >> 3) & 7u) << 10 |
+                              registerForm << 13 | (registerForm ? modrm & 7u : 0u) << 14 | relative << 17 |
+                              has66 << 18 | has67 << 19 | repeat << 20 | segment << 22 | (rex != 0 ? 1u : 0u) << 27 |
+                              ((rex >> 3) & 1u) << 28 | 1u << 31;
     view = {key, opcode, static_cast<std::uint8_t>(rex)};
     return true;
 }
@@ -105,8 +103,7 @@ std::uint32_t SlotOf(std::uint32_t key) {
     return ShapeSlots;
 }
 
-constexpr std::array<std::string_view, 8> MmxNames = {"mm0", "mm1", "mm2", "mm3",
-                                                      "mm4", "mm5", "mm6", "mm7"};
+constexpr std::array<std::string_view, 8> MmxNames = {"mm0", "mm1", "mm2", "mm3", "mm4", "mm5", "mm6", "mm7"};
 
 std::optional<RegisterFile> FileOf(ZydisRegister reg) {
     switch (ZydisRegisterGetClass(reg)) {
@@ -209,13 +206,11 @@ std::uint64_t ImmediateAt(const DecodeContext& c, std::uint32_t at, const ShapeO
 
 // Writes the line from its shape and gives the index of its last byte in last; false when it
 // would pass the longest instruction.
-bool WriteShape(DecodeContext& c, std::uint32_t index, const ShapeView& view, const Shape& shape,
-                std::uint32_t& last) {
+bool WriteShape(DecodeContext& c, std::uint32_t index, const ShapeView& view, const Shape& shape, std::uint32_t& last) {
     DecoderState& d = c.Decoder;
     const std::uint8_t modrm = CodeByte(c, view.LastOpcode + 1);
     // The last byte before the immediates.
-    const std::uint32_t cursor =
-        view.LastOpcode + (shape.HasModrm ? 1 + ModrmTail64(c, view.LastOpcode) : 0);
+    const std::uint32_t cursor = view.LastOpcode + (shape.HasModrm ? 1 + ModrmTail64(c, view.LastOpcode) : 0);
     last = cursor + shape.ImmediateBytes;
     if (last + 1 - (index - d.PrefixBytes) > MaxInstructionLength) return false;
     const std::uint8_t rex = d.Rex;
@@ -261,8 +256,8 @@ bool WriteShape(DecodeContext& c, std::uint32_t index, const ShapeView& view, co
 
 // The first line of a shape: Zydis decides and writes it. The shape is kept where writing the
 // same line from it gives the same text, length and target.
-bool FirstOfShape(DecodeContext& c, std::uint32_t index, bool prefixSelects, const ShapeView& view,
-                  std::uint32_t slot, std::uint32_t& last) {
+bool FirstOfShape(DecodeContext& c, std::uint32_t index, bool prefixSelects, const ShapeView& view, std::uint32_t slot,
+                  std::uint32_t& last) {
     DecoderState& d = c.Decoder;
     ModernInstruction m;
     if (!DecodeModernLine(c, index, CodeKind::Code64, prefixSelects, m)) return false;
@@ -291,8 +286,7 @@ bool FirstOfShape(DecodeContext& c, std::uint32_t index, bool prefixSelects, con
 
 // Zydis decides the line alone.
 bool ZydisLine(DecodeContext& c, std::uint32_t index, bool prefixSelects, std::uint32_t& last) {
-    const std::optional<std::uint32_t> modern =
-        ModernRow(c, index, CodeKind::Code64, prefixSelects);
+    const std::optional<std::uint32_t> modern = ModernRow(c, index, CodeKind::Code64, prefixSelects);
     if (modern) last = *modern;
     return modern.has_value();
 }

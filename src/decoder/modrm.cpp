@@ -8,8 +8,7 @@ namespace zorbix {
 
 namespace {
 
-constexpr std::array<std::string_view, 8> Base16Texts = {"bx+si", "bx+di", "bp+si", "bp+di",
-                                                         "si",    "di",    "bp",    "bx"};
+constexpr std::array<std::string_view, 8> Base16Texts = {"bx+si", "bx+di", "bp+si", "bp+di", "si", "di", "bp", "bx"};
 constexpr std::array<std::string_view, 4> ScaleTexts = {"", "2*", "4*", "8*"};
 
 // SIB forms; index is the byte before the ModR/M byte, so the SIB byte is at index + 2.
@@ -48,8 +47,7 @@ std::uint32_t WriteSib(const DecodeContext& c, std::uint32_t index, unsigned mod
     return consumed;
 }
 
-std::uint32_t WriteMemory32(const DecodeContext& c, std::uint32_t index, unsigned mod,
-                            unsigned rm, TextOut& out) {
+std::uint32_t WriteMemory32(const DecodeContext& c, std::uint32_t index, unsigned mod, unsigned rm, TextOut& out) {
     if (rm == 4) return WriteSib(c, index, mod, out);
     out.Put('[');
     if (mod == 0 && rm == 5) {
@@ -70,8 +68,7 @@ std::uint32_t WriteMemory32(const DecodeContext& c, std::uint32_t index, unsigne
     return consumed;
 }
 
-std::uint32_t WriteMemory16(const DecodeContext& c, std::uint32_t index, unsigned mod,
-                            unsigned rm, TextOut& out) {
+std::uint32_t WriteMemory16(const DecodeContext& c, std::uint32_t index, unsigned mod, unsigned rm, TextOut& out) {
     out.Put('[');
     if (mod == 0 && rm == 6) {
         out.Hex4(CodeWord(c, index + 2));
@@ -118,9 +115,8 @@ RmResult WriteRmMemory(DecodeContext& c, std::uint32_t index, std::uint8_t modrm
 
 // Writes OperandTextRM for the ModR/M byte modrm: the register out of names for mod 11, else the
 // memory form. The register, the commoner, is written inline.
-inline RmResult WriteRm(DecodeContext& c, std::uint32_t index, std::uint8_t modrm,
-                        bool address16, const std::array<std::string_view, 8>& names,
-                        std::string_view keyword) {
+inline RmResult WriteRm(DecodeContext& c, std::uint32_t index, std::uint8_t modrm, bool address16,
+                        const std::array<std::string_view, 8>& names, std::string_view keyword) {
     if ((modrm >> 6) != 3) return WriteRmMemory(c, index, modrm, address16, keyword);
     DecoderState& d = c.Decoder;
     TextOut out(d.OperandTextRM);
@@ -137,16 +133,14 @@ std::string_view GroupKeyword(std::uint8_t modrm, bool address16, std::string_vi
 
 // Writes OperandTextReg: the register that the reg field of modrm selects out of names. This
 // and the immediate below are small enough to be worth inlining into every builder.
-inline void WriteRegField(DecoderState& d, std::uint8_t modrm,
-                          const std::array<std::string_view, 8>& names) {
+inline void WriteRegField(DecoderState& d, std::uint8_t modrm, const std::array<std::string_view, 8>& names) {
     TextOut out(d.OperandTextReg);
     out.Put(names[(modrm >> 3) & 7]);
     d.OperandTextRegLength = static_cast<std::uint8_t>(out.Finish());
 }
 
 // Reads the group immediate at `at` into OperandTextReg and gives its size in bytes.
-inline std::uint32_t WriteGroupImmediate(DecodeContext& c, std::uint32_t at, bool operand16,
-                                         GroupImmediate immediate) {
+inline std::uint32_t WriteGroupImmediate(DecodeContext& c, std::uint32_t at, bool operand16, GroupImmediate immediate) {
     DecoderState& d = c.Decoder;
     TextOut out(d.OperandTextReg);
     std::uint32_t size = 0;
@@ -213,29 +207,26 @@ std::uint32_t BuildSegmentPair(DecodeContext& c, std::uint32_t index, bool addre
     return index + rm.Consumed;
 }
 
-std::uint32_t BuildByteGroup(DecodeContext& c, std::uint32_t index, bool address16,
-                             GroupImmediate immediate) {
+std::uint32_t BuildByteGroup(DecodeContext& c, std::uint32_t index, bool address16, GroupImmediate immediate) {
     const std::uint8_t modrm = CodeByte(c, index + 1);
-    const RmResult rm = WriteRm(c, index, modrm, address16, ByteRegisterNames,
-                                GroupKeyword(modrm, address16, "byte ptr "));
+    const RmResult rm =
+        WriteRm(c, index, modrm, address16, ByteRegisterNames, GroupKeyword(modrm, address16, "byte ptr "));
     const std::uint32_t at = index + 2 + rm.Consumed;
     return index + rm.Consumed + WriteGroupImmediate(c, at, false, immediate);
 }
 
-std::uint32_t BuildWordGroup(DecodeContext& c, std::uint32_t index, bool address16,
-                             bool operand16, GroupImmediate immediate) {
+std::uint32_t BuildWordGroup(DecodeContext& c, std::uint32_t index, bool address16, bool operand16,
+                             GroupImmediate immediate) {
     const std::uint8_t modrm = CodeByte(c, index + 1);
-    const RmResult rm =
-        WriteRm(c, index, modrm, address16, operand16 ? WordRegisterNames : DwordRegisterNames,
-                GroupKeyword(modrm, address16, operand16 ? "word ptr " : "dword ptr "));
+    const RmResult rm = WriteRm(c, index, modrm, address16, operand16 ? WordRegisterNames : DwordRegisterNames,
+                                GroupKeyword(modrm, address16, operand16 ? "word ptr " : "dword ptr "));
     if (rm.BareAddress && immediate == GroupImmediate::None) c.Decoder.AbsoluteMemOperand = 1;
     const std::uint32_t at = index + 2 + rm.Consumed;
     return index + rm.Consumed + WriteGroupImmediate(c, at, operand16, immediate);
 }
 
 std::uint32_t BuildFpuMemory(DecodeContext& c, std::uint32_t index, bool address16) {
-    const RmResult rm =
-        WriteRm(c, index, CodeByte(c, index + 1), address16, DwordRegisterNames, {});
+    const RmResult rm = WriteRm(c, index, CodeByte(c, index + 1), address16, DwordRegisterNames, {});
     if (rm.BareAddress) c.Decoder.AbsoluteMemOperand = 1;
     c.Decoder.OperandTextReg[0] = 0;
     c.Decoder.OperandTextRegLength = 0;

@@ -16,10 +16,8 @@ namespace zorbix {
 
 enum class RegWidth : std::uint8_t { Byte, Word, Dword };
 
-inline constexpr std::array<std::string_view, 8> ByteRegisterNames = {"al", "cl", "dl", "bl",
-                                                                      "ah", "ch", "dh", "bh"};
-inline constexpr std::array<std::string_view, 8> WordRegisterNames = {"ax", "cx", "dx", "bx",
-                                                                      "sp", "bp", "si", "di"};
+inline constexpr std::array<std::string_view, 8> ByteRegisterNames = {"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"};
+inline constexpr std::array<std::string_view, 8> WordRegisterNames = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
 inline constexpr std::array<std::string_view, 8> DwordRegisterNames = {"eax", "ecx", "edx", "ebx",
                                                                        "esp", "ebp", "esi", "edi"};
 inline constexpr std::array<std::string_view, 8> SegmentRegisterNames = {"es", "cs", "ss", "ds",
@@ -55,13 +53,12 @@ std::uint32_t BuildWordPair(DecodeContext& c, std::uint32_t index, bool address1
 // r/m: memory form or 16-bit register; reg: segment register.
 std::uint32_t BuildSegmentPair(DecodeContext& c, std::uint32_t index, bool address16);
 // r/m: "byte ptr " and the memory form, or 8-bit register; reg: the immediate or empty.
-std::uint32_t BuildByteGroup(DecodeContext& c, std::uint32_t index, bool address16,
-                             GroupImmediate immediate);
+std::uint32_t BuildByteGroup(DecodeContext& c, std::uint32_t index, bool address16, GroupImmediate immediate);
 // r/m: "dword ptr " or "word ptr " and the memory form, or register of the operand width;
 // reg: the immediate or empty. Without an immediate a bare 32-bit address raises
 // AbsoluteMemOperand.
-std::uint32_t BuildWordGroup(DecodeContext& c, std::uint32_t index, bool address16,
-                             bool operand16, GroupImmediate immediate);
+std::uint32_t BuildWordGroup(DecodeContext& c, std::uint32_t index, bool address16, bool operand16,
+                             GroupImmediate immediate);
 // r/m: the memory form alone (the handler puts its own keyword in front); reg: empty. A bare
 // 32-bit address raises AbsoluteMemOperand.
 std::uint32_t BuildFpuMemory(DecodeContext& c, std::uint32_t index, bool address16);

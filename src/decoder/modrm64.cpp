@@ -42,13 +42,12 @@ struct Disp8Table {
 constexpr Disp8Table Disp8Texts;
 
 // The sign of a disp32, by spaced and by negative.
-constexpr ShortText Disp32Signs[2][2] = {{ShortText("+"), ShortText("-")},
-                                         {ShortText(" + "), ShortText(" - ")}};
+constexpr ShortText Disp32Signs[2][2] = {{ShortText("+"), ShortText("-")}, {ShortText(" + "), ShortText(" - ")}};
 
 // The displacement of mod 01 (disp8) or mod 10 (disp32) at `at` and the closing bracket; gives
 // the displacement's bytes.
-std::uint32_t PutDisplacementAndClose(const DecodeContext& c, std::uint32_t at, unsigned mod,
-                                      bool spaced, TextOut& out) {
+std::uint32_t PutDisplacementAndClose(const DecodeContext& c, std::uint32_t at, unsigned mod, bool spaced,
+                                      TextOut& out) {
     if (mod == 1) {
         out.Put(Disp8Texts.Texts[spaced][CodeByte(c, at)]);
         return 1;
@@ -95,16 +94,15 @@ std::uint32_t WriteSib64(const DecodeContext& c, std::uint32_t index, unsigned m
     return 1 + PutDisplacementAndClose(c, index + 3, mod, true, out);
 }
 
-std::uint32_t WriteMemory64(DecodeContext& c, std::uint32_t opcode, std::uint32_t index,
-                            std::uint8_t modrm, std::uint32_t trailing, TextOut& out) {
+std::uint32_t WriteMemory64(DecodeContext& c, std::uint32_t opcode, std::uint32_t index, std::uint8_t modrm,
+                            std::uint32_t trailing, TextOut& out) {
     const DecoderState& d = c.Decoder;
     const unsigned mod = modrm >> 6, rm = modrm & 7;
     if (rm == 4) return WriteSib64(c, index, mod, out);
     out.Put('[');
     if (mod == 0 && rm == 5) {
         // The next instruction starts after the ModR/M byte, the disp32 and the immediate.
-        const std::uint64_t next =
-            c.AddressBase64 + d.CurrentAddress + (index + 6 + trailing - opcode);
+        const std::uint64_t next = c.AddressBase64 + d.CurrentAddress + (index + 6 + trailing - opcode);
         const auto disp = static_cast<std::int32_t>(CodeDword(c, index + 2));
         const std::uint64_t target = RelativeTarget(next, disp, d.AddressSizeToggle != 0);
         out.Hex16(target);

@@ -27,9 +27,8 @@ std::uint32_t PutMemory64(DecodeContext& c, TextOut& out, std::uint32_t opcode, 
                           std::string_view keyword, std::uint32_t trailing);
 
 // The same for the r/m operand: for mod 11 the register of `width`.
-inline std::uint32_t PutRm64(DecodeContext& c, TextOut& out, std::uint32_t opcode,
-                             std::uint32_t index, Width64 width, std::string_view keyword = {},
-                             std::uint32_t trailing = 0) {
+inline std::uint32_t PutRm64(DecodeContext& c, TextOut& out, std::uint32_t opcode, std::uint32_t index, Width64 width,
+                             std::string_view keyword = {}, std::uint32_t trailing = 0) {
     const std::uint8_t modrm = CodeByte(c, index + 1);
     if ((modrm >> 6) != 3) return PutMemory64(c, out, opcode, index, keyword, trailing);
     const std::uint8_t rex = c.Decoder.Rex;
@@ -44,10 +43,9 @@ inline void PutReg64(const DecoderState& d, TextOut& out, std::uint8_t modrm, Wi
 
 // Appends the mnemonic (with its blank) and the r/m and reg operands, reg first or not, and
 // gives the index of the operand's last byte (the ModR/M byte or its SIB and displacement).
-inline std::uint32_t PutPair64(DecodeContext& c, TextOut& out, std::uint32_t opcode,
-                               std::uint32_t index, std::string_view mnemonic, bool regFirst,
-                               Width64 rmWidth, Width64 regWidth, std::string_view keyword = {},
-                               std::uint32_t trailing = 0) {
+inline std::uint32_t PutPair64(DecodeContext& c, TextOut& out, std::uint32_t opcode, std::uint32_t index,
+                               std::string_view mnemonic, bool regFirst, Width64 rmWidth, Width64 regWidth,
+                               std::string_view keyword = {}, std::uint32_t trailing = 0) {
     const std::uint8_t modrm = CodeByte(c, index + 1);
     out.Put(mnemonic);
     if (regFirst) {

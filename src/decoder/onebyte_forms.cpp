@@ -11,20 +11,21 @@ namespace {
 
 // The 32-bit handlers also serve the rows that 16-bit code shares (in ax, dx and the like):
 // there the kind of code decides, as it does for the word pair builder.
-template <bool Code16> std::string_view RowText(const DecodeContext& c, const OneByteRow& row) {
+template <bool Code16>
+std::string_view RowText(const DecodeContext& c, const OneByteRow& row) {
     const bool operand16 = Code16 ? OperandIs16<true>(c) : WordPairIs16(c);
     return operand16 && !row.Text16.empty() ? row.Text16 : row.Text;
 }
 
-template <bool Code16> RegWidth OperandWidth(const DecodeContext& c) {
+template <bool Code16>
+RegWidth OperandWidth(const DecodeContext& c) {
     return OperandIs16<Code16>(c) ? RegWidth::Word : RegWidth::Dword;
 }
 
 // An imm8 sign-extended to the operand width: "%04X" or "%08X".
 template <bool Code16>
 void PutExtendedImm8(const DecodeContext& c, TextOut& out, std::uint8_t imm) {
-    out.Hex(static_cast<std::uint32_t>(static_cast<std::int8_t>(imm)),
-            OperandIs16<Code16>(c) ? 4 : 8);
+    out.Hex(static_cast<std::uint32_t>(static_cast<std::int8_t>(imm)), OperandIs16<Code16>(c) ? 4 : 8);
 }
 
 // An immediate of the operand width at `at`; gives the index of its last byte.
@@ -46,64 +47,56 @@ std::uint32_t Done(TextOut& out, std::uint32_t last) {
 } // namespace
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::Fixed(DecodeContext& c, std::uint8_t opcode,
-                                          std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::Fixed(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     TextOut out(c.Decoder);
     out.Put(RowText<Code16>(c, OneByteMap[opcode]));
     return Done(out, index);
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::RmReg8(DecodeContext& c, std::uint8_t opcode,
-                                           std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::RmReg8(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     const std::uint32_t last = BuildBytePair(c, index, AddressIs16<Code16>(c)) + 1;
     TextOut out = WritePair(c.Decoder, OneByteMap[opcode].Text, false);
     return Done(out, last);
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::RmRegV(DecodeContext& c, std::uint8_t opcode,
-                                           std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::RmRegV(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     const std::uint32_t last = BuildWordPair(c, index, AddressIs16<Code16>(c)) + 1;
     TextOut out = WritePair(c.Decoder, OneByteMap[opcode].Text, false);
     return Done(out, last);
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::RegRm8(DecodeContext& c, std::uint8_t opcode,
-                                           std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::RegRm8(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     const std::uint32_t last = BuildBytePair(c, index, AddressIs16<Code16>(c)) + 1;
     TextOut out = WritePair(c.Decoder, OneByteMap[opcode].Text, true);
     return Done(out, last);
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::RegRmV(DecodeContext& c, std::uint8_t opcode,
-                                           std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::RegRmV(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     const std::uint32_t last = BuildWordPair(c, index, AddressIs16<Code16>(c)) + 1;
     TextOut out = WritePair(c.Decoder, OneByteMap[opcode].Text, true);
     return Done(out, last);
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::RmSegment(DecodeContext& c, std::uint8_t opcode,
-                                              std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::RmSegment(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     const std::uint32_t last = BuildSegmentPair(c, index, AddressIs16<Code16>(c)) + 1;
     TextOut out = WritePair(c.Decoder, OneByteMap[opcode].Text, false);
     return Done(out, last);
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::SegmentRm(DecodeContext& c, std::uint8_t opcode,
-                                              std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::SegmentRm(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     const std::uint32_t last = BuildSegmentPair(c, index, AddressIs16<Code16>(c)) + 1;
     TextOut out = WritePair(c.Decoder, OneByteMap[opcode].Text, true);
     return Done(out, last);
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::AlImm8(DecodeContext& c, std::uint8_t opcode,
-                                           std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::AlImm8(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     TextOut out(c.Decoder);
     out.Put(OneByteMap[opcode].Text);
     out.Put("al, ");
@@ -112,8 +105,7 @@ std::uint32_t OneByteForms<Code16>::AlImm8(DecodeContext& c, std::uint8_t opcode
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::AccImm(DecodeContext& c, std::uint8_t opcode,
-                                           std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::AccImm(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     TextOut out(c.Decoder);
     out.Put(OneByteMap[opcode].Text);
     out.Put(OperandIs16<Code16>(c) ? "ax, " : "eax, ");
@@ -122,8 +114,7 @@ std::uint32_t OneByteForms<Code16>::AccImm(DecodeContext& c, std::uint8_t opcode
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::Register(DecodeContext& c, std::uint8_t opcode,
-                                             std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::Register(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     TextOut out(c.Decoder);
     out.Put(OneByteMap[opcode].Text);
     out.Put(RegisterName(OperandWidth<Code16>(c), opcode));
@@ -131,8 +122,7 @@ std::uint32_t OneByteForms<Code16>::Register(DecodeContext& c, std::uint8_t opco
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::XchgAcc(DecodeContext& c, std::uint8_t opcode,
-                                            std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::XchgAcc(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     TextOut out(c.Decoder);
     out.Put(OperandIs16<Code16>(c) ? "xchg ax," : "xchg eax,");
     out.Put(RegisterName(OperandWidth<Code16>(c), opcode));
@@ -140,8 +130,7 @@ std::uint32_t OneByteForms<Code16>::XchgAcc(DecodeContext& c, std::uint8_t opcod
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::MovReg8Imm8(DecodeContext& c, std::uint8_t opcode,
-                                                std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::MovReg8Imm8(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     TextOut out(c.Decoder);
     out.Put("mov ");
     out.Put(ByteRegisterNames[opcode & 7]);
@@ -151,8 +140,7 @@ std::uint32_t OneByteForms<Code16>::MovReg8Imm8(DecodeContext& c, std::uint8_t o
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::MovRegImm(DecodeContext& c, std::uint8_t opcode,
-                                              std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::MovRegImm(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     TextOut out(c.Decoder);
     out.Put("mov ");
     out.Put(RegisterName(OperandWidth<Code16>(c), opcode));
@@ -162,8 +150,7 @@ std::uint32_t OneByteForms<Code16>::MovRegImm(DecodeContext& c, std::uint8_t opc
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::PushImm(DecodeContext& c, std::uint8_t opcode,
-                                            std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::PushImm(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     TextOut out(c.Decoder);
     out.Put("push ");
     RaiseImmediateFlags<Code16>(c, OneByteMap[opcode]);
@@ -171,8 +158,7 @@ std::uint32_t OneByteForms<Code16>::PushImm(DecodeContext& c, std::uint8_t opcod
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::PushImm8(DecodeContext& c, std::uint8_t,
-                                             std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::PushImm8(DecodeContext& c, std::uint8_t, std::uint32_t index) {
     TextOut out(c.Decoder);
     out.Put("push ");
     PutExtendedImm8<Code16>(c, out, CodeByte(c, index + 1));
@@ -180,8 +166,7 @@ std::uint32_t OneByteForms<Code16>::PushImm8(DecodeContext& c, std::uint8_t,
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::ImulImm(DecodeContext& c, std::uint8_t,
-                                            std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::ImulImm(DecodeContext& c, std::uint8_t, std::uint32_t index) {
     const std::uint32_t last = BuildWordPair(c, index, AddressIs16<Code16>(c)) + 1;
     TextOut out = WritePair(c.Decoder, "imul ", true);
     out.Put(", ");
@@ -189,8 +174,7 @@ std::uint32_t OneByteForms<Code16>::ImulImm(DecodeContext& c, std::uint8_t,
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::ImulImm8(DecodeContext& c, std::uint8_t,
-                                             std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::ImulImm8(DecodeContext& c, std::uint8_t, std::uint32_t index) {
     const std::uint32_t last = BuildWordPair(c, index, AddressIs16<Code16>(c)) + 2;
     TextOut out = WritePair(c.Decoder, "imul ", true);
     out.Put(", ");
@@ -200,8 +184,7 @@ std::uint32_t OneByteForms<Code16>::ImulImm8(DecodeContext& c, std::uint8_t,
 
 // The offset is stored first, the selector after it; the text shows the selector first.
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::FarPointer(DecodeContext& c, std::uint8_t opcode,
-                                               std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::FarPointer(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     TextOut out(c.Decoder);
     out.Put(OneByteMap[opcode].Text);
     RaiseImmediateFlags<Code16>(c, OneByteMap[opcode]);
@@ -239,8 +222,7 @@ std::uint32_t PutAbsoluteOffset(DecodeContext& c, TextOut& out, std::uint32_t in
 } // namespace
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::MoffsLoad(DecodeContext& c, std::uint8_t opcode,
-                                              std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::MoffsLoad(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     const OneByteRow& row = OneByteMap[opcode];
     TextOut out(c.Decoder);
     out.Put("mov ");
@@ -254,8 +236,7 @@ std::uint32_t OneByteForms<Code16>::MoffsLoad(DecodeContext& c, std::uint8_t opc
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::MoffsStore(DecodeContext& c, std::uint8_t opcode,
-                                               std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::MoffsStore(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     TextOut out(c.Decoder);
     out.Put("mov ");
     const std::uint32_t last = PutAbsoluteOffset<Code16>(c, out, index);
@@ -265,8 +246,7 @@ std::uint32_t OneByteForms<Code16>::MoffsStore(DecodeContext& c, std::uint8_t op
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::Imm8(DecodeContext& c, std::uint8_t opcode,
-                                         std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::Imm8(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     TextOut out(c.Decoder);
     out.Put(OneByteMap[opcode].Text);
     out.Hex2(CodeByte(c, index + 1));
@@ -274,8 +254,7 @@ std::uint32_t OneByteForms<Code16>::Imm8(DecodeContext& c, std::uint8_t opcode,
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::Imm16(DecodeContext& c, std::uint8_t opcode,
-                                          std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::Imm16(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     TextOut out(c.Decoder);
     out.Put(OneByteMap[opcode].Text);
     out.Hex4(CodeWord(c, index + 1));
@@ -293,8 +272,7 @@ std::uint32_t OneByteForms<Code16>::Enter(DecodeContext& c, std::uint8_t, std::u
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::InImm8(DecodeContext& c, std::uint8_t opcode,
-                                           std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::InImm8(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     TextOut out(c.Decoder);
     out.Put("in ");
     out.Put(RowText<Code16>(c, OneByteMap[opcode]));
@@ -304,8 +282,7 @@ std::uint32_t OneByteForms<Code16>::InImm8(DecodeContext& c, std::uint8_t opcode
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::OutImm8(DecodeContext& c, std::uint8_t opcode,
-                                            std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::OutImm8(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     TextOut out(c.Decoder);
     out.Put("out ");
     out.Hex2(CodeByte(c, index + 1));
@@ -316,8 +293,7 @@ std::uint32_t OneByteForms<Code16>::OutImm8(DecodeContext& c, std::uint8_t opcod
 
 // aam and aad are known only with their usual base 0A.
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::AsciiAdjust(DecodeContext& c, std::uint8_t opcode,
-                                                std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::AsciiAdjust(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     if (CodeByte(c, index + 1) != 0x0A) return UndefinedOpcode(c, opcode, index);
     TextOut out(c.Decoder);
     out.Put(OneByteMap[opcode].Text);
@@ -325,8 +301,7 @@ std::uint32_t OneByteForms<Code16>::AsciiAdjust(DecodeContext& c, std::uint8_t o
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::Rel8(DecodeContext& c, std::uint8_t opcode,
-                                         std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::Rel8(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     const auto rel = static_cast<std::uint32_t>(static_cast<std::int8_t>(CodeByte(c, index + 1)));
     std::uint32_t target = c.Decoder.CurrentAddress + 2 + rel;
     int digits = 8;
@@ -342,15 +317,13 @@ std::uint32_t OneByteForms<Code16>::Rel8(DecodeContext& c, std::uint8_t opcode,
 }
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::RelNear(DecodeContext& c, std::uint8_t opcode,
-                                            std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::RelNear(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     DecoderState& d = c.Decoder;
     TextOut out(d);
     out.Put(OneByteMap[opcode].Text);
     RaiseImmediateFlags<Code16>(c, OneByteMap[opcode]);
     if (OperandIs16<Code16>(c)) {
-        d.BranchTarget16 =
-            static_cast<std::uint16_t>(d.CurrentAddress + CodeWord(c, index + 1) + 3);
+        d.BranchTarget16 = static_cast<std::uint16_t>(d.CurrentAddress + CodeWord(c, index + 1) + 3);
         out.Hex4(d.BranchTarget16);
         return Done(out, index + 2);
     }

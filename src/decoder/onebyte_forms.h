@@ -10,7 +10,8 @@
 
 namespace zorbix {
 
-template <bool Code16> struct OneByteForms {
+template <bool Code16>
+struct OneByteForms {
     static std::uint32_t Fixed(DecodeContext& c, std::uint8_t opcode, std::uint32_t index);
     static std::uint32_t RmReg8(DecodeContext& c, std::uint8_t opcode, std::uint32_t index);
     static std::uint32_t RmRegV(DecodeContext& c, std::uint8_t opcode, std::uint32_t index);
@@ -56,7 +57,8 @@ template <bool Code16> struct OneByteForms {
 // The flags a row raises for the walk, only in the set's default operand size: in 32-bit code
 // a possible address of string data; in 16-bit code an instruction to look up in the
 // relocation records and a possible offset of string data.
-template <bool Code16> void RaiseImmediateFlags(DecodeContext& c, const OneByteRow& row) {
+template <bool Code16>
+void RaiseImmediateFlags(DecodeContext& c, const OneByteRow& row) {
     if (OperandIs16<Code16>(c) != Code16) return;
     DecoderState& d = c.Decoder;
     if constexpr (Code16) {

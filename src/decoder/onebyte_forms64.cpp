@@ -32,8 +32,7 @@ void PutTarget(const DecodeContext& c, TextOut& out, std::uint32_t length, std::
 
 } // namespace
 
-std::uint32_t PutImmediate64(const DecodeContext& c, TextOut& out, Width64 width,
-                             std::uint32_t at) {
+std::uint32_t PutImmediate64(const DecodeContext& c, TextOut& out, Width64 width, std::uint32_t at) {
     switch (width) {
     case Width64::Byte:
         out.Hex2(CodeByte(c, at));
@@ -51,19 +50,18 @@ std::uint32_t PutImmediate64(const DecodeContext& c, TextOut& out, Width64 width
     return at + 3;
 }
 
-std::uint32_t Extend64(DecodeContext& c, std::uint32_t opcode, std::uint32_t second,
-                       std::string_view mnemonic, Width64 source) {
+std::uint32_t Extend64(DecodeContext& c, std::uint32_t opcode, std::uint32_t second, std::string_view mnemonic,
+                       Width64 source) {
     TextOut out(c.Decoder);
-    return Done(out, PutPair64(c, out, opcode, second, mnemonic, true, source,
-                               OperandWidth64(c.Decoder), SizeKeyword64(source)));
+    return Done(out, PutPair64(c, out, opcode, second, mnemonic, true, source, OperandWidth64(c.Decoder),
+                               SizeKeyword64(source)));
 }
 
 template <bool Byte, bool RegFirst>
 std::uint32_t Forms64::Pair(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     const Width64 width = Byte ? Width64::Byte : OperandWidth64(c.Decoder);
     TextOut out(c.Decoder);
-    return Done(out,
-                PutPair64(c, out, index, index, OneByteMap[opcode].Text, RegFirst, width, width));
+    return Done(out, PutPair64(c, out, index, index, OneByteMap[opcode].Text, RegFirst, width, width));
 }
 template std::uint32_t Forms64::Pair<true, false>(DecodeContext&, std::uint8_t, std::uint32_t);
 template std::uint32_t Forms64::Pair<false, false>(DecodeContext&, std::uint8_t, std::uint32_t);
@@ -198,8 +196,7 @@ std::uint32_t Forms64::ImulImm(DecodeContext& c, std::uint8_t, std::uint32_t ind
 std::uint32_t Forms64::ImulImm8(DecodeContext& c, std::uint8_t, std::uint32_t index) {
     const Width64 width = OperandWidth64(c.Decoder);
     TextOut out(c.Decoder);
-    const std::uint32_t last =
-        PutPair64(c, out, index, index, "imul ", true, width, width, {}, 1) + 1;
+    const std::uint32_t last = PutPair64(c, out, index, index, "imul ", true, width, width, {}, 1) + 1;
     out.Put(", ");
     PutValue64(out, width, SignExtended8(CodeByte(c, last)));
     return Done(out, last);
@@ -272,8 +269,7 @@ std::uint32_t Forms64::Movsxd(DecodeContext& c, std::uint8_t, std::uint32_t inde
 }
 
 std::uint32_t Forms64::Vex(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
-    if (const std::optional<std::uint32_t> last = ModernRow(c, index, CodeKind::Code64, false))
-        return *last;
+    if (const std::optional<std::uint32_t> last = ModernRow(c, index, CodeKind::Code64, false)) return *last;
     return UndefinedOpcode(c, opcode, index);
 }
 
@@ -289,12 +285,10 @@ std::uint32_t Forms64::RepeatPrefix(DecodeContext& c, std::uint8_t opcode, std::
     // decides.
     if (next == 0x0F && at == index + 1) {
         const std::uint32_t zeroF = at + (rex ? 1 : 0);
-        if (!c.Decoder.OperandSizeToggle && OwnModernRow64(c, index, zeroF, opcode, rex, last))
-            return last;
+        if (!c.Decoder.OperandSizeToggle && OwnModernRow64(c, index, zeroF, opcode, rex, last)) return last;
         if (ModernRow64(c, index, true, last)) return last;
     } else if (next == 0x0F || (opcode == 0xF3 && next == 0x90 && at == index + 1)) {
-        if (const std::optional<std::uint32_t> modern = ModernRow(c, index, CodeKind::Code64, true))
-            return *modern;
+        if (const std::optional<std::uint32_t> modern = ModernRow(c, index, CodeKind::Code64, true)) return *modern;
     }
     TextOut out(c.Decoder);
     out.Put(OneByteMap[opcode].Text);

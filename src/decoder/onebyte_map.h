@@ -26,43 +26,43 @@ struct GroupRow {
 };
 
 enum class OneByteForm : std::uint8_t {
-    Prefix,      // taken by DecodePrefixes
-    Undefined,   // "db xx"
-    Fixed,       // Text
-    RmReg8,      // Text r/m, reg: byte pair
-    RmRegV,      // Text r/m, reg: word pair
-    RegRm8,      // Text reg, r/m: byte pair
-    RegRmV,      // Text reg, r/m: word pair
-    RmSegment,   // Text r/m, sreg
-    SegmentRm,   // Text sreg, r/m
-    AlImm8,      // Text "al, %02X"
-    AccImm,      // Text "eax, %08X"
-    Register,    // Text and the register of the opcode's low three bits
-    XchgAcc,     // "xchg eax,reg"
-    MovReg8Imm8, // "mov reg8, %02X"
-    MovRegImm,   // "mov reg, %08X"
-    PushImm,     // "push %08X"
-    PushImm8,    // "push %08X", imm8 sign-extended
-    ImulImm,     // "imul reg, r/m, %08X"
-    ImulImm8,    // "imul reg, r/m, %08X", imm8 sign-extended
-    Rel8,        // Text and the rel8 target
-    RelNear,     // Text and the target of a displacement of the operand width
-    FarPointer,  // Text "%04X:%08X"
-    MoffsLoad,   // "mov Text, [%08X]"
-    MoffsStore,  // "mov [%08X], Text"
-    Imm8,        // Text "%02X"
-    Imm16,       // Text "%04X"
-    Enter,       // "enter %04X, %02X"
-    InImm8,      // "in Text, %02X"
-    OutImm8,     // "out %02X, Text"
-    AsciiAdjust, // Text when the next byte is 0A, else "db xx"
-    Group,       // the group row decides
-    Escape,      // FPU escape
-    TwoByte,     // the 0F map of the handler set
-    Fixed16Only, // Text in 16-bit code; "db xx" in 32-bit code
+    Prefix,       // taken by DecodePrefixes
+    Undefined,    // "db xx"
+    Fixed,        // Text
+    RmReg8,       // Text r/m, reg: byte pair
+    RmRegV,       // Text r/m, reg: word pair
+    RegRm8,       // Text reg, r/m: byte pair
+    RegRmV,       // Text reg, r/m: word pair
+    RmSegment,    // Text r/m, sreg
+    SegmentRm,    // Text sreg, r/m
+    AlImm8,       // Text "al, %02X"
+    AccImm,       // Text "eax, %08X"
+    Register,     // Text and the register of the opcode's low three bits
+    XchgAcc,      // "xchg eax,reg"
+    MovReg8Imm8,  // "mov reg8, %02X"
+    MovRegImm,    // "mov reg, %08X"
+    PushImm,      // "push %08X"
+    PushImm8,     // "push %08X", imm8 sign-extended
+    ImulImm,      // "imul reg, r/m, %08X"
+    ImulImm8,     // "imul reg, r/m, %08X", imm8 sign-extended
+    Rel8,         // Text and the rel8 target
+    RelNear,      // Text and the target of a displacement of the operand width
+    FarPointer,   // Text "%04X:%08X"
+    MoffsLoad,    // "mov Text, [%08X]"
+    MoffsStore,   // "mov [%08X], Text"
+    Imm8,         // Text "%02X"
+    Imm16,        // Text "%04X"
+    Enter,        // "enter %04X, %02X"
+    InImm8,       // "in Text, %02X"
+    OutImm8,      // "out %02X, Text"
+    AsciiAdjust,  // Text when the next byte is 0A, else "db xx"
+    Group,        // the group row decides
+    Escape,       // FPU escape
+    TwoByte,      // the 0F map of the handler set
+    Fixed16Only,  // Text in 16-bit code; "db xx" in 32-bit code
     RepeatPrefix, // Text, or the mandatory prefix of the 0F instruction that follows
-    VexEscape,   // in 32-bit code VEX or EVEX when a register form follows; else Text with
-                 // reg, r/m (C4, C5) or r/m, reg (62): word pair
+    VexEscape,    // in 32-bit code VEX or EVEX when a register form follows; else Text with
+                  // reg, r/m (C4, C5) or r/m, reg (62): word pair
 };
 
 struct OneByteRow {

@@ -17,12 +17,11 @@ inline constexpr std::array<std::string_view, 8> ArithMnemonics = {"add ", "or "
                                                                    "and ", "sub ", "xor ", "cmp "};
 inline constexpr std::array<std::string_view, 8> ShiftMnemonics = {"rol ", "ror ", "rcl ", "rcr ",
                                                                    "shl ", "shr ", "",     "sar "};
-inline constexpr std::array<std::string_view, 8> UnaryMnemonics = {
-    "test ", "", "not ", "neg ", "mul ", "imul ", "div ", "idiv "};
-inline constexpr std::array<std::string_view, 8> IncDec8Mnemonics = {"inc ", "dec ", "",      "",
-                                                                     "",     "",     "push ", ""};
-inline constexpr std::array<std::string_view, 8> IncDecMnemonics = {
-    "inc ", "dec ", "call ", "call far ", "jmp ", "jmp far ", "push ", ""};
+inline constexpr std::array<std::string_view, 8> UnaryMnemonics = {"test ", "",      "not ", "neg ",
+                                                                   "mul ",  "imul ", "div ", "idiv "};
+inline constexpr std::array<std::string_view, 8> IncDec8Mnemonics = {"inc ", "dec ", "", "", "", "", "push ", ""};
+inline constexpr std::array<std::string_view, 8> IncDecMnemonics = {"inc ", "dec ",     "call ", "call far ",
+                                                                    "jmp ", "jmp far ", "push ", ""};
 inline constexpr std::array<std::string_view, 8> PopMnemonics = {"pop ", "pop ", "pop ", "pop ",
                                                                  "pop ", "pop ", "pop ", "pop "};
 inline constexpr std::array<std::string_view, 8> MovMnemonics = {"mov ", "mov ", "mov ", "mov ",
@@ -58,9 +57,7 @@ inline constexpr OneByteRow StringRef(OneByteRow row) {
     row.StringRef = true;
     return row;
 }
-inline constexpr OneByteRow Group(const GroupRow& group) {
-    return {F::Group, {}, {}, false, &group};
-}
+inline constexpr OneByteRow Group(const GroupRow& group) { return {F::Group, {}, {}, false, &group}; }
 inline constexpr OneByteRow Fixup16(OneByteRow row) {
     row.Fixup16 = true;
     return row;
@@ -182,8 +179,7 @@ static_assert(OneByteMap[0x6F].Text16 == "outsw" && OneByteMap[0x7F].Text == "jg
 static_assert(OneByteMap[0x8F].Group == &onebyte_rows::Pop && OneByteMap[0x9F].Text == "lahf");
 static_assert(OneByteMap[0xAF].Text == "scasd" && OneByteMap[0xBF].StringRef);
 static_assert(OneByteMap[0xCF].Text == "iret" && OneByteMap[0xDF].Form == OneByteForm::Escape);
-static_assert(OneByteMap[0xEF].Text16 == "out dx, ax" &&
-              OneByteMap[0xFF].Group == &onebyte_rows::IncDec);
+static_assert(OneByteMap[0xEF].Text16 == "out dx, ax" && OneByteMap[0xFF].Group == &onebyte_rows::IncDec);
 static_assert(OneByteMap[0x6B].Form == OneByteForm::ImulImm8 && OneByteMap[0xB8].StringRef16);
 static_assert(OneByteMap[0xBB].StringRef && OneByteMap[0xC7].Fixup16);
 static_assert(OneByteMap[0xD6].Text == "setalc" && OneByteMap[0xEB].Fixup16);

@@ -28,7 +28,8 @@ inline constexpr HexPairTable HexPairs;
 
 // Moves the first and the last N bytes of count (N <= count <= 2N) bytes: two moves of a known
 // size cover every length in between and touch only the bytes of the text.
-template <std::size_t N> void CopyEnds(char* to, const char* from, std::size_t count) {
+template <std::size_t N>
+void CopyEnds(char* to, const char* from, std::size_t count) {
     char head[N], tail[N];
     std::memcpy(head, from, N);
     std::memcpy(tail, from + count - N, N);
@@ -101,9 +102,7 @@ struct TextOut {
     template <std::size_t N>
     explicit TextOut(char (&buffer)[N]) : Start(buffer), At(buffer), Last(buffer + N - 1) {}
     // The instruction text: Finish also records its length, so the walk need not measure it.
-    explicit TextOut(DecoderState& d) : TextOut(d.InstructionText) {
-        LengthSlot = &d.InstructionTextLength;
-    }
+    explicit TextOut(DecoderState& d) : TextOut(d.InstructionText) { LengthSlot = &d.InstructionTextLength; }
 
     // The whole text when it fits, so a literal's length stays a constant of the copy; else
     // what fits.

@@ -58,8 +58,7 @@ std::uint32_t SpecialRegisterMove(DecodeContext& c, const TwoByteRow& row, std::
 } // namespace
 
 template <bool Code16>
-std::uint32_t OneByteForms<Code16>::TwoByte(DecodeContext& c, std::uint8_t opcode,
-                                            std::uint32_t index) {
+std::uint32_t OneByteForms<Code16>::TwoByte(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     DecoderState& d = c.Decoder;
     const std::uint32_t second = index + 1; // the builders' "byte before the ModR/M byte"
     const std::uint8_t secondByte = CodeByte(c, second);
@@ -70,8 +69,7 @@ std::uint32_t OneByteForms<Code16>::TwoByte(DecodeContext& c, std::uint8_t opcod
     TextOut out(d);
     switch (row.Form) {
     case T::Undefined:
-        if (const std::optional<std::uint32_t> modern = ModernRow(c, index, kind, false))
-            return *modern;
+        if (const std::optional<std::uint32_t> modern = ModernRow(c, index, kind, false)) return *modern;
         return UndefinedOpcode(c, opcode, index);
     case T::Fixed:
         out.Put(row.Text);
@@ -93,15 +91,12 @@ std::uint32_t OneByteForms<Code16>::TwoByte(DecodeContext& c, std::uint8_t opcod
         const unsigned reg = (modrm >> 3) & 7;
         const std::string_view mnemonic = row.Group->Mnemonics[reg];
         if (mnemonic.empty() || ((modrm >> 6) == 3 && ((row.Group->MemoryOnlyRegs >> reg) & 1))) {
-            if (const std::optional<std::uint32_t> modern = ModernRow(c, index, kind, false))
-                return *modern;
+            if (const std::optional<std::uint32_t> modern = ModernRow(c, index, kind, false)) return *modern;
         }
         if (mnemonic.empty()) return UndefinedOpcode(c, opcode, index);
         // Both builders give the operand without a keyword; they differ in the register width.
         const bool operandWidth = (row.Group->OperandWidthRegs >> reg) & 1;
-        last = (operandWidth ? BuildWordPair(c, second, address16)
-                             : BuildSegmentPair(c, second, address16)) +
-               1;
+        last = (operandWidth ? BuildWordPair(c, second, address16) : BuildSegmentPair(c, second, address16)) + 1;
         out.Put(mnemonic);
         out.Put(RmText(d));
         break;

@@ -121,12 +121,10 @@ std::uint32_t Forms64::TwoByte(DecodeContext& c, std::uint8_t opcode, std::uint3
     }
     case T::Bswap:
         out.Put("bswap ");
-        out.Put(Register64((d.Rex & RexW) ? Width64::Qword : Width64::Dword,
-                           Extended(d.Rex, RexB, secondByte), d.Rex));
+        out.Put(Register64((d.Rex & RexW) ? Width64::Qword : Width64::Dword, Extended(d.Rex, RexB, secondByte), d.Rex));
         break;
     case T::Movzx:
-        return Extend64(c, index, second, row.Text,
-                        (secondByte & 1) ? Width64::Word : Width64::Byte);
+        return Extend64(c, index, second, row.Text, (secondByte & 1) ? Width64::Word : Width64::Byte);
     }
     out.Finish();
     return last;

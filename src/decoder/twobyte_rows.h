@@ -39,16 +39,16 @@ struct TwoByteRow {
     const SystemGroupRow* Group = nullptr;
 };
 
-inline constexpr SystemGroupRow System00 = {
-    {"sldt ", "str ", "lldt ", "ltr ", "verr ", "verw ", "", ""}, (1 << 0) | (1 << 1)};
+inline constexpr SystemGroupRow System00 = {{"sldt ", "str ", "lldt ", "ltr ", "verr ", "verw ", "", ""},
+                                            (1 << 0) | (1 << 1)};
 inline constexpr SystemGroupRow System01 = {
     {"sgdt ", "sidt ", "lgdt ", "lidt ", "smsw ", "invlpg ", "lmsw ", "invlpg "},
     1 << 4,
     0xFF & ~((1 << 4) | (1 << 6))};
 
-inline constexpr std::array<std::string_view, 16> JccMnemonics = {
-    "jo ", "jno ", "jb ", "jnb ", "je ", "jne ", "jbe ", "ja ",
-    "js ", "jns ", "jp ", "jnp ", "jl ", "jnl ", "jle ", "jg "};
+inline constexpr std::array<std::string_view, 16> JccMnemonics = {"jo ",  "jno ", "jb ",  "jnb ", "je ", "jne ",
+                                                                  "jbe ", "ja ",  "js ",  "jns ", "jp ", "jnp ",
+                                                                  "jl ",  "jnl ", "jle ", "jg "};
 inline constexpr std::array<std::string_view, 16> SetccMnemonics = {
     "seto ", "setno ", "setb ", "setnb ", "sete ", "setne ", "setbe ", "seta ",
     "sets ", "setns ", "setp ", "setnp ", "setl ", "setnl ", "setle ", "setg "};

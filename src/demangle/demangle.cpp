@@ -18,13 +18,9 @@ void Append(std::string& text, std::string_view more) {
     if (text.size() < kWorkRoom) text.append(more.substr(0, kWorkRoom - text.size()));
 }
 
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string Lowered(std::string_view text) {
     std::string out(text.substr(0, kWorkRoom));
@@ -71,8 +67,7 @@ struct Parameter {
 // Decodes the parameter codes from a position of the name to its end, appending to the result.
 class ParameterList {
   public:
-    ParameterList(const Name& name, std::size_t pos, std::string& result)
-        : name_(name), pos_(pos), result_(result) {}
+    ParameterList(const Name& name, std::size_t pos, std::string& result) : name_(name), pos_(pos), result_(result) {}
 
     // False when the name has to be given up: a class name runs past its end.
     bool Decode() {
@@ -118,8 +113,7 @@ class ParameterList {
         }
         if (written) {
             last_.clear();
-            for (const std::string* part :
-                 {&param.sep, &param.cv, &param.base, &param.ptr, &param.tail})
+            for (const std::string* part : {&param.sep, &param.cv, &param.base, &param.ptr, &param.tail})
                 Append(last_, *part);
             Append(result_, last_);
         }
@@ -131,8 +125,7 @@ class ParameterList {
     // A class name after its length of one or two digits, each "@" in it written "::".
     bool ReadClassName(std::string& base) {
         std::size_t length = static_cast<std::size_t>(name_.At(pos_++) - '0');
-        if (IsDigit(name_.At(pos_)))
-            length = length * 10 + static_cast<std::size_t>(name_.At(pos_++) - '0');
+        if (IsDigit(name_.At(pos_))) length = length * 10 + static_cast<std::size_t>(name_.At(pos_++) - '0');
         if (name_.text.size() - pos_ < length) return false;
         base.clear();
         for (const char c : name_.text.substr(pos_, length))
@@ -172,8 +165,7 @@ class ParameterList {
 };
 
 // "(parameters)" and the qualifier, or "()" when the whole would make the result too long.
-bool AppendParameterList(const Name& name, std::size_t pos, std::string_view qualifier,
-                         std::string& result) {
+bool AppendParameterList(const Name& name, std::size_t pos, std::string_view qualifier, std::string& result) {
     const std::string saved = result;
     Append(result, "(");
     if (!ParameterList(name, pos, result).Decode()) return false;
@@ -188,8 +180,7 @@ bool AppendParameterList(const Name& name, std::size_t pos, std::string_view qua
 
 // Applies the "$" token that starts at pos; pos moves past it, or to the end of the name after
 // a parameter list. False when the name has to be given up.
-bool ApplyToken(const Name& name, std::size_t& pos, std::string_view lastPart,
-                std::string& result) {
+bool ApplyToken(const Name& name, std::size_t& pos, std::string_view lastPart, std::string& result) {
     const std::size_t start = pos;
     const std::string token = Lowered(name.ReadPart(pos));
     if (token == "bctr") {
@@ -202,8 +193,7 @@ bool ApplyToken(const Name& name, std::size_t& pos, std::string_view lastPart,
     } else if (token.starts_with('q') || token.starts_with("xq")) {
         const bool isConst = token[0] == 'x';
         // The list runs to the end of the name, past any later "@" or "$".
-        if (!AppendParameterList(name, start + (isConst ? 2 : 1), isConst ? " const" : "", result))
-            return false;
+        if (!AppendParameterList(name, start + (isConst ? 2 : 1), isConst ? " const" : "", result)) return false;
         pos = name.text.size();
     }
     return true; // any other token adds nothing
@@ -216,8 +206,8 @@ std::string DemangleName(std::string_view mangled) {
     const auto giveUp = [&name] { return std::string(name.text.substr(0, kResultLimit)); };
 
     // A constructor or destructor without a parameter list stays as it is.
-    const bool ctorOrDtor = name.text.find("$bctr") != std::string_view::npos ||
-                            name.text.find("$bdtr") != std::string_view::npos;
+    const bool ctorOrDtor =
+        name.text.find("$bctr") != std::string_view::npos || name.text.find("$bdtr") != std::string_view::npos;
     if (ctorOrDtor && name.text.find('q') == std::string_view::npos) return giveUp();
 
     std::string result;   // the text being built
@@ -243,8 +233,7 @@ std::string DemangleName(std::string_view mangled) {
 }
 
 std::string StoredName(std::string_view name, bool demangle, std::size_t maxLength) {
-    std::string out =
-        (demangle && !name.empty() && name[0] == '@') ? DemangleName(name) : std::string(name);
+    std::string out = (demangle && !name.empty() && name[0] == '@') ? DemangleName(name) : std::string(name);
     if (out.size() > maxLength) out.resize(maxLength);
     return out;
 }

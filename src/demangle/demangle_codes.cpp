@@ -10,13 +10,11 @@ struct OperatorCode {
 };
 
 constexpr OperatorCode kOperatorCodes[] = {
-    {"badd", "operator +"},     {"bdiv", "operator /"},        {"blsh", "operator <<"},
-    {"brsh", "operator >>"},    {"bmul", "operator *"},        {"bnew", "operator new"},
-    {"bnwa", "operator new[]"}, {"bdla", "operator delete[]"}, {"bdele", "operator delete"},
-    {"brdiv", "operator /="},   {"basg", "operator ="},        {"beql", "operator =="},
-    {"bneq", "operator !="},    {"bcall", "operator ()"},      {"bror", "operator |="},
-    {"bcmp", "operator ~()"},   {"brand", "operator &="},      {"brxor", "operator ^="},
-    {"bsubs", "operator []"},
+    {"badd", "operator +"},       {"bdiv", "operator /"},   {"blsh", "operator <<"},    {"brsh", "operator >>"},
+    {"bmul", "operator *"},       {"bnew", "operator new"}, {"bnwa", "operator new[]"}, {"bdla", "operator delete[]"},
+    {"bdele", "operator delete"}, {"brdiv", "operator /="}, {"basg", "operator ="},     {"beql", "operator =="},
+    {"bneq", "operator !="},      {"bcall", "operator ()"}, {"bror", "operator |="},    {"bcmp", "operator ~()"},
+    {"brand", "operator &="},     {"brxor", "operator ^="}, {"bsubs", "operator []"},
 };
 
 // clang-format off

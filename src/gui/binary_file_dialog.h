@@ -10,7 +10,7 @@ class QLineEdit;
 namespace zorbix {
 
 class BinaryFileDialog : public QDialog {
-public:
+  public:
     // Shows data; OK writes the entries back into it, Cancel leaves it as it was.
     BinaryFileDialog(QWidget* parent, RawBinaryDialogData& data);
 
@@ -19,7 +19,7 @@ public:
 
     void accept() override;
 
-private:
+  private:
     RawBinaryDialogData& Data_;
     QLineEdit* Offset_;
     QCheckBox* SixteenBit_;

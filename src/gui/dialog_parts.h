@@ -17,16 +17,16 @@ QDialogButtonBox* OkCancelButtons(QDialog* dialog);
 // A modeless dialog that reports its closing once, however it closes: its button, Escape or the
 // close box. Deleting it reports nothing.
 class ModelessDialog : public QDialog {
-public:
+  public:
     explicit ModelessDialog(QWidget* parent);
 
     std::function<void()> OnClosing;
 
-protected:
+  protected:
     void done(int result) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void Closing();
     bool ClosingSent_ = false;
 };

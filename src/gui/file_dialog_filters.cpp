@@ -7,7 +7,8 @@ QStringList DialogNameFilters(const std::vector<FileFilter>& filters) {
     for (const FileFilter& f : filters) {
         QStringList patterns;
         // Qt's "*.*" needs a dot in the name; the filter means every file.
-        for (const std::string& p : f.Patterns) patterns << (p == "*.*" ? QStringLiteral("*") : QString::fromStdString(p));
+        for (const std::string& p : f.Patterns)
+            patterns << (p == "*.*" ? QStringLiteral("*") : QString::fromStdString(p));
         // The details in the last parentheses are hidden; the text keeps its own.
         out << QString::fromStdString(f.Text) + " (" + patterns.join(' ') + ")";
     }

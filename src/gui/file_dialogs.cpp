@@ -24,8 +24,7 @@ std::string ChosenFile(const QFileDialog& dialog) {
 } // namespace
 
 FileOpenDialog::FileOpenDialog(QWidget* parent, OpenFileDialogData& data)
-    : QFileDialog(parent, QString::fromStdString(data.Title)), Data_(data),
-      Filters_(DialogNameFilters(data.Filters)) {
+    : QFileDialog(parent, QString::fromStdString(data.Title)), Data_(data), Filters_(DialogNameFilters(data.Filters)) {
     SetUp(*this, data.Filters, data.InitialDir);
     setFileMode(QFileDialog::ExistingFile);
     setAcceptMode(QFileDialog::AcceptOpen);
@@ -37,16 +36,15 @@ void FileOpenDialog::done(int result) {
     const std::string chosen = ChosenFile(*this);
     if (result == QDialog::Accepted && !chosen.empty()) {
         Data_.Path = chosen;
-        Data_.FilterIndex = static_cast<std::uint32_t>(
-            std::max<qsizetype>(Filters_.indexOf(selectedNameFilter()), 0) + 1);
+        Data_.FilterIndex =
+            static_cast<std::uint32_t>(std::max<qsizetype>(Filters_.indexOf(selectedNameFilter()), 0) + 1);
     } else {
         result = QDialog::Rejected;
     }
     QFileDialog::done(result);
 }
 
-FileSaveDialog::FileSaveDialog(QWidget* parent, SaveFileDialogData& data)
-    : QFileDialog(parent), Data_(data) {
+FileSaveDialog::FileSaveDialog(QWidget* parent, SaveFileDialogData& data) : QFileDialog(parent), Data_(data) {
     SetUp(*this, data.Filters, data.InitialDir);
     setFileMode(QFileDialog::AnyFile);
     setAcceptMode(QFileDialog::AcceptSave);

@@ -14,8 +14,8 @@
 namespace zorbix {
 
 FindDialog::FindDialog(QWidget* parent, const FindDialogData& data)
-    : ModelessDialog(parent), Text_(new QLineEdit), MatchCase_(new QCheckBox("Match &case")), Up_(new QRadioButton("&Up")),
-      Down_(new QRadioButton("&Down")), FindNext_(new QPushButton("&Find Next")) {
+    : ModelessDialog(parent), Text_(new QLineEdit), MatchCase_(new QCheckBox("Match &case")),
+      Up_(new QRadioButton("&Up")), Down_(new QRadioButton("&Down")), FindNext_(new QPushButton("&Find Next")) {
     setWindowTitle("Find");
     Text_->setMaxLength(static_cast<int>(MaxFindTextLength));
     Text_->setText(QString::fromLatin1(data.Text.c_str()));

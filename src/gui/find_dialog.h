@@ -15,7 +15,7 @@ class QRadioButton;
 namespace zorbix {
 
 class FindDialog : public ModelessDialog {
-public:
+  public:
     FindDialog(QWidget* parent, const FindDialogData& data);
 
     QLineEdit* TextEdit() const { return Text_; }
@@ -27,7 +27,7 @@ public:
 
     std::function<void(const FindDialogData&)> OnFindNext;
 
-private:
+  private:
     QLineEdit* Text_;
     QCheckBox* MatchCase_;
     QRadioButton* Up_;

@@ -54,7 +54,8 @@ EntryDialog::EntryDialog(QWidget* parent, const char* caption, const char* expla
 }
 
 void EntryDialog::accept() {
-    for (std::size_t i = 0; i < Fields_.size(); ++i) *Fields_[i].Text = Edits_[i]->text().toLatin1().toStdString();
+    for (std::size_t i = 0; i < Fields_.size(); ++i)
+        *Fields_[i].Text = Edits_[i]->text().toLatin1().toStdString();
     QDialog::accept();
 }
 

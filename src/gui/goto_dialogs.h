@@ -13,11 +13,11 @@ namespace zorbix {
 
 // The dialogs' common shape: an explanation (if any), then a row per edit with its label.
 class EntryDialog : public QDialog {
-public:
+  public:
     QLineEdit* Edit(std::size_t i) const { return Edits_.at(i); }
     void accept() override;
 
-protected:
+  protected:
     struct Field {
         const char* Label;
         int MaxLength;
@@ -25,24 +25,24 @@ protected:
     };
     EntryDialog(QWidget* parent, const char* caption, const char* explanation, std::vector<Field> fields);
 
-private:
+  private:
     std::vector<Field> Fields_;
     std::vector<QLineEdit*> Edits_;
 };
 
 class GotoPageDialog : public EntryDialog {
-public:
+  public:
     GotoPageDialog(QWidget* parent, GotoPageData& data);
 };
 
 class GotoLineDialog : public EntryDialog {
-public:
+  public:
     GotoLineDialog(QWidget* parent, GotoLineData& data);
 };
 
 // The offset edit first, then the segment edit.
 class GotoNELineDialog : public EntryDialog {
-public:
+  public:
     GotoNELineDialog(QWidget* parent, GotoNELineData& data);
 };
 

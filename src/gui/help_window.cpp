@@ -22,7 +22,7 @@ QUrl TopicUrl(std::string_view key) {
 
 // The pages of "help:" addresses come from the core's help book.
 class HelpBrowser : public QTextBrowser {
-public:
+  public:
     explicit HelpBrowser(HelpState& help) : Help_(help) {}
 
     QVariant loadResource(int type, const QUrl& url) override {
@@ -31,7 +31,7 @@ public:
         return QString::fromStdString(HelpPageFor(Help_, url.path().toStdString()));
     }
 
-private:
+  private:
     HelpState& Help_;
 };
 
@@ -72,8 +72,10 @@ HelpWindow::HelpWindow(QWidget* parent, CommandContext& context)
 
 void HelpWindow::ShowTopic(std::string_view key) {
     const QUrl url = TopicUrl(key);
-    if (Browser_->source() == url) Browser_->reload();
-    else Browser_->setSource(url);
+    if (Browser_->source() == url)
+        Browser_->reload();
+    else
+        Browser_->setSource(url);
 }
 
 } // namespace zorbix

@@ -12,7 +12,7 @@ class QPushButton;
 namespace zorbix {
 
 class HelpWindow : public QWidget {
-public:
+  public:
     HelpWindow(QWidget* parent, CommandContext& context);
 
     // Shows the topic with this key (the core has made sure it exists).
@@ -24,7 +24,7 @@ public:
     QPushButton* ForwardButton() const { return Forward_; }
     QPushButton* HelpOnHelpButton() const { return HelpOnHelp_; }
 
-private:
+  private:
     CommandContext& Context_;
     QTextBrowser* Browser_;
     QPushButton* Contents_;

@@ -17,7 +17,7 @@ namespace zorbix {
 
 // What both windows share: the caption, the text at the top, the fixed-pitch list and "Close".
 class HexListDialog : public QDialog {
-public:
+  public:
     QListWidget* List() const { return List_; }
     QPushButton* CloseButton() const { return Close_; }
     // Replaces the rows (and what the window adds: its caption and buttons).
@@ -26,13 +26,13 @@ public:
     // Closed by "Close", Escape or the close box: the core marks the window closed, and it goes.
     void done(int result) override;
 
-protected:
+  protected:
     HexListDialog(QWidget* parent, CommandContext& context, HexWindow which, const char* heading);
 
     CommandContext& Context_;
     QVBoxLayout* Layout_;
 
-private:
+  private:
     // The list's width for rows of that many characters beside its scroll bar.
     int RowRoom(std::size_t characters) const;
 
@@ -42,19 +42,19 @@ private:
 };
 
 class HexDialog : public HexListDialog {
-public:
+  public:
     HexDialog(QWidget* parent, CommandContext& context);
 };
 
 class DatahDialog : public HexListDialog {
-public:
+  public:
     DatahDialog(QWidget* parent, CommandContext& context);
 
     // "< Page", "Page >", "< Segment", "Segment >".
     QPushButton* Button(HexButton which) const { return Buttons_[static_cast<int>(which)]; }
     void Show(const HexWindowContent& content) override;
 
-private:
+  private:
     QPushButton* Buttons_[4] = {};
 };
 

@@ -24,9 +24,10 @@ QPixmap Draw() {
     mono.setPixelSize(11);
     p.setFont(mono);
     p.setPen(QColor(120, 160, 220));
-    const char* rows[] = {"55 8B EC 83 EC 08", "E8 4C 02 00 00", "FF 15 A0 40 40 00", "85 C0 74 0E",
-                          "8B 45 08 50", "C9 C3"};
-    for (int i = 0; i < 6; ++i) p.drawText(18, 28 + 15 * i, rows[i]);
+    const char* rows[] = {"55 8B EC 83 EC 08", "E8 4C 02 00 00", "FF 15 A0 40 40 00",
+                          "85 C0 74 0E",       "8B 45 08 50",    "C9 C3"};
+    for (int i = 0; i < 6; ++i)
+        p.drawText(18, 28 + 15 * i, rows[i]);
 
     QFont title("Liberation Serif");
     title.setPixelSize(54);

@@ -22,16 +22,16 @@ const QColor Shadow(64, 64, 64);
 
 // The client of the frame: the page windows on the workspace.
 class PreviewArea : public QWidget {
-public:
+  public:
     explicit PreviewArea(PreviewWindow& window) : Window_(window) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         Window_.PaintPages(p, size());
     }
 
-private:
+  private:
     PreviewWindow& Window_;
 };
 

@@ -30,7 +30,7 @@ enum PreviewButton : int {
 };
 
 class PreviewWindow : public QDialog {
-public:
+  public:
     PreviewWindow(QtPrinter& printer, PreviewSource& source, QWidget* parent);
 
     const PreviewPages& Pages() const { return Pages_; }
@@ -42,7 +42,7 @@ public:
     // Paints the page windows: the workspace, each page white with its printed page.
     void PaintPages(QPainter& p, const QSize& area);
 
-private:
+  private:
     QAction* AddButton(PreviewButton id, const QString& tip);
     void AddGap(int width);
     void Move(void (*move)(PreviewPages&));

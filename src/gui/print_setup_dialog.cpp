@@ -30,13 +30,15 @@ PrintSetupDialog::PrintSetupDialog(QPrinter& printer, QWidget* parent)
     : QDialog(parent), Printer_(printer), Printers_(new QComboBox), Papers_(new QComboBox),
       Portrait_(new QRadioButton("&Portrait")), Landscape_(new QRadioButton("&Landscape")) {
     setWindowTitle("Print Setup");
-    for (const QString& name : QPrinterInfo::availablePrinterNames()) Printers_->addItem(name, name);
+    for (const QString& name : QPrinterInfo::availablePrinterNames())
+        Printers_->addItem(name, name);
     Printers_->addItem(PdfPrinterText, QString());
     const bool pdf = printer.outputFormat() == QPrinter::PdfFormat;
     const int current = pdf ? Printers_->count() - 1 : Printers_->findData(printer.printerName());
     Printers_->setCurrentIndex(std::max(0, current));
     FillPapers(printer.pageLayout().pageSize());
-    connect(Printers_, &QComboBox::currentIndexChanged, this, [this] { FillPapers(Sizes_.value(Papers_->currentIndex())); });
+    connect(Printers_, &QComboBox::currentIndexChanged, this,
+            [this] { FillPapers(Sizes_.value(Papers_->currentIndex())); });
     (printer.pageLayout().orientation() == QPageLayout::Landscape ? Landscape_ : Portrait_)->setChecked(true);
 
     auto* printerGroup = new QGroupBox("Printer");
@@ -63,7 +65,8 @@ void PrintSetupDialog::FillPapers(const QPageSize& keep) {
     Sizes_ = name.isEmpty() ? PdfPapers() : QPrinterInfo::printerInfo(name).supportedPageSizes();
     if (Sizes_.isEmpty()) Sizes_ = PdfPapers();
     // The paper in use stays chosen, offered even where the list lacks it.
-    const auto kept = std::find_if(Sizes_.begin(), Sizes_.end(), [&](const QPageSize& s) { return s.isEquivalentTo(keep); });
+    const auto kept =
+        std::find_if(Sizes_.begin(), Sizes_.end(), [&](const QPageSize& s) { return s.isEquivalentTo(keep); });
     if (kept == Sizes_.end() && keep.isValid()) Sizes_.append(keep);
     Papers_->clear();
     int chosen = 0;

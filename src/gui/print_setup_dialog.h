@@ -2,8 +2,8 @@
 // The print setup dialog: the printer (every printer the system knows, and "Print to File (PDF)")
 // and its paper, size and orientation. OK puts the choice on the printer object.
 #include <QDialog>
-#include <QPageSize>
 #include <QList>
+#include <QPageSize>
 
 class QComboBox;
 class QPrinter;
@@ -14,7 +14,7 @@ namespace zorbix {
 inline constexpr const char* PdfPrinterText = "Print to File (PDF)";
 
 class PrintSetupDialog : public QDialog {
-public:
+  public:
     PrintSetupDialog(QPrinter& printer, QWidget* parent);
 
     QComboBox* PrinterBox() const { return Printers_; }
@@ -23,7 +23,7 @@ public:
 
     void accept() override;
 
-private:
+  private:
     // The paper sizes of the printer chosen in the box, the current one kept where it can be.
     void FillPapers(const QPageSize& keep);
 

@@ -37,14 +37,15 @@ std::optional<std::uint32_t> PageNumber(std::string_view text) {
 std::optional<PageRange> ParsePages(std::string_view text) {
     const std::size_t dash = text.find('-');
     const std::optional<std::uint32_t> first = PageNumber(text.substr(0, dash));
-    const std::optional<std::uint32_t> last = dash == std::string_view::npos ? first : PageNumber(text.substr(dash + 1));
+    const std::optional<std::uint32_t> last =
+        dash == std::string_view::npos ? first : PageNumber(text.substr(dash + 1));
     if (!first || !last || *last < *first) return std::nullopt;
     return PageRange{*first, *last};
 }
 
 // Messages on stderr; the raw-binary dialog takes what it offers; the printer is the PDF.
 class PdfHost : public QuietHost {
-public:
+  public:
     explicit PdfHost(const std::string& output) : Printer_(QPrinter::HighResolution) {
         Printer_.setOutputFormat(QPrinter::PdfFormat);
         Printer_.setOutputFileName(QString::fromStdString(output));
@@ -64,7 +65,7 @@ public:
 
     int Messages = 0;
 
-private:
+  private:
     QPrinter Printer_;
     int RawAnswered_ = 0;
 };

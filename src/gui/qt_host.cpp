@@ -5,8 +5,8 @@
 #include <QFontDialog>
 #include <QLabel>
 #include <QMenuBar>
-#include <QPrintDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -14,12 +14,12 @@
 #include "gui/binary_file_dialog.h"
 #include "gui/file_dialogs.h"
 #include "gui/goto_dialogs.h"
+#include "gui/help_window.h"
+#include "gui/hex_dialogs.h"
 #include "gui/preview_window.h"
 #include "gui/print_dialogs.h"
 #include "gui/print_setup_dialog.h"
 #include "gui/qt_print_job.h"
-#include "gui/help_window.h"
-#include "gui/hex_dialogs.h"
 #include "gui/sdi_dec_frame.h"
 #include "gui/zorbix_about_dlg.h"
 #include "gui/zorbix_window.h"
@@ -34,7 +34,8 @@ constexpr int HexCodeShift = 120, HexDataShift = 0, HelpWindowShift = 160;
 
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-template <class Dialog, class Data> Answer RunModal(QWidget* parent, Data& data) {
+template <class Dialog, class Data>
+Answer RunModal(QWidget* parent, Data& data) {
     Dialog dialog(parent, data);
     return dialog.exec() == QDialog::Accepted ? Answer::Ok : Answer::Cancel;
 }
@@ -49,7 +50,8 @@ void ShowBeside(QWidget* frame, QWidget* window, bool below, int shift) {
 }
 
 // A window of the core's: its closing is reported once, then it goes.
-template <class Dialog> void Release(QPointer<Dialog>& window) {
+template <class Dialog>
+void Release(QPointer<Dialog>& window) {
     if (!window) return;
     window->OnClosing = nullptr;
     delete window.data();
@@ -169,12 +171,15 @@ void QtHost::FindDialogCaption(std::string_view caption) {
 void QtHost::ShowListWindow(const ListWindowData& data) {
     QPointer<ReferenceListDialog>& slot = Lists_[static_cast<int>(data.Kind)];
     if (slot || !Frame_) return;
-    ReferenceListDialog* dialog = data.Kind == ListWindow::Imports   ? new ImportDialog(Frame_, data)
-                                  : data.Kind == ListWindow::Exports ? static_cast<ReferenceListDialog*>(new ExportDialog(Frame_, data))
-                                                                     : new DataDialog(Frame_, data);
+    ReferenceListDialog* dialog = data.Kind == ListWindow::Imports ? new ImportDialog(Frame_, data)
+                                  : data.Kind == ListWindow::Exports
+                                      ? static_cast<ReferenceListDialog*>(new ExportDialog(Frame_, data))
+                                      : new DataDialog(Frame_, data);
     const ListWindow kind = data.Kind;
     dialog->OnDoubleClicked = [this, kind](int row) {
-        if (row >= 0) Frame_->RunEvent([kind, row](CommandContext& c) { ListDoubleClicked(c, kind, static_cast<std::size_t>(row)); });
+        if (row >= 0)
+            Frame_->RunEvent(
+                [kind, row](CommandContext& c) { ListDoubleClicked(c, kind, static_cast<std::size_t>(row)); });
     };
     dialog->OnClosing = [this, kind, dialog] {
         ListClosed(Frame_->Context(), kind);
@@ -219,14 +224,17 @@ void QtHost::PrintSetupDialog() {
     if (dialog.exec() == QDialog::Accepted) Printers_.KeepChoice();
 }
 
-std::unique_ptr<PrintJob> QtHost::Printer() { return std::make_unique<QtPrintJob>(*Printers_.Current(), DialogOwner()); }
+std::unique_ptr<PrintJob> QtHost::Printer() {
+    return std::make_unique<QtPrintJob>(*Printers_.Current(), DialogOwner());
+}
 
 void QtHost::PrintPreview(PreviewSource& source) {
     PreviewWindow window(Printers_, source, Frame_);
     if (Frame_) {
         // Over the frame's client area: everything below the menu bar.
         const int menu = Frame_->menuBar()->height();
-        window.setGeometry(QRect(Frame_->mapToGlobal(QPoint(0, menu)), QSize(Frame_->width(), Frame_->height() - menu)));
+        window.setGeometry(
+            QRect(Frame_->mapToGlobal(QPoint(0, menu)), QSize(Frame_->width(), Frame_->height() - menu)));
     }
     window.exec();
 }
@@ -250,11 +258,15 @@ void QtHost::OpenHexWindow(HexWindow which) {
     if (!Frame_) return;
     QPointer<HexListDialog>& window = HexWindows_[static_cast<int>(which)];
     if (!window) {
-        if (which == HexWindow::Code) window = new HexDialog(Frame_, Frame_->Context());
-        else window = new DatahDialog(Frame_, Frame_->Context());
+        if (which == HexWindow::Code)
+            window = new HexDialog(Frame_, Frame_->Context());
+        else
+            window = new DatahDialog(Frame_, Frame_->Context());
         // The code display to the right, below the lists' captions; the data display below.
-        if (which == HexWindow::Code) ShowBeside(Frame_, window, false, HexCodeShift);
-        else ShowBeside(Frame_, window, true, HexDataShift);
+        if (which == HexWindow::Code)
+            ShowBeside(Frame_, window, false, HexCodeShift);
+        else
+            ShowBeside(Frame_, window, true, HexDataShift);
     }
     window->raise();
     window->activateWindow();
@@ -289,8 +301,10 @@ void QtHost::CloseHelp() {
 void QtHost::HelpCursor(bool on) {
     if (on == HelpCursorOn_) return;
     HelpCursorOn_ = on;
-    if (on) QGuiApplication::setOverrideCursor(Qt::WhatsThisCursor);
-    else QGuiApplication::restoreOverrideCursor();
+    if (on)
+        QGuiApplication::setOverrideCursor(Qt::WhatsThisCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
 }
 
 void QtHost::AboutBox(const AboutBoxData& data) {

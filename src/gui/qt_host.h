@@ -8,8 +8,8 @@
 #include <string>
 
 #include "base/host.h"
-#include "gui/qt_printer.h"
 #include "gui/find_dialog.h"
+#include "gui/qt_printer.h"
 #include "gui/reference_list_dialog.h"
 
 namespace zorbix {
@@ -19,7 +19,7 @@ class HexListDialog;
 class SDIDecFrame;
 
 class QtHost : public Host {
-public:
+  public:
     void Attach(SDIDecFrame* frame) {
         Frame_ = frame;
         ShowArmed_ = false;
@@ -70,7 +70,7 @@ public:
     // user input; nothing when that was done less than ~30 ms ago.
     void Pump();
 
-private:
+  private:
     Answer Box(QWidget* owner, std::string_view title, std::string_view text, MessageKind kind);
     // Widgets take the stored values at most once a pump: setting a label lays it out anew, which
     // costs more than the walk between two reports.

@@ -18,7 +18,7 @@ namespace zorbix {
 PageGeometry PrinterGeometry(const QPrinter& printer);
 
 class QtPageDevice : public PageDevice {
-public:
+  public:
     // The page lies on target, in the painter's device coordinates; metrics measures the font.
     QtPageDevice(QPainter& painter, const PageGeometry& page, const QRectF& target, const QPaintDevice* metrics);
 
@@ -29,7 +29,7 @@ public:
     // Puts the font and the mapping on the painter again (a new page of a printer may drop them).
     void Apply();
 
-private:
+  private:
     QPainter& Painter_;
     PageGeometry Page_;
     QRectF Target_;

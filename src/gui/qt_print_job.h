@@ -17,7 +17,7 @@ class QWidget;
 namespace zorbix {
 
 class QtPrintJob : public PrintJob {
-public:
+  public:
     QtPrintJob(QPrinter& printer, QWidget* window);
     ~QtPrintJob() override;
 
@@ -33,7 +33,7 @@ public:
     void Abort() override;
     std::uint32_t RepeatCopies() const override;
 
-private:
+  private:
     bool IsPdf() const;
     // Ends the painting; the PDF under its temporary name renamed onto the target when keep is
     // set, else removed.

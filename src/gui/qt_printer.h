@@ -10,14 +10,14 @@
 namespace zorbix {
 
 class QtPrinter {
-public:
+  public:
     // The printer that prints now. Shared: a window that keeps it (the preview) still has it when
     // a later look replaces it.
     std::shared_ptr<QPrinter> Current();
     // The user chose the printer that Current() has now (in the print or print setup dialog).
     void KeepChoice();
 
-private:
+  private:
     std::shared_ptr<QPrinter> Printer_;
     PrinterChoice Choice_;
 };

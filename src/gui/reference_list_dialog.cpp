@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
-
 namespace zorbix {
 
 ReferenceListDialog::ReferenceListDialog(QWidget* parent, const ListWindowData& data)
@@ -21,7 +20,8 @@ ReferenceListDialog::ReferenceListDialog(QWidget* parent, const ListWindowData& 
 
     QStringList entries;
     entries.reserve(static_cast<qsizetype>(data.Entries.size()));
-    for (const std::string& e : data.Entries) entries.push_back(QString::fromLatin1(e.data(), static_cast<qsizetype>(e.size())));
+    for (const std::string& e : data.Entries)
+        entries.push_back(QString::fromLatin1(e.data(), static_cast<qsizetype>(e.size())));
     List_->setUniformItemSizes(true);
     List_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     List_->addItems(entries);

@@ -12,28 +12,28 @@ class QListWidget;
 namespace zorbix {
 
 class ReferenceListDialog : public ModelessDialog {
-public:
+  public:
     ReferenceListDialog(QWidget* parent, const ListWindowData& data);
 
     QListWidget* List() const { return List_; }
 
     std::function<void(int row)> OnDoubleClicked;
 
-private:
+  private:
     QListWidget* List_;
 };
 
 // The three windows by the names of their roles.
 class ImportDialog final : public ReferenceListDialog {
-public:
+  public:
     using ReferenceListDialog::ReferenceListDialog;
 };
 class ExportDialog final : public ReferenceListDialog {
-public:
+  public:
     using ReferenceListDialog::ReferenceListDialog;
 };
 class DataDialog final : public ReferenceListDialog {
-public:
+  public:
     using ReferenceListDialog::ReferenceListDialog;
 };
 

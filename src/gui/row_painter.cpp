@@ -7,16 +7,19 @@
 
 namespace zorbix {
 
-RowPainter::RowPainter(const QFont& font, int lineHeight) : Raw_(QRawFont::fromFont(font)), LineHeight_(lineHeight), Underline_(font.underline()),
+RowPainter::RowPainter(const QFont& font, int lineHeight)
+    : Raw_(QRawFont::fromFont(font)), LineHeight_(lineHeight), Underline_(font.underline()),
       StrikeOut_(font.strikeOut()) {
     const QFontMetrics metrics(font);
     CharWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('M')));
     Ascent_ = metrics.ascent();
     // Listing text is 8-bit: one glyph per Latin-1 character.
     QString all(256, QChar());
-    for (int c = 0; c < 256; ++c) all[c] = QChar(c < 32 ? ' ' : c);
+    for (int c = 0; c < 256; ++c)
+        all[c] = QChar(c < 32 ? ' ' : c);
     const QList<quint32> glyphs = Raw_.glyphIndexesForString(all);
-    for (int c = 0; c < 256 && c < glyphs.size(); ++c) Glyphs_[static_cast<std::size_t>(c)] = glyphs[c];
+    for (int c = 0; c < 256 && c < glyphs.size(); ++c)
+        Glyphs_[static_cast<std::size_t>(c)] = glyphs[c];
 }
 
 void RowPainter::Paint(QPainter& p, const ViewSlice& slice, std::size_t rowCount, int scrollX) const {

@@ -13,7 +13,7 @@ class QPainter;
 namespace zorbix {
 
 class RowPainter {
-public:
+  public:
     RowPainter() = default;
     RowPainter(const QFont& font, int lineHeight);
 
@@ -25,7 +25,7 @@ public:
     // by scrollX pixels.
     void Paint(QPainter& p, const ViewSlice& slice, std::size_t rowCount, int scrollX = 0) const;
 
-private:
+  private:
     QRawFont Raw_;
     std::array<quint32, 256> Glyphs_{};
     int LineHeight_ = 14;

@@ -15,8 +15,8 @@
 #include "commands/command_layout.h"
 #include "commands/command_table.h"
 #include "commands/context_help.h"
-#include "commands/help_commands.h"
 #include "commands/file_commands.h"
+#include "commands/help_commands.h"
 #include "commands/shell_texts.h"
 #include "gui/toolbar_images.h"
 #include "gui/zorbix_window.h"
@@ -82,7 +82,8 @@ bool SDIDecFrame::HelpKey(const QKeyEvent& key) {
     const auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     const std::optional<CommandId> item = menu ? CommandOf(menu->activeAction()) : std::nullopt;
     if (!item) return HandleHelpInput(Context_, HelpInput::F1);
-    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
     HelpOnMenuItem(Context_, *item);
     return true;
 }
@@ -106,8 +107,10 @@ void SDIDecFrame::BuildMenus() {
     for (const MenuLayout& m : MenuBarLayout()) {
         QMenu* menu = menuBar()->addMenu(QString::fromLatin1(m.Title));
         for (CommandId id : m.Items) {
-            if (id == Separator) menu->addSeparator();
-            else menu->addAction(Action(id));
+            if (id == Separator)
+                menu->addSeparator();
+            else
+                menu->addAction(Action(id));
         }
         menu->menuAction()->setStatusTip(QString::fromLatin1(m.Hint));
         connect(menu, &QMenu::aboutToShow, this, &SDIDecFrame::RefreshEnablers);
@@ -167,12 +170,14 @@ void SDIDecFrame::RunEvent(const std::function<void(CommandContext&)>& event) {
 }
 
 void SDIDecFrame::DisableActions() {
-    for (const auto& entry : Actions_) entry.second->setEnabled(false);
+    for (const auto& entry : Actions_)
+        entry.second->setEnabled(false);
 }
 
 void SDIDecFrame::RefreshEnablers() {
     if (Context_.Busy) return DisableActions();
-    for (const auto& [id, action] : Actions_) action->setEnabled(CommandEnabled(Context_.State, id));
+    for (const auto& [id, action] : Actions_)
+        action->setEnabled(CommandEnabled(Context_.State, id));
 }
 
 void SDIDecFrame::ArmIdlePass() {

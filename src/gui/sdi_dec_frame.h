@@ -21,7 +21,7 @@ namespace zorbix {
 class zorbixWindow;
 
 class SDIDecFrame : public QMainWindow {
-public:
+  public:
     explicit SDIDecFrame(CommandContext& context);
 
     zorbixWindow* View() const { return View_; }
@@ -46,11 +46,11 @@ public:
     // rows; the frame is never resized from a paint.
     void FitHeightToRows();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void BuildActions();
     void BuildMenus();
     void BuildToolBar();

@@ -27,7 +27,8 @@ void Page(QPainter& p, int x, int y, int w, int h) {
 
 void Lines(QPainter& p, int x, int y, int w, int count) {
     p.setPen(QPen(QColor(96, 96, 96), 1));
-    for (int i = 0; i < count; ++i) p.drawLine(x, y + 2 * i, x + w, y + 2 * i);
+    for (int i = 0; i < count; ++i)
+        p.drawLine(x, y + 2 * i, x + w, y + 2 * i);
 }
 
 void Arrow(QPainter& p, QPointF from, QPointF to, QColor colour) {
@@ -145,10 +146,18 @@ void Draw(QPainter& p, CommandId id) {
         p.setBrush(Qt::red);
         p.drawEllipse(QPointF(8, 8), 1.8, 1.8);
         break;
-    case CommandId::ExecuteJump: Hook(p, true, DarkGreen); break;
-    case CommandId::ReturnFromJump: Hook(p, false, DarkRed); break;
-    case CommandId::ExecuteCall: Stack(p, true, DarkGreen); break;
-    case CommandId::ReturnFromCall: Stack(p, false, DarkRed); break;
+    case CommandId::ExecuteJump:
+        Hook(p, true, DarkGreen);
+        break;
+    case CommandId::ReturnFromJump:
+        Hook(p, false, DarkRed);
+        break;
+    case CommandId::ExecuteCall:
+        Stack(p, true, DarkGreen);
+        break;
+    case CommandId::ReturnFromCall:
+        Stack(p, false, DarkRed);
+        break;
     case CommandId::Imports:
         Box(p, 7, 3, 8, 10, QColor(230, 230, 230));
         Arrow(p, QPointF(0, 8), QPointF(11, 8), DarkBlue);
@@ -190,20 +199,25 @@ void Draw(QPainter& p, CommandId id) {
     case CommandId::ContextHelp: {
         p.setPen(QPen(Qt::black, 1));
         p.setBrush(Qt::white);
-        p.drawPolygon(QPolygon({QPoint(1, 1), QPoint(1, 13), QPoint(4, 10), QPoint(6, 15), QPoint(8, 14),
-                                QPoint(6, 9), QPoint(10, 9)}));
+        p.drawPolygon(QPolygon(
+            {QPoint(1, 1), QPoint(1, 13), QPoint(4, 10), QPoint(6, 15), QPoint(8, 14), QPoint(6, 9), QPoint(10, 9)}));
         Text(p, QRect(8, 0, 8, 12), "?", DarkBlue, 12);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
 // The print preview's buttons: previous and next page, one and two pages, done.
 void DrawPreview(QPainter& p, int id) {
     switch (id) {
-    case 24500: Arrow(p, QPointF(14, 8), QPointF(2, 8), DarkBlue); break;
-    case 24501: Arrow(p, QPointF(2, 8), QPointF(14, 8), DarkBlue); break;
+    case 24500:
+        Arrow(p, QPointF(14, 8), QPointF(2, 8), DarkBlue);
+        break;
+    case 24501:
+        Arrow(p, QPointF(2, 8), QPointF(14, 8), DarkBlue);
+        break;
     case 24502:
         Page(p, 3, 1, 10, 14);
         Lines(p, 5, 5, 6, 4);
@@ -218,11 +232,13 @@ void DrawPreview(QPainter& p, int id) {
         p.setPen(QPen(DarkGreen, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(QPolygonF({QPointF(2, 8), QPointF(6, 13), QPointF(14, 3)}));
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
-template <typename Drawing> QIcon Picture(Drawing draw) {
+template <typename Drawing>
+QIcon Picture(Drawing draw) {
     QPixmap image(Size, Size);
     image.fill(Qt::transparent);
     QPainter p(&image);

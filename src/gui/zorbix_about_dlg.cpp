@@ -25,7 +25,8 @@ zorbixAboutDlg::zorbixAboutDlg(QWidget* parent, const AboutBoxData& data)
     setFont(QFont(QStringLiteral("Sans Serif"), 8));
     Icon_->setPixmap(QApplication::windowIcon().pixmap(IconSize, IconSize));
     auto* title = new QLabel(Text(data.Title));
-    for (QLabel* centred : {title, Version_, Copyright_}) centred->setAlignment(Qt::AlignHCenter);
+    for (QLabel* centred : {title, Version_, Copyright_})
+        centred->setAlignment(Qt::AlignHCenter);
     Build_->setAlignment(Qt::AlignRight);
     Ok_->setDefault(true);
     connect(Ok_, &QPushButton::clicked, this, &QDialog::accept);

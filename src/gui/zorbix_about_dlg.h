@@ -10,7 +10,7 @@ class QPushButton;
 namespace zorbix {
 
 class zorbixAboutDlg : public QDialog {
-public:
+  public:
     zorbixAboutDlg(QWidget* parent, const AboutBoxData& data);
 
     QLabel* Icon() const { return Icon_; }
@@ -19,7 +19,7 @@ public:
     QLabel* BuildText() const { return Build_; }         // 22003
     QPushButton* OkButton() const { return Ok_; }
 
-private:
+  private:
     QLabel* Icon_;
     QLabel* Version_;
     QLabel* Copyright_;

@@ -45,8 +45,7 @@ zorbixApp::~zorbixApp() {
 
 int zorbixApp::Run(const std::string& startFile) {
     Frame_->show();
-    if (!startFile.empty())
-        QTimer::singleShot(0, Frame_.get(), [this, startFile] { Frame_->OpenAtStart(startFile); });
+    if (!startFile.empty()) QTimer::singleShot(0, Frame_.get(), [this, startFile] { Frame_->OpenAtStart(startFile); });
     return exec();
 }
 

@@ -13,7 +13,7 @@ namespace zorbix {
 class SDIDecFrame;
 
 class zorbixApp : public QApplication {
-public:
+  public:
     zorbixApp(int& argc, char** argv);
     ~zorbixApp() override;
 
@@ -25,7 +25,7 @@ public:
     SDIDecFrame* Frame() const { return Frame_.get(); }
     DisassemblyState& State() { return *State_; }
 
-private:
+  private:
     std::unique_ptr<DisassemblyState> State_;
     QtHost Host_;
     CommandContext Context_;

@@ -26,13 +26,20 @@ constexpr int WheelNotch = 120;
 
 std::optional<ViewKey> ViewKeyOf(int key) {
     switch (key) {
-    case Qt::Key_Up: return ViewKey::Up;
-    case Qt::Key_Down: return ViewKey::Down;
-    case Qt::Key_PageUp: return ViewKey::PageUp;
-    case Qt::Key_PageDown: return ViewKey::PageDown;
-    case Qt::Key_Home: return ViewKey::Home;
-    case Qt::Key_End: return ViewKey::End;
-    default: return std::nullopt;
+    case Qt::Key_Up:
+        return ViewKey::Up;
+    case Qt::Key_Down:
+        return ViewKey::Down;
+    case Qt::Key_PageUp:
+        return ViewKey::PageUp;
+    case Qt::Key_PageDown:
+        return ViewKey::PageDown;
+    case Qt::Key_Home:
+        return ViewKey::Home;
+    case Qt::Key_End:
+        return ViewKey::End;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -80,7 +87,8 @@ void zorbixWindow::ShowTopLine() {
     const QSignalBlocker block(bar);
     bar->setRange(0, v.ListingShown ? static_cast<int>(ScrollRange(lines, v)) : 0);
     bar->setSingleStep(1);
-    bar->setPageStep(static_cast<int>(std::max<std::uint32_t>(1, v.LinesPerScreen / std::max<std::uint32_t>(1, v.ScrollScale))));
+    bar->setPageStep(
+        static_cast<int>(std::max<std::uint32_t>(1, v.LinesPerScreen / std::max<std::uint32_t>(1, v.ScrollScale))));
     bar->setValue(static_cast<int>(ScrollPosition(v)));
     horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));
     viewport()->update();
@@ -92,11 +100,20 @@ void zorbixWindow::VerticalAction(int action) {
     QScrollBar* bar = verticalScrollBar();
     ScrollAction cause = ScrollAction::Thumb;
     switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd: cause = ScrollAction::LineDown; break;
-    case QAbstractSlider::SliderSingleStepSub: cause = ScrollAction::LineUp; break;
-    case QAbstractSlider::SliderPageStepAdd: cause = ScrollAction::PageDown; break;
-    case QAbstractSlider::SliderPageStepSub: cause = ScrollAction::PageUp; break;
-    default: break;
+    case QAbstractSlider::SliderSingleStepAdd:
+        cause = ScrollAction::LineDown;
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        cause = ScrollAction::LineUp;
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        cause = ScrollAction::PageDown;
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        cause = ScrollAction::PageUp;
+        break;
+    default:
+        break;
     }
     v.TopLine = ScrolledTopLine(v, Context_.State.Listing.LineCount, cause,
                                 static_cast<std::uint32_t>(std::max(0, bar->sliderPosition())));

@@ -15,7 +15,7 @@ class QProgressBar;
 namespace zorbix {
 
 class zorbixWindow : public QAbstractScrollArea {
-public:
+  public:
     explicit zorbixWindow(CommandContext& context);
 
     QProgressBar* ProgressBar() const { return Progress_; }
@@ -30,14 +30,14 @@ public:
     // Where each paint of a listing puts its status text.
     std::function<void(const QString&)> ShowStatus;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
-private:
+  private:
     void VerticalAction(int action);
     void MeasureScreen();
 

@@ -43,13 +43,12 @@ struct Relocation {
 bool IsImportType(std::uint8_t type) { return type == 1 || type == 2 || type == 5; }
 
 struct Walk16 {
-    Walk16(WalkRecords& state, Host& h)
-        : s(state), host(h), c(WalkDecodeContext(state, CodeKind::Code16)) {}
+    Walk16(WalkRecords& state, Host& h) : s(state), host(h), c(WalkDecodeContext(state, CodeKind::Code16)) {}
     WalkRecords& s;
     Host& host;
     DecodeContext& c;
     std::uint32_t BytesRead = 0;
-    std::uint32_t Segment = 0;      // 1-based number of the segment being walked
+    std::uint32_t Segment = 0; // 1-based number of the segment being walked
     std::uint32_t SegmentCount = 0;
     std::vector<Relocation> Relocations;
     bool ZeroRun = false;
@@ -135,12 +134,14 @@ const std::vector<std::string>* ModuleNames(WalkRecords& s, std::uint16_t m) {
     for (int k = 0; k < 4; ++k) {
         const Known& entry = known[k];
         if (entry.Exact ? name != entry.Prefix : name.rfind(entry.Prefix, 0) != 0) continue;
-        if (s.Walk.SystemModuleNamesOwner != k && LoadSystemModuleNames(s.Walk, s.Image.DemangleNames, entry.File)) s.Walk.SystemModuleNamesOwner = k;
+        if (s.Walk.SystemModuleNamesOwner != k && LoadSystemModuleNames(s.Walk, s.Image.DemangleNames, entry.File))
+            s.Walk.SystemModuleNamesOwner = k;
         if (s.Walk.SystemModuleNamesOwner == k) return &s.Walk.SystemModuleNames;
         break;
     }
     const int owner = 100 + m;
-    if (s.Walk.SystemModuleNamesOwner != owner && LoadSystemModuleNames(s.Walk, s.Image.DemangleNames, name + ".dll")) s.Walk.SystemModuleNamesOwner = owner;
+    if (s.Walk.SystemModuleNamesOwner != owner && LoadSystemModuleNames(s.Walk, s.Image.DemangleNames, name + ".dll"))
+        s.Walk.SystemModuleNamesOwner = owner;
     return s.Walk.SystemModuleNamesOwner == owner ? &s.Walk.SystemModuleNames : nullptr;
 }
 
@@ -171,8 +172,10 @@ void CollectImports(Walk16& w) {
             name = OrdinalName(module->Name, rel.Value);
         }
         if (name.size() > MaxNameLength) name.resize(MaxNameLength);
-        const auto end = module->Functions.begin() + std::min<std::size_t>(module->FunctionCount, module->Functions.size());
-        if (std::any_of(module->Functions.begin(), end, [&](const ImportedFunction& f) { return f.Name == name; })) continue;
+        const auto end =
+            module->Functions.begin() + std::min<std::size_t>(module->FunctionCount, module->Functions.size());
+        if (std::any_of(module->Functions.begin(), end, [&](const ImportedFunction& f) { return f.Name == name; }))
+            continue;
         if (module->FunctionCount >= MaxCollectedFunctions) continue;
         module->Functions.resize(module->FunctionCount);
         module->Functions.push_back({.Hint = rel.Value, .Name = name});
@@ -208,7 +211,7 @@ bool FixupDataLine(Walk16& w, std::uint32_t& index) {
     if (!rel || rel->Type != 1 || (rel->Source != 5 && rel->Source != 2)) return false;
     s.Decode.Decoder.CurrentAddress = index + s.Image.CodeRva;
     SetText(s.Decode.Decoder, std::string(rel->Source == 5 ? "dw OFFSET ADDR of " : "dw SEG ADDR of ") +
-                           ImportedName(s, rel->Target, rel->Value));
+                                  ImportedName(s, rel->Target, rel->Value));
     s.Listing.ImportRefPending = true;
     index += 1;
     return true;
@@ -233,7 +236,8 @@ std::uint32_t ZeroByte16(Walk16& w, std::uint32_t index) {
         return ZeroFillerLine(s.Walk, w.c, index, 1);
     if (w.ZeroRun && b2 != 0) return ZeroFillerLine(s.Walk, w.c, index, 2);
     if (b1 != 0 || b2 != 0) w.ZeroRun = false;
-    if ((b1 == 0x55 && b2 == 0x8B && b3 == 0xEC) || (b1 == 0x8C && b2 == 0xD8)) return ZeroFillerLine(s.Walk, w.c, index, 1);
+    if ((b1 == 0x55 && b2 == 0x8B && b3 == 0xEC) || (b1 == 0x8C && b2 == 0xD8))
+        return ZeroFillerLine(s.Walk, w.c, index, 1);
     if ((b1 == 0 && b2 == 0) || w.ZeroRun) {
         w.ZeroRun = true;
         return ZeroRunLine(s.Walk, w.c, index);
@@ -344,7 +348,8 @@ void StringReferences16(Walk16& w, std::uint32_t index) {
     bool needBlank = true;
     char prefix[64];
     if (s.Image.IsNE || s.Image.IsComFile) {
-        const std::uint32_t count = s.Image.IsComFile ? 1 : std::min<std::uint32_t>(s.Image.DataSegmentCount, MaxObjects);
+        const std::uint32_t count =
+            s.Image.IsComFile ? 1 : std::min<std::uint32_t>(s.Image.DataSegmentCount, MaxObjects);
         for (std::uint32_t i = 0; i < count && StringRefRoom(s.Strings); ++i) {
             const std::uint32_t number = s.Image.IsComFile ? 1 : s.Image.DataSegmentNumbers[i];
             if (number == 0 || number > MaxObjects) continue;
@@ -361,7 +366,8 @@ void StringReferences16(Walk16& w, std::uint32_t index) {
     if (s.Image.IsNE && StringRefRoom(s.Strings) && w.Segment <= MaxObjects) {
         const ObjectEntry& seg = s.Image.ObjectTable[w.Segment - 1];
         if (v >= s.Image.DataRva && v < seg.RawSize) {
-            const std::string text = ReferencedText(w, v + seg.RawOffset - s.Image.CodeFileOffset, v, seg.RawSize, false);
+            const std::string text =
+                ReferencedText(w, v + seg.RawOffset - s.Image.CodeFileOffset, v, seg.RawSize, false);
             if (text.size() >= 5) {
                 std::snprintf(prefix, sizeof prefix, "* Possible StringData Ref from Code Seg %03u ->", w.Segment);
                 WriteStringReference(s.Listing, s.Strings, s.Walk.NoteText, prefix, text, 44, needBlank);
@@ -378,7 +384,8 @@ void ExportLines16(Walk16& w, std::uint32_t offset) {
     WalkRecords& s = w.s;
     if (w.Segment >= w.EntriesBySegment.size()) return;
     const auto& entries = w.EntriesBySegment[w.Segment];
-    auto range = std::equal_range(entries.begin(), entries.end(), std::make_pair(static_cast<std::uint16_t>(offset), std::uint16_t{0}),
+    auto range = std::equal_range(entries.begin(), entries.end(),
+                                  std::make_pair(static_cast<std::uint16_t>(offset), std::uint16_t{0}),
                                   [](const auto& a, const auto& b) { return a.first < b.first; });
     if (range.first == range.second) return;
     // The export lines carry no import mark; the instruction after them keeps its own.
@@ -405,11 +412,14 @@ void PrepareExports(Walk16& w) {
     const std::uint32_t highest = std::min<std::uint32_t>(s.Image.HighestExportOrdinal, MaxNeEntries - 1);
     for (std::uint32_t o = 0; o <= highest; ++o)
         if (s.Image.EntrySegment[o] <= MaxObjects)
-            w.EntriesBySegment[s.Image.EntrySegment[o]].emplace_back(s.Image.EntryOffset[o], static_cast<std::uint16_t>(o));
+            w.EntriesBySegment[s.Image.EntrySegment[o]].emplace_back(s.Image.EntryOffset[o],
+                                                                     static_cast<std::uint16_t>(o));
     for (auto& list : w.EntriesBySegment)
         std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    const std::uint32_t count = std::min<std::uint32_t>(s.Image.ExportCount, static_cast<std::uint32_t>(s.Image.ExportOrdinals.size()));
-    for (std::uint32_t j = 0; j < count; ++j) w.ExportsByOrdinal.emplace_back(s.Image.ExportOrdinals[j], j);
+    const std::uint32_t count =
+        std::min<std::uint32_t>(s.Image.ExportCount, static_cast<std::uint32_t>(s.Image.ExportOrdinals.size()));
+    for (std::uint32_t j = 0; j < count; ++j)
+        w.ExportsByOrdinal.emplace_back(s.Image.ExportOrdinals[j], j);
     std::stable_sort(w.ExportsByOrdinal.begin(), w.ExportsByOrdinal.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 }
@@ -429,7 +439,8 @@ std::uint32_t IndexWritten(Walk16& w) {
     const std::string field = LastAddressField(s.Listing, DropLostLines(s.Listing), 10);
     if (field.empty()) return 0;
     std::uint32_t segment = 0;
-    for (char c : field.substr(1, 4)) segment = segment * 10 + static_cast<std::uint32_t>(c - '0');
+    for (char c : field.substr(1, 4))
+        segment = segment * 10 + static_cast<std::uint32_t>(c - '0');
     if (segment != w.Segment) return 0;
     bool error = false;
     return (HexTextToNumber(field.substr(6, 4), error) - s.Image.CodeRva) & 0xFFFF;
@@ -469,11 +480,19 @@ void WalkSegment(Walk16& w) {
             if (!run.LineDone) {
                 index = byte == 0 ? ZeroByte16(w, index) : DecodeSet16[byte](w.c, byte, index);
                 switch (byte) {
-                case 0xC2: case 0xC3: case 0xCA: case 0xCB: case 0xCF: case 0xE9: case 0xEA: case 0xEB:
+                case 0xC2:
+                case 0xC3:
+                case 0xCA:
+                case 0xCB:
+                case 0xCF:
+                case 0xE9:
+                case 0xEA:
+                case 0xEB:
                     s.Walk.BlankAfter = true;
                     w.ZeroRun = true;
                     break;
-                default: break;
+                default:
+                    break;
                 }
             }
             opcodeOffset = d.CurrentAddress;
@@ -544,7 +563,8 @@ bool CodeWalk16(WalkRecords& s, Host& host) {
             WriteBlankLine(s.Listing);
             s.Walk.WalkLength = segment.Length;
             d.CodeBufferBase = segment.BufferBase;
-            const std::uint32_t records = s.Image.IsNE && (segment.Flags & NeRelocationsFlag) ? CodeWord(w.c, s.Walk.WalkLength) : 0;
+            const std::uint32_t records =
+                s.Image.IsNE && (segment.Flags & NeRelocationsFlag) ? CodeWord(w.c, s.Walk.WalkLength) : 0;
             try {
                 s.Walk.RelocationBuffer.assign(FixupMapEntries, 0);
             } catch (const std::bad_alloc&) {
@@ -556,7 +576,8 @@ bool CodeWalk16(WalkRecords& s, Host& host) {
             BuildFixupMap(w, records);
             if (records > 0) {
                 char text[80];
-                std::snprintf(text, sizeof text, "Processing DLL Data for Code Segment %lu", static_cast<unsigned long>(number));
+                std::snprintf(text, sizeof text, "Processing DLL Data for Code Segment %lu",
+                              static_cast<unsigned long>(number));
                 host.StatusText(text);
             }
             CollectImports(w);
@@ -571,7 +592,8 @@ bool CodeWalk16(WalkRecords& s, Host& host) {
     d.CodeBufferBase = 0;
     s.Listing.ReservedLines = 0;
     if (ok) {
-        for (int i = 0; i < 200; ++i) WriteLine(s.Listing, " ");
+        for (int i = 0; i < 200; ++i)
+            WriteLine(s.Listing, " ");
         s.Listing.LineCount -= 100;
         s.Listing.ListingUnsaved = true;
     }

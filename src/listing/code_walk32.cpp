@@ -84,7 +84,8 @@ template <ListingKind Kind>
 std::uint32_t ZeroByte(FlatWalk<Kind>& w, std::uint32_t index) {
     WalkRecords& s = w.s;
     const std::uint8_t b1 = CodeByte(w.c, index + 1), b2 = CodeByte(w.c, index + 2), b3 = CodeByte(w.c, index + 3);
-    if (s.Decode.Decoder.CurrentAddress + 1 == s.Image.EntryPointAddress || (w.ZeroRun && (b1 != 0 || index + 1 >= s.Walk.WalkLength)))
+    if (s.Decode.Decoder.CurrentAddress + 1 == s.Image.EntryPointAddress ||
+        (w.ZeroRun && (b1 != 0 || index + 1 >= s.Walk.WalkLength)))
         return ZeroFillerLine(s.Walk, w.c, index, 1);
     if (w.ZeroRun && b2 != 0) return ZeroFillerLine(s.Walk, w.c, index, 2);
     if (b1 != 0 || b2 != 0) w.ZeroRun = false;
@@ -108,7 +109,8 @@ bool LeObjectStarts(FlatWalk<ListingKind::Flat32>& w, std::uint32_t previousAddr
         if (d.CurrentAddress > start && !s.Walk.LeObjectBannerDone[i]) {
             // The previous instruction's line and the blank lines after it leave the listing
             // and the working file alike.
-            TruncateListing(s.Listing, w.LastInstructionLine != UINT32_MAX ? w.LastInstructionLine : s.Listing.LineCount - 1);
+            TruncateListing(s.Listing,
+                            w.LastInstructionLine != UINT32_MAX ? w.LastInstructionLine : s.Listing.LineCount - 1);
             w.LastInstructionLine = UINT32_MAX;
             d.CurrentAddress = previousAddress;
             // Addresses are buffer indices plus the listing address of the first code byte.
@@ -138,15 +140,17 @@ void StringReference(FlatWalk<Kind>& w, std::uint64_t v, bool& needBlank) {
     s.Decode.Decoder.StringRefCandidate = 0;
     const std::uint64_t low = std::uint64_t{s.Image.ImageBase} + s.Image.DataRva;
     if (v < low || v >= low + s.Image.DataSize) return;
-    const std::uint32_t p = static_cast<std::uint32_t>(v) - s.Image.DataRva - s.Image.ImageBase + s.Image.DataFileOffset -
-                            s.Image.CodeFileOffset;
-    if (p >= w.BytesRead || !IsTextByte(s.Input.FileBuffer[p]) || (p > 0 && IsTextByte(s.Input.FileBuffer[p - 1]))) return;
+    const std::uint32_t p = static_cast<std::uint32_t>(v) - s.Image.DataRva - s.Image.ImageBase +
+                            s.Image.DataFileOffset - s.Image.CodeFileOffset;
+    if (p >= w.BytesRead || !IsTextByte(s.Input.FileBuffer[p]) || (p > 0 && IsTextByte(s.Input.FileBuffer[p - 1])))
+        return;
     char quoted[MaxStringChars + 1];
     std::size_t n = 0;
     quoted[n++] = '"';
     for (std::uint32_t q = p; q < w.BytesRead && n <= MaxStringChars && IsTextByte(s.Input.FileBuffer[q]); ++q)
         quoted[n++] = static_cast<char>(s.Input.FileBuffer[q]);
-    WriteStringReference(s.Listing, s.Strings, s.Walk.NoteText, "* Possible StringData Ref from Data Obj ->", std::string_view(quoted, n), 40, needBlank);
+    WriteStringReference(s.Listing, s.Strings, s.Walk.NoteText, "* Possible StringData Ref from Data Obj ->",
+                         std::string_view(quoted, n), 40, needBlank);
     if (!needBlank) {
         s.Listing.StringRefPending = true;
         WriteSeparatorLine(s.Listing);
@@ -163,7 +167,8 @@ void ExportLines(FlatWalk<Kind>& w) {
     WriteBlankLine(s.Listing);
     for (auto it = range.first; it != range.second; ++it) {
         s.Listing.ExportLinePending = true;
-        WriteLineF(s.Listing, "Exported fn(): %s - Ord:%04Xh", s.Image.ExportNames[it->second].c_str(), s.Image.ExportOrdinals[it->second]);
+        WriteLineF(s.Listing, "Exported fn(): %s - Ord:%04Xh", s.Image.ExportNames[it->second].c_str(),
+                   s.Image.ExportOrdinals[it->second]);
         s.Listing.ExportLinePending = false;
     }
 }
@@ -172,8 +177,10 @@ WalkLookups PrepareLookups(const ImageTables& image) {
     WalkLookups L;
     if (image.HasImportSection) L.Imports = BuildImportSlotIndex(image);
     if (!image.HasExports) return L;
-    const std::uint32_t count = std::min<std::uint32_t>(image.ExportCount, static_cast<std::uint32_t>(image.ExportAddresses.size()));
-    for (std::uint32_t i = 0; i < count; ++i) L.ExportsByAddress.emplace_back(image.ExportAddresses[i], i);
+    const std::uint32_t count =
+        std::min<std::uint32_t>(image.ExportCount, static_cast<std::uint32_t>(image.ExportAddresses.size()));
+    for (std::uint32_t i = 0; i < count; ++i)
+        L.ExportsByAddress.emplace_back(image.ExportAddresses[i], i);
     std::stable_sort(L.ExportsByAddress.begin(), L.ExportsByAddress.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     return L;
@@ -223,10 +230,12 @@ std::uint32_t IndexWritten(FlatWalk<Kind>& w) {
 
 void WriteTrailer(WalkRecords& s) {
     s.Listing.ReservedLines = 0;
-    for (int i = 0; i < 100; ++i) WriteLine(s.Listing, " ");
+    for (int i = 0; i < 100; ++i)
+        WriteLine(s.Listing, " ");
     WriteLine(s.Listing, s.Listing.Kind == ListingKind::Flat64 ? ":FFFFFFFFFFFFFFFF    End Of Listing"
-                                                                : ":FFFFFFFF    End Of Listing");
-    for (int i = 0; i < 99; ++i) WriteLine(s.Listing, " ");
+                                                               : ":FFFFFFFF    End Of Listing");
+    for (int i = 0; i < 99; ++i)
+        WriteLine(s.Listing, " ");
     s.Listing.LineCount -= 98;
     s.Listing.ListingUnsaved = true;
 }
@@ -250,7 +259,8 @@ std::string StatusText(const WalkRecords& s, std::uint32_t lineCount) {
 // byte before the start.
 bool RunsAcrossFunctionStart(FlatWalk<ListingKind::Flat64>& w, std::uint32_t first, std::uint32_t& index) {
     const std::uint32_t address = w.s.Decode.Decoder.CurrentAddress;
-    while (w.NextFunction != w.FunctionsEnd && *w.NextFunction <= address) ++w.NextFunction;
+    while (w.NextFunction != w.FunctionsEnd && *w.NextFunction <= address)
+        ++w.NextFunction;
     w.NextFunctionStart = w.NextFunction != w.FunctionsEnd ? *w.NextFunction : UINT32_MAX;
     if (w.NextFunctionStart - address > index - first) return false;
     const std::uint32_t start = w.NextFunctionStart;
@@ -339,8 +349,9 @@ template <ListingKind Kind>
         if (d.RelCallJmp && image.HasImportSection)
             st.ImportRefPending = ImportThunkReference64(s, w.L.Imports, CodeDword(c, index - 3), index);
         if (d.RipRelative && d.IndirectCallJmp && image.HasImportSection)
-            st.ImportRefPending = d.RipTarget <= UINT32_MAX &&
-                                  ImportSlotReference(walk.NoteText, w.L.Imports, static_cast<std::uint32_t>(d.RipTarget));
+            st.ImportRefPending =
+                d.RipTarget <= UINT32_MAX &&
+                ImportSlotReference(walk.NoteText, w.L.Imports, static_cast<std::uint32_t>(d.RipTarget));
         if (d.RipRelative && MayNameText(d.OpcodeByte) && StringRefRoom(s.Strings))
             StringReference(w, d.RipTarget, needBlank);
         d.RelCallJmp = d.IndirectCallJmp = d.RipRelative = 0;
@@ -443,11 +454,14 @@ void WalkChunkLines(FlatWalk<Kind>& w, WalkChunk& chunk, const LineTop& top, con
     std::uint32_t index = top.Index;
     std::size_t j = 0;
     for (;;) {
-        chunk.Tops.push_back({index, chunk.Listing.LineCount, chunk.Strings.StringRefCount, w.c.Decoder.CurrentAddress, TopFlags(w)});
+        chunk.Tops.push_back(
+            {index, chunk.Listing.LineCount, chunk.Strings.StringRefCount, w.c.Decoder.CurrentAddress, TopFlags(w)});
         if (index >= w.s.Walk.WalkLength || index >= chunk.StopAt || ChunkNearCapacity(chunk)) return;
         if (meet) {
-            while (j < meet->Tops.size() && meet->Tops[j].Index < index) ++j;
-            if (j < meet->Tops.size() && meet->Tops[j].Index == index && meet->Tops[j].Flags == chunk.Tops.back().Flags) return;
+            while (j < meet->Tops.size() && meet->Tops[j].Index < index)
+                ++j;
+            if (j < meet->Tops.size() && meet->Tops[j].Index == index && meet->Tops[j].Flags == chunk.Tops.back().Flags)
+                return;
         }
         w.s.Walk.BlankAfter = false;
         index = WalkLine(w, index);
@@ -514,7 +528,8 @@ struct ChunkedWalk {
 
     std::uint32_t StopOf(std::size_t i) const {
         const std::uint32_t length = Main.s.Walk.WalkLength;
-        return i + 1 < Starts.size() ? static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{Starts[i + 1]} + ChunkOverlap, length))
+        return i + 1 < Starts.size() ? static_cast<std::uint32_t>(
+                                           std::min<std::uint64_t>(std::uint64_t{Starts[i + 1]} + ChunkOverlap, length))
                                      : length;
     }
 
@@ -524,8 +539,8 @@ struct ChunkedWalk {
         const ImageTables& image = Main.s.Image;
         const std::uint32_t index = Starts[i];
         const bool shifted = index > image.CodeSize && SecondObjectShiftOf(image) != 0;
-        const std::uint8_t flags = static_cast<std::uint8_t>(
-            shifted ? TopShifted | (image.HasSecondCodeObject ? TopBannerDone : 0) : 0);
+        const std::uint8_t flags =
+            static_cast<std::uint8_t>(shifted ? TopShifted | (image.HasSecondCodeObject ? TopBannerDone : 0) : 0);
         return {index, 0, 0, i == 0 ? StartDecode.Decoder.CurrentAddress : Main.CodeBase + index, flags};
     }
 
@@ -572,8 +587,9 @@ struct ChunkedWalk {
     // Chunks before end are done with once no write reads from their text any more.
     void Release(std::size_t end) {
         for (std::int64_t c = Ring.Released; c < static_cast<std::int64_t>(end); ++c)
-            WaitForTailWriteFrom(Main.s.Listing.WorkingFile,
-                                 Ring.Slots[static_cast<std::size_t>(c) % Ring.Slots.size()].Listing.WorkingFile.Pending);
+            WaitForTailWriteFrom(
+                Main.s.Listing.WorkingFile,
+                Ring.Slots[static_cast<std::size_t>(c) % Ring.Slots.size()].Listing.WorkingFile.Pending);
         {
             std::lock_guard lock(Ring.Mutex);
             Ring.Released = std::max<std::int64_t>(Ring.Released, static_cast<std::int64_t>(end));
@@ -604,8 +620,10 @@ struct ChunkedWalk {
             Ring.Cancelled = true;
         }
         Ring.Changed.notify_all();
-        for (std::thread& t : Threads) t.join();
-        for (const WalkChunk& chunk : Ring.Slots) WaitForTailWriteFrom(Main.s.Listing.WorkingFile, chunk.Listing.WorkingFile.Pending);
+        for (std::thread& t : Threads)
+            t.join();
+        for (const WalkChunk& chunk : Ring.Slots)
+            WaitForTailWriteFrom(Main.s.Listing.WorkingFile, chunk.Listing.WorkingFile.Pending);
         WaitForTailWriteFrom(Main.s.Listing.WorkingFile, Bridge.Listing.WorkingFile.Pending);
     }
 
@@ -615,14 +633,18 @@ struct ChunkedWalk {
     // the line starts among them as the walk in order would. Else resume is where the walk in
     // order takes over (a limit near, a write failed) or where the piece is walked again from
     // the listing's string reference table.
-    Joined Join(const WalkChunk& chunk, std::size_t first, std::size_t end, std::uint32_t firstAddress, LineTop& resume) {
+    Joined Join(const WalkChunk& chunk, std::size_t first, std::size_t end, std::uint32_t firstAddress,
+                LineTop& resume) {
         WalkRecords& s = Main.s;
         resume = chunk.Tops[first];
         resume.Address = firstAddress;
         switch (PieceFits(s.Listing, s.Strings, chunk, first, end)) {
-        case PieceFit::NearLimit: return Joined::InOrder;
-        case PieceFit::OtherStrings: return Joined::Again;
-        case PieceFit::Fits: break;
+        case PieceFit::NearLimit:
+            return Joined::InOrder;
+        case PieceFit::OtherStrings:
+            return Joined::Again;
+        case PieceFit::Fits:
+            break;
         }
         const std::uint32_t baseLine = s.Listing.LineCount;
         const std::size_t stop = AppendPiece(s, chunk, first, end, firstAddress);
@@ -761,11 +783,13 @@ std::optional<LineTop> WalkInChunks(FlatWalk<Kind>& w, Host& host, WalkProgress&
     LineTop resume;
     ChunkedWalk<Kind> chunks{w, host, progress, {}, w.c, {}, {}, {}};
     const ImageTables& image = w.s.Image;
-    for (std::uint64_t g = 0; g < w.s.Walk.WalkLength; g += chunkBytes) chunks.Starts.push_back(static_cast<std::uint32_t>(g));
+    for (std::uint64_t g = 0; g < w.s.Walk.WalkLength; g += chunkBytes)
+        chunks.Starts.push_back(static_cast<std::uint32_t>(g));
     // The second code object's start begins a chunk of its own.
     if (image.HasSecondCodeObject && image.CodeSize > 0 && image.CodeSize < w.s.Walk.WalkLength &&
         !std::binary_search(chunks.Starts.begin(), chunks.Starts.end(), image.CodeSize))
-        chunks.Starts.insert(std::upper_bound(chunks.Starts.begin(), chunks.Starts.end(), image.CodeSize), image.CodeSize);
+        chunks.Starts.insert(std::upper_bound(chunks.Starts.begin(), chunks.Starts.end(), image.CodeSize),
+                             image.CodeSize);
     if (!chunks.Start(plan.Threads)) return std::nullopt;
     if (chunks.Run(resume)) resume.Index = w.s.Walk.WalkLength;
     return resume;
@@ -792,12 +816,8 @@ bool WalkFlatCode(WalkRecords& s, Host& host) {
 
 } // namespace
 
-bool CodeWalk32(WalkRecords& s, Host& host) {
-    return WalkFlatCode<ListingKind::Flat32>(s, host);
-}
+bool CodeWalk32(WalkRecords& s, Host& host) { return WalkFlatCode<ListingKind::Flat32>(s, host); }
 
-bool CodeWalk64(WalkRecords& s, Host& host) {
-    return WalkFlatCode<ListingKind::Flat64>(s, host);
-}
+bool CodeWalk64(WalkRecords& s, Host& host) { return WalkFlatCode<ListingKind::Flat64>(s, host); }
 
 } // namespace zorbix

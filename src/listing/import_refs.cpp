@@ -79,8 +79,8 @@ bool ImportThunkReference64(WalkRecords& s, const ImportSlotIndex& index, std::u
     // The thunk's RVA, in the first code object or, past its bytes, in the second.
     const std::uint32_t thunk =
         *t < s.Image.CodeSize ? s.Image.CodeRva + *t : s.Image.SecondCodeRva + (*t - s.Image.CodeSize);
-    const std::uint64_t slot = std::uint64_t{thunk} + thunkLength +
-                               static_cast<std::int32_t>(CodeDword(c, *t + rex + 2));
+    const std::uint64_t slot =
+        std::uint64_t{thunk} + thunkLength + static_cast<std::int32_t>(CodeDword(c, *t + rex + 2));
     return slot <= UINT32_MAX && ImportSlotReference(s.Walk.NoteText, index, static_cast<std::uint32_t>(slot));
 }
 

@@ -58,9 +58,8 @@ constexpr ValueText ModuleTypeLines[] = {
 // Object flags, each line indented by ObjectFlagIndent spaces, in listing order.
 constexpr int ObjectFlagIndent = 34;
 constexpr ValueText ObjectFlagLines[] = {
-    {0x1, "* Readable Object"},           {0x2, "* Writeable Object"},
-    {0x4, "* Executable Object"},         {0x8, "* Resource Object"},
-    {0x10, "* Discardable Object"},       {0x20, "* Object is Shared"},
+    {0x1, "* Readable Object"},           {0x2, "* Writeable Object"},          {0x4, "* Executable Object"},
+    {0x8, "* Resource Object"},           {0x10, "* Discardable Object"},       {0x20, "* Object is Shared"},
     {0x40, "* Object has Preload Pages"}, {0x80, "* Object has Invalid Pages"},
 };
 constexpr std::uint32_t MemoryTypeMask = 0x700;
@@ -76,13 +75,10 @@ constexpr ValueText ObjectLateFlagLines[] = {
 };
 constexpr std::uint32_t BigDefaultFlag = 0x2000;
 
-void WriteObjectFlagLine(ListingStore& st, const char* text) {
-    WriteLineF(st, "%*s%s", ObjectFlagIndent, "", text);
-}
+void WriteObjectFlagLine(ListingStore& st, const char* text) { WriteLineF(st, "%*s%s", ObjectFlagIndent, "", text); }
 
 // One line for each flag of the table that is set, indented by indent spaces.
-void WriteSetFlags(ListingStore& st, std::span<const ValueText> table, std::uint32_t flags,
-                   int indent) {
+void WriteSetFlags(ListingStore& st, std::span<const ValueText> table, std::uint32_t flags, int indent) {
     for (const ValueText& row : table)
         if (flags & row.Value) WriteLineF(st, "%*s%s", indent, "", row.Text);
 }
@@ -98,23 +94,18 @@ void WriteModuleFlags(const ImageTables& image, ListingStore& st) {
 
 void WriteObject(const ImageTables& image, ListingStore& st, std::uint32_t i) {
     const std::uint32_t flags = LeObjectField(image, i, le::ObjectFlags);
-    WriteLineF(st, "Object%02lu Table Name: %s", static_cast<unsigned long>(i + 1),
-               LeObjectName(image, i).c_str());
+    WriteLineF(st, "Object%02lu Table Name: %s", static_cast<unsigned long>(i + 1), LeObjectName(image, i).c_str());
     WriteLineF(st, "                   Page Table Index = %lu",
                static_cast<unsigned long>(LeObjectField(image, i, le::PageTableIndex)));
-    WriteLineF(st, "                   Virtual Size = %08X hex",
-               LeObjectField(image, i, le::VirtualSize));
+    WriteLineF(st, "                   Virtual Size = %08X hex", LeObjectField(image, i, le::VirtualSize));
     WriteLineF(st, "                   Relocation Base Address = %08X hex",
                LeObjectField(image, i, le::RelocationBase));
-    WriteLineF(st, "                   Number of Page Table Entries = %08X",
-               LeObjectField(image, i, le::PageCount));
+    WriteLineF(st, "                   Number of Page Table Entries = %08X", LeObjectField(image, i, le::PageCount));
     WriteLineF(st, "                   Object Flags = %08X", flags);
     WriteSetFlags(st, ObjectFlagLines, flags, ObjectFlagIndent);
-    if (const char* memory = TextOf(MemoryTypeLines, flags & MemoryTypeMask))
-        WriteObjectFlagLine(st, memory);
+    if (const char* memory = TextOf(MemoryTypeLines, flags & MemoryTypeMask)) WriteObjectFlagLine(st, memory);
     WriteSetFlags(st, ObjectLateFlagLines, flags, ObjectFlagIndent);
-    WriteObjectFlagLine(st, flags & BigDefaultFlag ? "* Big/Default Bit is Set"
-                                                  : "* Big/Default Bit is Not Set");
+    WriteObjectFlagLine(st, flags & BigDefaultFlag ? "* Big/Default Bit is Set" : "* Big/Default Bit is Not Set");
     WriteBlankLine(st);
 }
 
@@ -140,8 +131,8 @@ void WriteLeHeader(const ImageTables& image, const std::string& title, ListingSt
     WriteLineF(st, "Page Size = %08X", LeHeaderField(image, le::PageSize));
     WriteLineF(st, "Page Offset Shift = %08X", LeHeaderField(image, le::PageOffsetShift));
     WriteBlankLine(st);
-    WriteLineF(st, "Number of Objects = %08X, Object Table Offset = %08llX",
-               LeHeaderField(image, le::ObjectCount), FileOffset(image, le::ObjectTable));
+    WriteLineF(st, "Number of Objects = %08X, Object Table Offset = %08llX", LeHeaderField(image, le::ObjectCount),
+               FileOffset(image, le::ObjectTable));
     WriteBlankLine(st);
     for (std::uint32_t i = 0; i < image.LeObjectCount; ++i)
         WriteObject(image, st, i);

@@ -30,14 +30,10 @@ inline constexpr std::uint32_t AddressFieldWidth(ListingKind kind) {
 
 // Hexadecimal digits of a flat address: 8, or 16 in 64-bit listings (a 16-bit address is a
 // segment number and an offset of 4 digits each).
-inline constexpr std::uint32_t AddressDigits(ListingKind kind) {
-    return kind == ListingKind::Flat64 ? 16 : 8;
-}
+inline constexpr std::uint32_t AddressDigits(ListingKind kind) { return kind == ListingKind::Flat64 ? 16 : 8; }
 
 // The column of an instruction's text when its bytes take up to 11 of them.
-inline constexpr std::size_t TextColumn(ListingKind kind) {
-    return kind == ListingKind::Flat64 ? 42 : 34;
-}
+inline constexpr std::size_t TextColumn(ListingKind kind) { return kind == ListingKind::Flat64 ? 42 : 34; }
 
 // A flat address in upper-case hexadecimal with the kind's number of digits: "%08X" of its low
 // 32 bits, or "%016llX".

@@ -112,8 +112,10 @@ std::uint32_t FindAddressLine32(ListingStore& st, std::string_view key) {
         }
         if (field == key) break;
         half /= 2;
-        if (field > key) probe -= half;
-        else probe += half;
+        if (field > key)
+            probe -= half;
+        else
+            probe += half;
         if (probe < first) probe = first;
     }
     std::int64_t low = probe > first + 300 ? probe - 300 : first;
@@ -138,7 +140,8 @@ std::uint32_t FindAddressLineAtOrBelow32(ListingStore& st, std::string_view key)
     while (low < high) {
         const std::uint32_t middle = low + (high - low) / 2;
         std::uint32_t n = middle;
-        while (n < high && !IsAddressLine(st, lines, n, width, field)) ++n;
+        while (n < high && !IsAddressLine(st, lines, n, width, field))
+            ++n;
         if (n < high && field <= key) {
             best = n;
             low = n + 1;
@@ -158,8 +161,7 @@ std::uint32_t FindAddressLineAtOrBelow32(ListingStore& st, std::string_view key)
     return *best + 1;
 }
 
-AddressFound FindAddressLine16(ListingStore& st, std::string_view key, std::uint32_t startLine,
-                               bool allowNearest) {
+AddressFound FindAddressLine16(ListingStore& st, std::string_view key, std::uint32_t startLine, bool allowNearest) {
     const std::int64_t last = static_cast<std::int64_t>(st.LineCount) - 1;
     std::int64_t n = startLine;
     int step = 1;
@@ -188,7 +190,8 @@ AddressFound FindAddressLine16(ListingStore& st, std::string_view key, std::uint
     for (; n >= 0; --n) {
         if (!IsAddressLine(st, lines, static_cast<std::uint32_t>(n), 10, field)) continue;
         std::uint32_t segment = 0;
-        for (char c : field.substr(1, 4)) segment = segment * 10 + static_cast<std::uint32_t>(c >= '0' && c <= '9' ? c - '0' : 0);
+        for (char c : field.substr(1, 4))
+            segment = segment * 10 + static_cast<std::uint32_t>(c >= '0' && c <= '9' ? c - '0' : 0);
         bool error = false;
         std::uint32_t offset = HexTextToNumber(field.substr(6, 4), error);
         MarkFound(st, static_cast<std::uint32_t>(n), 0x0A00);

@@ -37,13 +37,13 @@ BlockLine LineInBlock(const ListingStore& st, std::uint32_t n, std::uint64_t bas
 // read. A line outside the block reads another: from the line on, or ending with it when the line
 // lies before the block (a walk towards the start).
 class LineCache {
-public:
+  public:
     explicit LineCache(ListingStore& st, std::size_t blockBytes = 1u << 16) : St_(st), Block_(blockBytes) {}
     // Up to count leading characters of line n; empty for a line that does not exist.
     std::string_view Prefix(std::uint32_t n, std::uint32_t count);
     std::string_view Line(std::uint32_t n) { return Prefix(n, MaxLineLength); }
 
-private:
+  private:
     ListingStore& St_;
     std::vector<char> Block_;
     std::uint64_t Base_ = 0;

@@ -90,7 +90,8 @@ bool HasTailWriter(WorkingFileHandle& f) {
 void ReserveAhead(WorkingFileHandle& f, std::uint64_t end) {
     if (end <= f.ReservedTo || f.ReserveRefused || f.Fd < 0) return;
     const std::uint64_t to = std::max(end, f.ReservedTo + ReserveStep);
-    if (::fallocate(f.Fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(f.ReservedTo), static_cast<off_t>(to - f.ReservedTo)) == 0)
+    if (::fallocate(f.Fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(f.ReservedTo),
+                    static_cast<off_t>(to - f.ReservedTo)) == 0)
         f.ReservedTo = to;
     else
         f.ReserveRefused = true;
@@ -113,8 +114,8 @@ bool WriteTail(WorkingFileHandle& f, bool behind, const char* more = nullptr, st
         limited = true;
     }
     ReserveAhead(f, at + count);
-    if (behind && previousOk && !limited && !f.WriteFailed && f.Fd >= 0 &&
-        count >= FlushThreshold && HasTailWriter(f)) {
+    if (behind && previousOk && !limited && !f.WriteFailed && f.Fd >= 0 && count >= FlushThreshold &&
+        HasTailWriter(f)) {
         std::swap(f.Pending, f.Writing);
         if (f.Pending.size() < f.Writing.size()) f.Pending.resize(f.Writing.size());
         f.WritingAt = at;
@@ -124,8 +125,8 @@ bool WriteTail(WorkingFileHandle& f, bool behind, const char* more = nullptr, st
         f.PendingSize = 0;
         return true;
     }
-    WriteResult r = f.Fd >= 0 ? WriteAllAt(f.Fd, f.Pending.data(), f.PendingSize, more, count, at)
-                              : WriteResult{.Error = EBADF};
+    WriteResult r =
+        f.Fd >= 0 ? WriteAllAt(f.Fd, f.Pending.data(), f.PendingSize, more, count, at) : WriteResult{.Error = EBADF};
     if (r.Error == 0 && limited) r.Error = ENOSPC;
     const bool ok = r.Error == 0;
     if (!ok) {
@@ -162,13 +163,9 @@ void CloseAndRemove(WorkingFileHandle& f) {
 
 } // namespace
 
-void FailWorkingFileWritesAfter(std::uint64_t bytes) {
-    FailWritesAfter.store(bytes, std::memory_order_relaxed);
-}
+void FailWorkingFileWritesAfter(std::uint64_t bytes) { FailWritesAfter.store(bytes, std::memory_order_relaxed); }
 
-WorkingFileHandle::WorkingFileHandle(WorkingFileHandle&& other) noexcept {
-    *this = std::move(other);
-}
+WorkingFileHandle::WorkingFileHandle(WorkingFileHandle&& other) noexcept { *this = std::move(other); }
 
 WorkingFileHandle& WorkingFileHandle::operator=(WorkingFileHandle&& other) noexcept {
     if (this == &other) return *this;
@@ -198,9 +195,7 @@ WorkingFileHandle& WorkingFileHandle::operator=(WorkingFileHandle&& other) noexc
 
 WorkingFileHandle::~WorkingFileHandle() { CloseAndRemove(*this); }
 
-bool FlushPending(WorkingFileHandle& f) {
-    return WriteTail(f, true);
-}
+bool FlushPending(WorkingFileHandle& f) { return WriteTail(f, true); }
 
 bool FlushPendingWith(WorkingFileHandle& f, const char* more, std::size_t count) {
     return WriteTail(f, true, more, count);
@@ -271,9 +266,7 @@ bool CreateWorkingFile(ListingStore& st) {
         int fd = ::mkstemp(pattern.data());
         if (fd < 0) continue;
         struct statvfs vfs {};
-        st.FreeSpaceAtStart = ::fstatvfs(fd, &vfs) == 0
-                                 ? static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize
-                                 : 0;
+        st.FreeSpaceAtStart = ::fstatvfs(fd, &vfs) == 0 ? static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize : 0;
         st.WorkingFile = WorkingFileHandle{};
         st.WorkingFile.Fd = fd;
         st.WorkingFile.Path = pattern;
@@ -308,9 +301,7 @@ bool HandOverWorkingFile(ListingStore& st, const std::string& target) {
     return true;
 }
 
-void GrowPending(WorkingFileHandle& f) {
-    f.Pending.resize(f.PendingSize + MaxLineLength + 2);
-}
+void GrowPending(WorkingFileHandle& f) { f.Pending.resize(f.PendingSize + MaxLineLength + 2); }
 
 void WriteLine(ListingStore& st, std::string_view text) {
     if (st.LoadedFromProject) return;
@@ -377,7 +368,8 @@ void ReleaseReservedSpace(WorkingFileHandle& f) {
     // Cut at the file's own size, which a failed write may have left short of Size: a cut to the
     // size it has frees the claimed blocks past it and changes no byte.
     struct stat file {};
-    if (::fstat(f.Fd, &file) == 0 && ::ftruncate(f.Fd, file.st_size) == 0) f.ReservedTo = static_cast<std::uint64_t>(file.st_size);
+    if (::fstat(f.Fd, &file) == 0 && ::ftruncate(f.Fd, file.st_size) == 0)
+        f.ReservedTo = static_cast<std::uint64_t>(file.st_size);
 }
 
 std::uint32_t AppendStoredLines(ListingStore& st, const ListingStore& from, std::uint32_t first, std::uint32_t end) {
@@ -412,7 +404,8 @@ std::uint32_t AppendStoredLines(ListingStore& st, const ListingStore& from, std:
             // Offsets below 2^28 on both sides: one addition moves an offset and keeps its marks.
             const std::uint32_t delta = static_cast<std::uint32_t>(f.Size - start);
             std::uint32_t* to = st.LineIndex.data() + line;
-            for (std::uint32_t k = 0; k < count; ++k) to[k] = index[k] + delta;
+            for (std::uint32_t k = 0; k < count; ++k)
+                to[k] = index[k] + delta;
         } else {
             for (std::uint32_t k = 0; k < count; ++k)
                 SetLineOffset(st, line + k, f.Size + (LineOffset(from, n + k) - start), index[k] & ~LineOffsetMask);

@@ -40,17 +40,17 @@ using TextBuffer = std::vector<char, BulkAllocator<char>>;
 struct WorkingFileHandle {
     int Fd = -1;
     std::string Path;
-    std::uint64_t Size = 0;    // bytes appended so far, including the unflushed tail
-    TextBuffer Pending; // room for the appended bytes not yet written
+    std::uint64_t Size = 0; // bytes appended so far, including the unflushed tail
+    TextBuffer Pending;     // room for the appended bytes not yet written
     std::size_t PendingSize = 0;
     // The tail goes to the file once it holds this many bytes; a store of lines kept in memory
     // only (a piece of a walk made on another core) never flushes.
     std::size_t FlushAt = FlushThreshold;
-    bool OwnedByProject = false; // a project's listing: never deleted by the store
-    bool WriteFailed = false;    // the last flush failed: write through until one succeeds
-    int RegistrySlot = -1;       // where a signal handler finds the path (working_file_registry.h)
+    bool OwnedByProject = false;         // a project's listing: never deleted by the store
+    bool WriteFailed = false;            // the last flush failed: write through until one succeeds
+    int RegistrySlot = -1;               // where a signal handler finds the path (working_file_registry.h)
     std::uint64_t LostFrom = UINT64_MAX; // the first byte that a failed write did not put in the file
-    int WriteError = 0; // errno of the first failed write, kept: the file is not whole
+    int WriteError = 0;                  // errno of the first failed write, kept: the file is not whole
     TextBuffer Writing;
     // File space claimed ahead of the writes (ReserveAhead in the store), given back past the
     // listing's end by ReleaseReservedSpace.
@@ -58,8 +58,8 @@ struct WorkingFileHandle {
     bool ReserveRefused = false; // the file system claims no space ahead: the writes take it
     std::uint64_t WritingAt = 0; // where the bytes in flight go
     std::size_t WritingCount = 0;
-    const char* WritingMore = nullptr; // the bytes in flight after Writing's, from elsewhere
-    bool EarlierWriteFailed = false;   // a write waited for early failed: the next flush says so
+    const char* WritingMore = nullptr;  // the bytes in flight after Writing's, from elsewhere
+    bool EarlierWriteFailed = false;    // a write waited for early failed: the next flush says so
     std::future<WriteResult> WriteDone; // what the write in flight did
     std::unique_ptr<TailWriter> Writer; // started with the first full tail, kept after it
 
@@ -74,7 +74,7 @@ struct ListingStore {
     WorkingFileHandle ProjectWorkingFile; // prepared by a project load, taken over by the next load
     // Where the next working file is made; empty: the current directory, else the temporary one.
     std::string WorkingFileFolder;
-    bool LoadedFromProject = false;       // the listing is a project's: nothing is written
+    bool LoadedFromProject = false;         // the listing is a project's: nothing is written
     ListingKind Kind = ListingKind::Flat32; // set by each load, a project's too
     std::uint32_t LineArrayBudget = 0;
     std::uint32_t MaxLines = 0;
@@ -85,7 +85,7 @@ struct ListingStore {
     ZeroedArray<std::uint8_t> LineOffsetHigh;
     std::uint64_t TextLimit = MaxWorkingFileBytes; // the bytes the offsets can address
     std::uint32_t LineCount = 0;
-    std::uint32_t LinesStored = 0; // entries filled in the line arrays; the trailer runs past LineCount
+    std::uint32_t LinesStored = 0;   // entries filled in the line arrays; the trailer runs past LineCount
     std::uint32_t ReservedLines = 0; // the last lines of the arrays, kept for a walk's trailer
     bool WriteOk = true;
     std::uint64_t FreeSpaceAtStart = 0;
@@ -161,9 +161,7 @@ inline char* PendingLineSpace(WorkingFileHandle& f) {
     if (f.Pending.size() < f.PendingSize + MaxLineLength + 2) GrowPending(f);
     return f.Pending.data() + f.PendingSize;
 }
-inline char* LineSpace(ListingStore& st) {
-    return PendingLineSpace(st.WorkingFile);
-}
+inline char* LineSpace(ListingStore& st) { return PendingLineSpace(st.WorkingFile); }
 
 // Ends the count characters at PendingLineSpace, which made the room, with "\r\n" and takes
 // them into the tail.

@@ -20,20 +20,17 @@ void WriteSegmentInfo(const ImageTables& image, ListingStore& st) {
             kind = seg.Flags & NeMovableSegmentFlag ? "DATA, MOVEABLE" : "DATA, FIXED";
         else
             kind = seg.Flags & NeMovableSegmentFlag ? "CODE, MOVEABLE" : "CODE, FIXED";
-        WriteLineF(st, "    %-8s File Offset: %08X  Size:%04X  Flags:0x%04X -> %s",
-                   image.ObjectTable[i].Name.c_str(), image.ObjectTable[i].RawOffset, seg.Length, seg.Flags,
-                   kind);
+        WriteLineF(st, "    %-8s File Offset: %08X  Size:%04X  Flags:0x%04X -> %s", image.ObjectTable[i].Name.c_str(),
+                   image.ObjectTable[i].RawOffset, seg.Length, seg.Flags, kind);
     }
 }
 
 void WriteImportedModules(const ImageTables& image, ListingStore& st) {
     WriteLine(st, "+++++++++++++++++++ IMPORTED FUNCTIONS ++++++++++++++++++");
-    WriteLineF(st, "Number of Imported Modules = %4lu (decimal)",
-               static_cast<unsigned long>(image.ImportModuleCount));
+    WriteLineF(st, "Number of Imported Modules = %4lu (decimal)", static_cast<unsigned long>(image.ImportModuleCount));
     WriteBlankLine(st);
     for (std::uint32_t m = 0; m < image.ImportModuleCount; ++m)
-        WriteLineF(st, "   Import Module %03d: %s", static_cast<int>(m + 1),
-                   image.ImportTable[m].Name.c_str());
+        WriteLineF(st, "   Import Module %03d: %s", static_cast<int>(m + 1), image.ImportTable[m].Name.c_str());
 }
 
 void WriteEntryLine(const ImageTables& image, ListingStore& st, std::uint16_t o, const std::string& name) {
@@ -55,7 +52,8 @@ std::uint16_t WriteNamedEntries(const ImageTables& image, ListingStore& st) {
     std::stable_sort(slots.begin(), slots.end(), [&](std::uint32_t a, std::uint32_t b) {
         return image.ExportOrdinals[a] < image.ExportOrdinals[b];
     });
-    for (std::uint32_t k : slots) WriteEntryLine(image, st, image.ExportOrdinals[k], image.ExportNames[k]);
+    for (std::uint32_t k : slots)
+        WriteEntryLine(image, st, image.ExportOrdinals[k], image.ExportNames[k]);
     return slots.empty() ? 0 : image.ExportOrdinals[slots.back()];
 }
 

@@ -30,7 +30,8 @@ void WritePeHeader(const ImageTables& image, const std::string& title, ListingSt
     const std::uint32_t modules = std::min<std::uint32_t>(image.ImportModuleCount, MaxImportModules);
     WriteLineF(st, "Number of Imported Modules = %4lu (decimal)", static_cast<unsigned long>(image.ImportModuleCount));
     WriteBlankLine(st);
-    for (std::uint32_t m = 0; m < modules; ++m) WriteImportModuleLine(image, st, m);
+    for (std::uint32_t m = 0; m < modules; ++m)
+        WriteImportModuleLine(image, st, m);
     WriteBlankLine(st);
     WriteLine(st, "+++++++++++++++++++ IMPORT MODULE DETAILS +++++++++++++++");
     WriteBlankLine(st);
@@ -56,12 +57,13 @@ void WritePeHeader(const ImageTables& image, const std::string& title, ListingSt
     // Ascending ordinal order; slots of one ordinal keep their slot order.
     std::vector<std::uint32_t> order(exports);
     std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return image.ExportOrdinals[a] < image.ExportOrdinals[b]; });
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return image.ExportOrdinals[a] < image.ExportOrdinals[b];
+    });
     for (std::uint32_t i : order)
         WriteLineF(st, " Addr:%s Ord:%4d (%04Xh) Name: %s",
-                   HexAddress(st.Kind, image.ImageBase64 + image.ExportAddresses[i]).c_str(),
-                   image.ExportOrdinals[i], image.ExportOrdinals[i], image.ExportNames[i].c_str());
+                   HexAddress(st.Kind, image.ImageBase64 + image.ExportAddresses[i]).c_str(), image.ExportOrdinals[i],
+                   image.ExportOrdinals[i], image.ExportNames[i].c_str());
 }
 
 } // namespace zorbix

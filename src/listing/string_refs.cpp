@@ -73,8 +73,6 @@ void WriteStringReference(ListingStore& st, StringRefTable& t, std::string& note
     }
 }
 
-void WriteSeparatorLine(ListingStore& st) {
-    WriteLine(st, "                                  |");
-}
+void WriteSeparatorLine(ListingStore& st) { WriteLine(st, "                                  |"); }
 
 } // namespace zorbix

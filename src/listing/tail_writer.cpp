@@ -10,8 +10,7 @@ namespace zorbix {
 WriteResult WriteAllAt(int fd, const char* data, std::size_t count, std::uint64_t offset) {
     WriteResult r;
     while (r.Written < count) {
-        ssize_t n = ::pwrite(fd, data + r.Written, count - r.Written,
-                             static_cast<off_t>(offset + r.Written));
+        ssize_t n = ::pwrite(fd, data + r.Written, count - r.Written, static_cast<off_t>(offset + r.Written));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             r.Error = n < 0 ? errno : EIO;

@@ -23,7 +23,7 @@ WriteResult WriteAllAt(int fd, const char* data, std::size_t first, const char* 
                        std::uint64_t offset);
 
 class TailWriter {
-public:
+  public:
     // Throws std::system_error when no thread can be had.
     TailWriter();
     // Finishes the write in hand, then ends the thread.
@@ -34,10 +34,10 @@ public:
     // Starts writing count bytes at offset, the first `first` from data and the rest from more;
     // the future gives what it did. The bytes must stay until it is ready. One write at a time:
     // the caller waits for the last one first.
-    std::future<WriteResult> Write(int fd, const char* data, std::size_t first, const char* more,
-                                   std::size_t count, std::uint64_t offset);
+    std::future<WriteResult> Write(int fd, const char* data, std::size_t first, const char* more, std::size_t count,
+                                   std::uint64_t offset);
 
-private:
+  private:
     void Run();
 
     std::mutex Mutex_;

@@ -89,13 +89,14 @@ bool ChunkNearCapacity(const WalkChunk& chunk) {
 bool FindMeeting(const WalkChunk& from, std::size_t at, const WalkChunk& next, std::size_t& fromTop,
                  std::size_t& nextTop) {
     if (next.Tops.empty()) return false;
-    const auto begin = std::lower_bound(from.Tops.begin() + static_cast<std::ptrdiff_t>(at), from.Tops.end(),
-                                        next.Tops[0].Index,
-                                        [](const LineTop& t, std::uint32_t index) { return t.Index < index; });
+    const auto begin =
+        std::lower_bound(from.Tops.begin() + static_cast<std::ptrdiff_t>(at), from.Tops.end(), next.Tops[0].Index,
+                         [](const LineTop& t, std::uint32_t index) { return t.Index < index; });
     std::size_t j = 0;
     for (std::size_t i = static_cast<std::size_t>(begin - from.Tops.begin()); i < from.Tops.size(); ++i) {
         const LineTop& t = from.Tops[i];
-        while (j < next.Tops.size() && next.Tops[j].Index < t.Index) ++j;
+        while (j < next.Tops.size() && next.Tops[j].Index < t.Index)
+            ++j;
         if (j == next.Tops.size()) return false;
         if (next.Tops[j].Index == t.Index && next.Tops[j].Flags == t.Flags) {
             fromTop = i;
@@ -116,9 +117,12 @@ PieceFit PieceFits(const ListingStore& st, const StringRefTable& strings, const 
         st.WorkingFile.Size + bytes + (1u << 20) >= st.TextLimit)
         return PieceFit::NearLimit;
     switch (chunk.StringsFrom) {
-    case ChunkStrings::Listing: return PieceFit::Fits;
-    case ChunkStrings::Full: return StringRefRoom(strings) ? PieceFit::OtherStrings : PieceFit::Fits;
-    case ChunkStrings::Own: break;
+    case ChunkStrings::Listing:
+        return PieceFit::Fits;
+    case ChunkStrings::Full:
+        return StringRefRoom(strings) ? PieceFit::OtherStrings : PieceFit::Fits;
+    case ChunkStrings::Own:
+        break;
     }
     // A chunk whose own table filled may have left out a reference the listing had room for.
     if (!StringRefRoom(chunk.Strings)) return PieceFit::OtherStrings;
@@ -145,7 +149,8 @@ std::size_t AppendPiece(WalkRecords& s, const WalkChunk& chunk, std::size_t firs
             std::upper_bound(chunk.Tops.begin() + first, chunk.Tops.begin() + end, n - 1,
                              [](std::uint32_t line, const LineTop& t) { return line < t.Line; }) -
             chunk.Tops.begin());
-        while (n < chunk.Tops[stop].Line) n += AppendStoredLines(st, chunk.Listing, n, chunk.Tops[stop].Line);
+        while (n < chunk.Tops[stop].Line)
+            n += AppendStoredLines(st, chunk.Listing, n, chunk.Tops[stop].Line);
     }
     const std::uint32_t lineEnd = chunk.Tops[stop].Line;
     auto placed = [&](std::uint32_t line) { return line >= from && line < lineEnd; };
@@ -158,7 +163,8 @@ std::size_t AppendPiece(WalkRecords& s, const WalkChunk& chunk, std::size_t firs
         std::memcpy(s.Strings.StringPool.data() + s.Strings.StringPoolUsed, t.StringPool.data() + poolFirst,
                     poolEnd - poolFirst);
         for (std::uint32_t r = refFirst; r < refEnd; ++r)
-            s.Strings.StringOffsets[s.Strings.StringRefCount++] = t.StringOffsets[r] - poolFirst + s.Strings.StringPoolUsed;
+            s.Strings.StringOffsets[s.Strings.StringRefCount++] =
+                t.StringOffsets[r] - poolFirst + s.Strings.StringPoolUsed;
         s.Strings.StringPoolUsed += poolEnd - poolFirst;
     }
     for (std::uint32_t line : chunk.EntryLines)
@@ -186,7 +192,8 @@ FlatWalkPlan CurrentFlatWalkPlan() {
     std::lock_guard lock(PlanMutex);
     FlatWalkPlan plan = Plan;
     if (!PlanSet || plan.Threads == 0) plan.Threads = DefaultThreads();
-    if (plan.ChunkBytes == 0) plan.ChunkBytes = static_cast<std::uint32_t>(FromEnvironment("ZORBIX_WALK_CHUNK_BYTES", 1u << 30));
+    if (plan.ChunkBytes == 0)
+        plan.ChunkBytes = static_cast<std::uint32_t>(FromEnvironment("ZORBIX_WALK_CHUNK_BYTES", 1u << 30));
     return plan;
 }
 

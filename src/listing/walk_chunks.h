@@ -47,7 +47,7 @@ struct WalkChunk {
     std::vector<LineTop> Tops;
     std::vector<std::uint32_t> EntryLines;
     std::uint32_t BannerLine = UINT32_MAX; // its addresses in Walk
-    std::uint32_t StopAt = 0; // the index at which the walk was to stop
+    std::uint32_t StopAt = 0;              // the index at which the walk was to stop
     ChunkStrings StringsFrom = ChunkStrings::Own;
 };
 

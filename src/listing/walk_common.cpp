@@ -20,15 +20,16 @@ std::uint32_t ReadCodeRegion(InputData& in, const ImageTables& image) {
 
 void WriteDataByteLine(ListingStore& st, std::uint64_t address, std::uint8_t byte) {
     if (st.Kind == ListingKind::Flat64)
-        WriteLineF(st, ":%016llX %02X                      db %01X", static_cast<unsigned long long>(address),
-                   byte, byte);
+        WriteLineF(st, ":%016llX %02X                      db %01X", static_cast<unsigned long long>(address), byte,
+                   byte);
     else
         WriteLineF(st, ":%08X %02X                      db %01X", static_cast<unsigned>(address), byte, byte);
 }
 
 std::uint32_t ZeroRunLine(WalkState& walk, DecodeContext& c, std::uint32_t index) {
     std::uint32_t n = 1;
-    while (n < 10 && index + n < walk.WalkLength && CodeByte(c, index + n) == 0) ++n;
+    while (n < 10 && index + n < walk.WalkLength && CodeByte(c, index + n) == 0)
+        ++n;
     static constexpr char Counts[][3] = {" 0", " 1", " 2", " 3", " 4", " 5", " 6", " 7", " 8", " 9", "10"};
     TextOut out(c.Decoder);
     out.Put("db ");

@@ -11,10 +11,10 @@
 #include "base/host.h"
 #include "decoder/code_bytes.h"
 #include "decoder/decode_context.h"
+#include "decoder/text.h"
 #include "listing/code_walk.h"
 #include "listing/listing_store.h"
 #include "listing/walk_state.h"
-#include "decoder/text.h"
 
 namespace zorbix {
 
@@ -37,7 +37,8 @@ inline void PutAddressField64(char* out, std::uint64_t address) {
 // decimal digits (segments number at most 300), the offset in four hexadecimal digits.
 inline void PutAddressField16(char* out, std::uint32_t segment, std::uint16_t offset) {
     out[0] = ':';
-    for (int i = 4; i >= 1; --i, segment /= 10) out[i] = static_cast<char>('0' + segment % 10);
+    for (int i = 4; i >= 1; --i, segment /= 10)
+        out[i] = static_cast<char>('0' + segment % 10);
     out[5] = '.';
     std::memcpy(out + 6, HexPairs.Pairs[offset >> 8], 2);
     std::memcpy(out + 8, HexPairs.Pairs[offset & 0xFF], 2);
@@ -61,10 +62,10 @@ std::uint32_t ReadCodeRegion(InputData& in, const ImageTables& image);
 // holds MaxLineLength + 1 characters (LineSpace gives as many). Always inlined: in the walks'
 // loops the address width and the column are constants and the text comes straight from the
 // decoder's record, which saves a good part of the layout's cost per line.
-[[gnu::always_inline]] inline std::size_t
-ComposeLineAfterAddress(char* out, std::size_t addressLength, const DecodeContext& c,
-                        std::uint32_t first, std::uint32_t last, std::string_view text,
-                        std::size_t textColumn = 34) {
+[[gnu::always_inline]] inline std::size_t ComposeLineAfterAddress(char* out, std::size_t addressLength,
+                                                                  const DecodeContext& c, std::uint32_t first,
+                                                                  std::uint32_t last, std::string_view text,
+                                                                  std::size_t textColumn = 34) {
     constexpr std::uint32_t MaxBytesShown = 100; // keeps the line within MaxLineLength
     std::size_t n = std::min<std::size_t>(addressLength, 32);
     // Blanks up to the text column go first, in one move of a known size; the bytes overwrite them.
@@ -104,9 +105,8 @@ ComposeLineAfterAddress(char* out, std::size_t addressLength, const DecodeContex
 }
 
 // The same with the address field (at most 32 characters) copied in first.
-inline std::size_t ComposeInstructionLine(char* out, std::string_view addressField,
-                                          const DecodeContext& c, std::uint32_t first,
-                                          std::uint32_t last, std::string_view text) {
+inline std::size_t ComposeInstructionLine(char* out, std::string_view addressField, const DecodeContext& c,
+                                          std::uint32_t first, std::uint32_t last, std::string_view text) {
     const std::size_t n = std::min<std::size_t>(addressField.size(), 32);
     std::memcpy(out, addressField.data(), n);
     return ComposeLineAfterAddress(out, n, c, first, last, text);
@@ -141,9 +141,11 @@ struct WalkProgress {
         host.ProgressSet(Last);
         Schedule();
     }
-    unsigned Percent(std::uint64_t index) const { return Length == 0 ? 0 : static_cast<unsigned>(index * 100 / Length); }
+    unsigned Percent(std::uint64_t index) const {
+        return Length == 0 ? 0 : static_cast<unsigned>(index * 100 / Length);
+    }
 
-private:
+  private:
     // The first index whose percent passes Last + 2.
     void Schedule() { NextIndex = Length == 0 ? UINT64_MAX : ((Last + 3) * Length + 99) / 100; }
 };

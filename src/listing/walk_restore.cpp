@@ -11,8 +11,8 @@ namespace zorbix {
 namespace {
 
 // The first address line from n on and before end, its field in field; end when there is none.
-std::uint32_t NextAddressLine(ListingStore& st, std::uint32_t n, std::uint32_t end,
-                              LineBuffer& buffer, std::string_view& field) {
+std::uint32_t NextAddressLine(ListingStore& st, std::uint32_t n, std::uint32_t end, LineBuffer& buffer,
+                              std::string_view& field) {
     const std::uint32_t width = AddressFieldWidth(st.Kind);
     for (; n < end; ++n) {
         if (st.LineSizes[n] < width) continue;
@@ -58,7 +58,7 @@ void RestoreWalkFields(WalkRecords& s) {
     // The 16-bit choice of raw code comes from the project, after the load set the kind.
     s.Listing.Kind = KindOfListing(s.Image);
     const bool code16 = s.Image.IsNE || s.Image.Is16BitBinary;
-    s.Decode.Kind = code16                                    ? CodeKind::Code16
+    s.Decode.Kind = code16                                  ? CodeKind::Code16
                     : s.Listing.Kind == ListingKind::Flat64 ? CodeKind::Code64
                                                             : CodeKind::Code32;
     s.Decode.AddressBase64 = s.Image.ImageBase64;
@@ -66,15 +66,12 @@ void RestoreWalkFields(WalkRecords& s) {
     if (code16) return;
     s.Walk.CodeLocationAddress = s.Walk.CodeStartAddress;
     // As many bytes as the walk read of the code region.
-    const std::uint64_t inFile = s.Input.InputFileSize > s.Image.CodeFileOffset
-                                     ? s.Input.InputFileSize - s.Image.CodeFileOffset
-                                     : 0;
-    const std::uint64_t read =
-        std::min<std::uint64_t>({s.Image.RawImageSize, s.Input.FileBufferSize, inFile});
+    const std::uint64_t inFile =
+        s.Input.InputFileSize > s.Image.CodeFileOffset ? s.Input.InputFileSize - s.Image.CodeFileOffset : 0;
+    const std::uint64_t read = std::min<std::uint64_t>({s.Image.RawImageSize, s.Input.FileBufferSize, inFile});
     s.Walk.WalkLength = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(std::uint64_t{s.Image.CodeSize} + s.Image.SecondCodeSize, read));
-    if (s.Image.HasSecondCodeObject && s.Walk.WalkLength > s.Image.CodeSize)
-        FindSecondObjectStart(s);
+    if (s.Image.HasSecondCodeObject && s.Walk.WalkLength > s.Image.CodeSize) FindSecondObjectStart(s);
 }
 
 } // namespace zorbix

@@ -14,8 +14,8 @@ struct WalkState {
     std::uint32_t WalkLength = 0;
     std::uint32_t SecondObjectShift = 0;
     std::uint32_t CodeStartAddress = 0;
-    std::uint32_t CodeLocationAddress = 0;  // where Goto Code Location starts: 32-bit code
-    std::uint32_t CodeLocationSegment = 0;  // and 16-bit code, segment and offset
+    std::uint32_t CodeLocationAddress = 0; // where Goto Code Location starts: 32-bit code
+    std::uint32_t CodeLocationSegment = 0; // and 16-bit code, segment and offset
     std::uint32_t CodeLocationOffset = 0;
     std::uint32_t FirstObjectLastAddress = 0;
     std::uint32_t SecondObjectStartAddress = 0;

@@ -38,16 +38,15 @@ WorkingFileHandle OpenProjectListing(const std::string& path) {
 }
 
 // Up to limit + 1 bytes of the file: one more than a sound project can have shows as a fault.
-bool ReadProjectBytes(const std::string& path, std::uint64_t limit,
-                      std::vector<std::uint8_t>& out) {
+bool ReadProjectBytes(const std::string& path, std::uint64_t limit, std::vector<std::uint8_t>& out) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     try {
         if (ok)
-            out.resize(static_cast<std::size_t>(
-                std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), limit + 1)));
+            out.resize(
+                static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), limit + 1)));
     } catch (const std::bad_alloc&) {
         ok = false;
     }

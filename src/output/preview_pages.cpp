@@ -69,14 +69,18 @@ void RebuildPreview(PreviewPages& p, std::uint32_t pageCount, bool twoPagesAllow
     p.MaxPage = std::max<std::uint32_t>(1, pageCount);
     p.From = std::clamp<std::uint32_t>(p.From, 1, p.MaxPage);
     p.To = p.From;
-    if (p.TwoPages && twoPagesAllowed) PairPages(p);
-    else p.TwoPages = false;
+    if (p.TwoPages && twoPagesAllowed)
+        PairPages(p);
+    else
+        p.TwoPages = false;
 }
 
 std::string PreviewFieldText(const PreviewPages& p) {
     char text[48];
-    if (p.From == p.To) std::snprintf(text, sizeof text, "Page %d", static_cast<int>(p.From));
-    else std::snprintf(text, sizeof text, "Page %d - %d", static_cast<int>(p.From), static_cast<int>(p.To));
+    if (p.From == p.To)
+        std::snprintf(text, sizeof text, "Page %d", static_cast<int>(p.From));
+    else
+        std::snprintf(text, sizeof text, "Page %d - %d", static_cast<int>(p.From), static_cast<int>(p.To));
     return text;
 }
 

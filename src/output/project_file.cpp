@@ -23,8 +23,7 @@ constexpr std::size_t MarkRecordBytes = 7;    // the list of marks ends with a r
 constexpr std::uint32_t PoolTail = 60;        // bytes of the pool kept from its last text on
 constexpr std::uint32_t SampledLineEnds = 64; // lines whose ends are checked in the listing
 // Fields of the NE header that the file keeps.
-constexpr std::size_t NeSegmentCountAt = 0x1C, NeAfterSegmentCountAt = 0x1E,
-                      NeAlignmentShiftAt = 0x32;
+constexpr std::size_t NeSegmentCountAt = 0x1C, NeAfterSegmentCountAt = 0x1E, NeAlignmentShiftAt = 0x32;
 // A raw binary's record in the reserved bytes: this tag, then its start offset and 16-bit choice.
 constexpr std::array<std::uint8_t, 4> RawRecordTag = {'R', 'A', 'W', 'B'};
 
@@ -48,9 +47,7 @@ struct Writer {
         Zeros(width - text.size());
     }
     // A name and its terminating zero in an 80-byte slot.
-    void Name(std::string_view name) {
-        Field(name.substr(0, std::min(name.size(), NameBytes - 1)), NameBytes);
-    }
+    void Name(std::string_view name) { Field(name.substr(0, std::min(name.size(), NameBytes - 1)), NameBytes); }
 };
 
 // Reads on from a position, every read checked against the end of the file.
@@ -65,9 +62,7 @@ struct Cursor {
     bool U8(std::uint8_t& v) { return Take(Data.U8(At, v), 1); }
     bool U16(std::uint16_t& v) { return Take(Data.U16(At, v), 2); }
     bool U32(std::uint32_t& v) { return Take(Data.U32(At, v), 4); }
-    bool Bytes(std::uint64_t width, const std::uint8_t*& out) {
-        return Take(Data.Bytes(At, width, out), width);
-    }
+    bool Bytes(std::uint64_t width, const std::uint8_t*& out) { return Take(Data.Bytes(At, width, out), width); }
     bool Skip(std::uint64_t width) { return Take(Data.Has(At, width), width); }
     bool Name(std::string& out) {
         return Data.Has(At, NameBytes) && Take(Data.Text(At, MaxNameLength, out), NameBytes);
@@ -83,9 +78,7 @@ void SetNeHeaderU16(ImageTables& image, std::size_t at, std::uint16_t v) {
     image.NeHeader[at + 1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-bool IsRawBinary(const ImageTables& image) {
-    return image.IsSingleObject && !image.IsLE;
-}
+bool IsRawBinary(const ImageTables& image) { return image.IsSingleObject && !image.IsLE; }
 
 void WriteReserved(Writer& w, const ImageTables& image) {
     if (!IsRawBinary(image)) return w.Zeros(ReservedBytes);
@@ -103,12 +96,11 @@ bool HasRawRecord(ByteReader project) {
 }
 
 void WriteImports(Writer& w, const ImageTables& image) {
-    const std::uint32_t modules =
-        std::min<std::uint32_t>(image.ImportModuleCount, MaxImportModules);
+    const std::uint32_t modules = std::min<std::uint32_t>(image.ImportModuleCount, MaxImportModules);
     for (std::uint32_t m = 0; m < modules; ++m) {
         const ImportModule& module = image.ImportTable[m];
-        const auto count = static_cast<std::uint16_t>(std::min<std::size_t>(
-            {module.FunctionCount, module.Functions.size(), MaxModuleFunctions}));
+        const auto count = static_cast<std::uint16_t>(
+            std::min<std::size_t>({module.FunctionCount, module.Functions.size(), MaxModuleFunctions}));
         w.Name(module.Name);
         w.U16(count);
         for (std::uint16_t i = 0; i < count; ++i) {
@@ -125,8 +117,7 @@ void WriteImports(Writer& w, const ImageTables& image) {
 // can be two lines short of that when the walk stopped at the line limit: zeros stand for the rest.
 void WriteLines(Writer& w, const ListingStore& st) {
     const std::uint64_t sized = std::uint64_t{st.LineCount} + ExtraLines;
-    const std::uint32_t stored =
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(st.LinesStored, sized));
+    const std::uint32_t stored = static_cast<std::uint32_t>(std::min<std::uint64_t>(st.LinesStored, sized));
     w.Out.insert(w.Out.end(), st.LineSizes.begin(), st.LineSizes.begin() + stored);
     w.Zeros(static_cast<std::size_t>(sized - stored));
     // Line 0 has no record: a record of line 0 ends the list. The records are counted first and
@@ -140,36 +131,33 @@ void WriteLines(Writer& w, const ListingStore& st) {
     for (std::uint32_t n = 1; n < stored; ++n) {
         const std::uint16_t colour = st.LineColours[n];
         if (colour == 0) continue;
-        const std::uint8_t record[MarkRecordBytes] = {
-            static_cast<std::uint8_t>(n),
-            static_cast<std::uint8_t>(n >> 8),
-            static_cast<std::uint8_t>(n >> 16),
-            static_cast<std::uint8_t>(n >> 24),
-            static_cast<std::uint8_t>(st.LineIndex[n] >> 24),
-            static_cast<std::uint8_t>(colour),
-            static_cast<std::uint8_t>(colour >> 8)};
+        const std::uint8_t record[MarkRecordBytes] = {static_cast<std::uint8_t>(n),
+                                                      static_cast<std::uint8_t>(n >> 8),
+                                                      static_cast<std::uint8_t>(n >> 16),
+                                                      static_cast<std::uint8_t>(n >> 24),
+                                                      static_cast<std::uint8_t>(st.LineIndex[n] >> 24),
+                                                      static_cast<std::uint8_t>(colour),
+                                                      static_cast<std::uint8_t>(colour >> 8)};
         std::memcpy(out + at, record, MarkRecordBytes);
         at += MarkRecordBytes;
     }
 }
 
 void WriteStrings(Writer& w, const StringRefTable& t) {
-    const std::uint32_t count = std::min<std::uint32_t>(
-        t.StringRefCount, static_cast<std::uint32_t>(t.StringOffsets.size()));
+    const std::uint32_t count =
+        std::min<std::uint32_t>(t.StringRefCount, static_cast<std::uint32_t>(t.StringOffsets.size()));
     if (count == 0) return;
     for (std::uint32_t i = 0; i < count; ++i)
         w.U32(t.StringOffsets[i]);
     const std::uint64_t length = std::uint64_t{t.StringOffsets[count - 1]} + PoolTail;
-    const std::size_t kept =
-        static_cast<std::size_t>(std::min<std::uint64_t>(length, t.StringPool.size()));
+    const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(length, t.StringPool.size()));
     w.Out.insert(w.Out.end(), t.StringPool.begin(), t.StringPool.begin() + kept);
     w.Zeros(static_cast<std::size_t>(length - kept));
 }
 
 ProjectFault ReadImports(Cursor& c, ImageTables& image) {
     // The analysis has found the same modules in the same program.
-    const std::uint32_t modules =
-        std::min<std::uint32_t>(image.ImportModuleCount, MaxImportModules);
+    const std::uint32_t modules = std::min<std::uint32_t>(image.ImportModuleCount, MaxImportModules);
     for (std::uint32_t m = 0; m < modules; ++m) {
         ImportModule& module = image.ImportTable[m];
         std::uint16_t count = 0;
@@ -266,8 +254,7 @@ ProjectFault ReadStrings(Cursor& c, StringRefTable& t, std::uint32_t count) {
     }
     const std::uint32_t last = t.StringOffsets[count - 1];
     t.StringRefCount = count;
-    t.StringPoolUsed =
-        last + static_cast<std::uint32_t>(std::strlen(t.StringPool.data() + last)) + 1;
+    t.StringPoolUsed = last + static_cast<std::uint32_t>(std::strlen(t.StringPool.data() + last)) + 1;
     return ProjectFault::None;
 }
 
@@ -280,12 +267,9 @@ bool LineEndsInPlace(ListingStore& st) {
     for (std::uint64_t k = 0; k <= SampledLineEnds; ++k) {
         const auto n = static_cast<std::uint32_t>((st.LinesStored - 1u) * k / SampledLineEnds);
         const std::size_t length = st.LineSizes[n];
-        if (ReadWorkingFile(st, LineOffset(st, n), line.data(), length + 2) !=
-            length + 2)
-            return false;
+        if (ReadWorkingFile(st, LineOffset(st, n), line.data(), length + 2) != length + 2) return false;
         if (line[length] != '\r' || line[length + 1] != '\n') return false;
-        if (std::string_view(line.data(), length).find("\r\n") != std::string_view::npos)
-            return false;
+        if (std::string_view(line.data(), length).find("\r\n") != std::string_view::npos) return false;
     }
     return true;
 }
@@ -298,24 +282,16 @@ struct FaultText {
 constexpr FaultText FaultTexts[] = {
     {ProjectFault::CutShort, "Project File %s Is Damaged: It Ends Before Its Last Table"},
     {ProjectFault::ExtraBytes, "Project File %s Is Damaged: More Bytes Follow Its Last Table"},
-    {ProjectFault::TooManyLines,
-     "Project File %s Is Damaged: It Holds More Listing Lines Than Can Be Loaded"},
-    {ProjectFault::LineOutsideListing,
-     "Project File %s Is Damaged: It Names a Line Outside the Listing"},
-    {ProjectFault::MarkOutsideListing,
-     "Project File %s Is Damaged: It Marks a Line Outside the Listing"},
-    {ProjectFault::TooManyStringRefs,
-     "Project File %s Is Damaged: It Holds More Than 25000 String Data References"},
-    {ProjectFault::StringDataTooLarge,
-     "Project File %s Is Damaged: Its String Data Is Larger Than 1000000 Bytes"},
+    {ProjectFault::TooManyLines, "Project File %s Is Damaged: It Holds More Listing Lines Than Can Be Loaded"},
+    {ProjectFault::LineOutsideListing, "Project File %s Is Damaged: It Names a Line Outside the Listing"},
+    {ProjectFault::MarkOutsideListing, "Project File %s Is Damaged: It Marks a Line Outside the Listing"},
+    {ProjectFault::TooManyStringRefs, "Project File %s Is Damaged: It Holds More Than 25000 String Data References"},
+    {ProjectFault::StringDataTooLarge, "Project File %s Is Damaged: Its String Data Is Larger Than 1000000 Bytes"},
     {ProjectFault::StringOutsideData,
      "Project File %s Is Damaged: A String Data Reference Lies Outside Its String Data"},
-    {ProjectFault::StringWithoutEnd,
-     "Project File %s Is Damaged: A String Data Reference Has No End"},
-    {ProjectFault::TooManyFunctions,
-     "Project File %s Is Damaged: A Module Imports More Than 1500 Functions"},
-    {ProjectFault::TooManySegments,
-     "Project File %s Is Damaged: It Holds More Than 300 Segments or Objects"},
+    {ProjectFault::StringWithoutEnd, "Project File %s Is Damaged: A String Data Reference Has No End"},
+    {ProjectFault::TooManyFunctions, "Project File %s Is Damaged: A Module Imports More Than 1500 Functions"},
+    {ProjectFault::TooManySegments, "Project File %s Is Damaged: It Holds More Than 300 Segments or Objects"},
     {ProjectFault::ListingDoesNotMatch,
      "Project File %s Does Not Match Its Listing File: the Listing Was Changed Since It Was Saved"},
 };
@@ -330,9 +306,8 @@ std::vector<std::uint8_t> BuildProjectFile(const DisassemblyState& s) {
     Writer w{out};
     w.Field(s.Input.InputExtension, ExtensionBytes);
     for (std::uint32_t v : {st.LineCount, st.CodeListingLine, st.EntryPointLine, st.WalkEndAddress,
-                            std::uint32_t{st.EntryPointLineKnown}, s.Strings.StringRefCount,
-                            s.Walk.CodeLocationOffset, s.Walk.CodeLocationSegment,
-                            image.NeLastCodeSegment, s.Walk.CodeStartAddress})
+                            std::uint32_t{st.EntryPointLineKnown}, s.Strings.StringRefCount, s.Walk.CodeLocationOffset,
+                            s.Walk.CodeLocationSegment, image.NeLastCodeSegment, s.Walk.CodeStartAddress})
         w.U32(v);
     w.U16(NeHeaderU16(image, NeAlignmentShiftAt));
     w.U16(image.ObjectCount);
@@ -344,8 +319,8 @@ std::vector<std::uint8_t> BuildProjectFile(const DisassemblyState& s) {
     }
     WriteImports(w, image);
     // The extra entry past a full table is zeros.
-    const auto segments = static_cast<std::uint16_t>(
-        std::min<std::size_t>(NeHeaderU16(image, NeSegmentCountAt), MaxObjects));
+    const auto segments =
+        static_cast<std::uint16_t>(std::min<std::size_t>(NeHeaderU16(image, NeSegmentCountAt), MaxObjects));
     w.U16(segments);
     w.U16(NeHeaderU16(image, NeAfterSegmentCountAt));
     w.U32(image.Is16BitBinary);
@@ -365,9 +340,8 @@ std::uint64_t LargestProjectFile(std::uint64_t listingBytes) {
     // Every table at its capacity, and per line (two bytes of the listing at least) a size and
     // a mark record.
     constexpr std::uint64_t ModuleBytes = NameBytes + 2 + MaxModuleFunctions * (NameBytes + 10);
-    constexpr std::uint64_t Fixed = SegmentLinesAt + 8 * MaxObjects +
-                                    MaxImportModules * ModuleBytes + 8 + 8 * (MaxObjects + 1) +
-                                    MarkRecordBytes + 4 * MaxStringRefs + StringPoolSize;
+    constexpr std::uint64_t Fixed = SegmentLinesAt + 8 * MaxObjects + MaxImportModules * ModuleBytes + 8 +
+                                    8 * (MaxObjects + 1) + MarkRecordBytes + 4 * MaxStringRefs + StringPoolSize;
     return Fixed + (listingBytes / 2 + ExtraLines) * (1 + MarkRecordBytes);
 }
 
@@ -388,8 +362,8 @@ ProjectFault ReadProjectFile(DisassemblyState& s, ByteReader project) {
     std::uint32_t head[10] = {};
     for (std::uint32_t& v : head)
         if (!c.U32(v)) return ProjectFault::CutShort;
-    const auto [lineCount, codeListingLine, entryLine, walkEnd, entryKnown, stringRefs,
-                locationOffset, locationSegment, lastCodeSegment, codeStart] = head;
+    const auto [lineCount, codeListingLine, entryLine, walkEnd, entryKnown, stringRefs, locationOffset, locationSegment,
+                lastCodeSegment, codeStart] = head;
     std::uint16_t alignmentShift = 0, objects = 0, rawSizeLow = 0;
     if (!c.U16(alignmentShift) || !c.U16(objects) || !c.U16(rawSizeLow) || !c.Skip(ReservedBytes))
         return ProjectFault::CutShort;
@@ -399,8 +373,7 @@ ProjectFault ReadProjectFile(DisassemblyState& s, ByteReader project) {
     if (codeListingLine >= lineCount || (entryKnown != 0 && entryLine >= lineCount))
         return ProjectFault::LineOutsideListing;
     for (std::size_t n = 1; n <= MaxObjects; ++n) {
-        if (!c.U32(s.Walk.SegmentFirstLine[n]) || !c.U32(s.Walk.SegmentLastLine[n]))
-            return ProjectFault::CutShort;
+        if (!c.U32(s.Walk.SegmentFirstLine[n]) || !c.U32(s.Walk.SegmentLastLine[n])) return ProjectFault::CutShort;
         if (s.Walk.SegmentFirstLine[n] > lineCount || s.Walk.SegmentLastLine[n] > lineCount)
             return ProjectFault::LineOutsideListing;
     }
@@ -425,8 +398,7 @@ ProjectFault ReadProjectFile(DisassemblyState& s, ByteReader project) {
     image.ObjectCount = objects;
     image.RawImageSize = (image.RawImageSize & 0xFFFF0000u) | rawSizeLow;
     SetNeHeaderU16(image, NeAlignmentShiftAt, alignmentShift);
-    if (HasRawRecord(project))
-        image.Is16BitBinary = project.U32Or(ReservedAt + RawRecordTag.size() + 4) != 0;
+    if (HasRawRecord(project)) image.Is16BitBinary = project.U32Or(ReservedAt + RawRecordTag.size() + 4) != 0;
     WalkRecords records{s.Input, s.Image, s.Decode, s.Listing, s.Walk, s.Strings};
     RestoreWalkFields(records);
     return ProjectFault::None;

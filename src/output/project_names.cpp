@@ -8,8 +8,7 @@ namespace {
 // name that has no more.
 std::string BaseName(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
-    const std::size_t nameLength =
-        slash == std::string::npos ? path.size() : path.size() - slash - 1;
+    const std::size_t nameLength = slash == std::string::npos ? path.size() : path.size() - slash - 1;
     return nameLength > 3 ? path.substr(0, path.size() - 3) : path + ".";
 }
 
@@ -19,20 +18,15 @@ std::string DefaultTextFileName(const std::string& inputTitle) {
     return inputTitle.substr(0, inputTitle.find('.')) + ".alf";
 }
 
-std::string ProjectPathFor(const std::string& textPath) {
-    return BaseName(textPath) + "opj";
-}
+std::string ProjectPathFor(const std::string& textPath) { return BaseName(textPath) + "opj"; }
 
-std::string ProjectListingPath(const std::string& projectPath) {
-    return BaseName(projectPath) + "alf";
-}
+std::string ProjectListingPath(const std::string& projectPath) { return BaseName(projectPath) + "alf"; }
 
 std::string ProjectSourcePath(const std::string& projectPath, const std::string& extension) {
     std::string base = BaseName(projectPath);
     // prog.opj of a program without an extension names prog, not "prog.": the trailing dot that
     // other systems drop from a name is a character of it here.
-    if (extension.empty() && base.size() > 1 && base.back() == '.' && base[base.size() - 2] != '/')
-        base.pop_back();
+    if (extension.empty() && base.size() > 1 && base.back() == '.' && base[base.size() - 2] != '/') base.pop_back();
     return base + extension;
 }
 

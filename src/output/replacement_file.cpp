@@ -47,9 +47,7 @@ mode_t ModeFor(const std::string& path) {
 
 } // namespace
 
-void FinishRemovals() {
-    Removals().clear();
-}
+void FinishRemovals() { Removals().clear(); }
 
 bool ReplacementFile::Create(const std::string& target) {
     namespace fs = std::filesystem;
@@ -85,8 +83,7 @@ bool ReplacementFile::WriteAt(const void* data, std::size_t count, std::uint64_t
     const char* bytes = static_cast<const char*>(data);
     std::size_t written = 0;
     while (written < writable) {
-        const ssize_t n = ::pwrite(Fd_, bytes + written, writable - written,
-                                   static_cast<off_t>(offset + written));
+        const ssize_t n = ::pwrite(Fd_, bytes + written, writable - written, static_cast<off_t>(offset + written));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         written += static_cast<std::size_t>(n);
@@ -104,8 +101,7 @@ bool ReplacementFile::Commit() {
     }
     // An existing target trades places with the new file in one step and is removed after;
     // without one (or where the file system cannot trade) the new file is renamed onto it.
-    if (::renameat2(AT_FDCWD, Temporary_.c_str(), AT_FDCWD, Target_.c_str(), RENAME_EXCHANGE) ==
-        0) {
+    if (::renameat2(AT_FDCWD, Temporary_.c_str(), AT_FDCWD, Target_.c_str(), RENAME_EXCHANGE) == 0) {
         RemoveLater(Temporary_);
     } else if (std::rename(Temporary_.c_str(), Target_.c_str()) != 0) {
         Discard();

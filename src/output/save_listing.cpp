@@ -39,20 +39,16 @@ bool SameFile(const std::string& a, const std::string& b) {
 // The file the listing is saved onto must not be the program, the working file or the project
 // file of the save itself. A project's listing is its working file: saved under its own name it
 // only gets a new project file.
-bool Refused(const DisassemblyState& s, Host& host, const std::string& textPath,
-             const std::string& projectPath) {
+bool Refused(const DisassemblyState& s, Host& host, const std::string& textPath, const std::string& projectPath) {
     const std::string& working = s.Listing.WorkingFile.Path;
     const bool ownText = s.Listing.LoadedFromProject && SameFile(textPath, working);
     std::string text;
     if (textPath.size() >= 3 && textPath.compare(textPath.size() - 3, 3, "opj") == 0)
-        text = Format("Cannot Save the Listing as %s: Its Project File Would Take the Same Name",
-                      textPath);
+        text = Format("Cannot Save the Listing as %s: Its Project File Would Take the Same Name", textPath);
     else if (SameFile(textPath, s.Input.InputPath) || SameFile(projectPath, s.Input.InputPath))
-        text = Format("Cannot Save the Listing over %s: It Is the File Being Disassembled",
-                      s.Input.InputPath);
+        text = Format("Cannot Save the Listing over %s: It Is the File Being Disassembled", s.Input.InputPath);
     else if ((SameFile(textPath, working) && !ownText) || SameFile(projectPath, working))
-        text = Format("Cannot Save the Listing over %s: It Is the Working File of the Listing",
-                      working);
+        text = Format("Cannot Save the Listing over %s: It Is the Working File of the Listing", working);
     if (text.empty()) return false;
     ShowMessage(host, "Error", text);
     return true;
@@ -60,13 +56,11 @@ bool Refused(const DisassemblyState& s, Host& host, const std::string& textPath,
 
 // Copies count bytes from offset of one file to the same offset of another; the bytes copied.
 // The kernel copies where it can, blocks through memory elsewhere.
-std::uint64_t CopyRange(int from, int to, std::uint64_t offset, std::uint64_t count,
-                        std::vector<char>& buffer) {
+std::uint64_t CopyRange(int from, int to, std::uint64_t offset, std::uint64_t count, std::vector<char>& buffer) {
     std::uint64_t done = 0;
     bool kernelCopy = buffer.empty();
     while (done < count) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(count - done, 1u << 30));
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, 1u << 30));
         if (kernelCopy) {
             loff_t in = static_cast<loff_t>(offset + done), out = in;
             const ssize_t n = ::copy_file_range(from, &in, to, &out, want, 0);
@@ -90,9 +84,8 @@ std::uint64_t CopyRange(int from, int to, std::uint64_t offset, std::uint64_t co
         if (got <= 0) break;
         std::size_t written = 0;
         while (written < static_cast<std::size_t>(got)) {
-            const ssize_t n =
-                ::pwrite(to, buffer.data() + written, static_cast<std::size_t>(got) - written,
-                         static_cast<off_t>(offset + done + written));
+            const ssize_t n = ::pwrite(to, buffer.data() + written, static_cast<std::size_t>(got) - written,
+                                       static_cast<off_t>(offset + done + written));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return done + written;
             written += static_cast<std::size_t>(n);
@@ -103,8 +96,7 @@ std::uint64_t CopyRange(int from, int to, std::uint64_t offset, std::uint64_t co
 }
 
 // Copies the working file into text with the progress shown; the bytes copied in copied.
-bool CopyListing(const WorkingFileHandle& from, ReplacementFile& text, Host& host,
-                 std::uint64_t& copied) {
+bool CopyListing(const WorkingFileHandle& from, ReplacementFile& text, Host& host, std::uint64_t& copied) {
     const std::uint64_t total = from.Size;
     const std::uint64_t block = std::max(MinCopyBlock, (total + ProgressSteps - 1) / ProgressSteps);
     std::vector<char> buffer;
@@ -120,18 +112,15 @@ bool CopyListing(const WorkingFileHandle& from, ReplacementFile& text, Host& hos
     return true;
 }
 
-bool WriteProject(const DisassemblyState& s, Host& host, ReplacementFile& project,
-                  const std::string& path) {
+bool WriteProject(const DisassemblyState& s, Host& host, ReplacementFile& project, const std::string& path) {
     if (!project.Create(path)) {
         ShowMessage(host, "Error", Format("Could Not Create Project File %s", path));
         return false;
     }
     const std::vector<std::uint8_t> bytes = BuildProjectFile(s);
     if (project.WriteAt(bytes.data(), bytes.size(), 0)) return true;
-    ShowMessage(
-        host, "Error",
-        Format("Could Not Write Project File %s\n\nCheck that you have enough free disk space.",
-               path));
+    ShowMessage(host, "Error",
+                Format("Could Not Write Project File %s\n\nCheck that you have enough free disk space.", path));
     return false;
 }
 

@@ -38,7 +38,8 @@ std::uint32_t CodeAddressToFileOffset(const ImageTables& image, const WalkState&
 std::optional<CodeLineAddress> CodeLineAddressOf(const ImageTables& image, std::string_view line) {
     if (line.empty() || line[0] != ':') return std::nullopt;
     const ListingKind kind = KindOfListing(image);
-    if (kind != ListingKind::Seg16) return CodeLineAddress{0, FlatFieldAddress(image, line.substr(0, AddressFieldWidth(kind)))};
+    if (kind != ListingKind::Seg16)
+        return CodeLineAddress{0, FlatFieldAddress(image, line.substr(0, AddressFieldWidth(kind)))};
     // ":SSSS.OOOO": segment in decimal, offset in hexadecimal.
     if (line.size() < 10 || line[5] != '.') return std::nullopt;
     const std::optional<std::uint32_t> segment = DecimalValue(line.substr(1, 4));

@@ -10,9 +10,9 @@ namespace zorbix {
 
 struct HelpState {
     bool ContextHelpMode = false;
-    std::string HelpFilePath; // in the directory the program started in: the first place looked at
-    std::string ProgramDir;   // beside the program, and ../share/zorbix/ from there, come next
-    bool HelpOpened = false;  // the help window was shown during the run
+    std::string HelpFilePath;     // in the directory the program started in: the first place looked at
+    std::string ProgramDir;       // beside the program, and ../share/zorbix/ from there, come next
+    bool HelpOpened = false;      // the help window was shown during the run
     std::optional<HelpBook> Book; // read at the first request for a topic
 };
 

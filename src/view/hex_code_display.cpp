@@ -43,8 +43,7 @@ HexRefresh RefreshHexCode(HexState& hex, const ImageTables& image, const WalkSta
     const std::uint32_t got = ReadInputInto(in, block->FileOffset, hex.Block);
     ++hex.BlocksRead;
     if (got < HexRowBytes) return HexRefresh::Kept;
-    const std::optional<std::uint32_t> segment =
-        IsListing16(image) ? std::optional(address->Segment) : std::nullopt;
+    const std::optional<std::uint32_t> segment = IsListing16(image) ? std::optional(address->Segment) : std::nullopt;
     // A 64-bit listing's rows show its 16-digit addresses, the base added to the RVA.
     BuildHexRows(hex.CodeContent.Rows, std::span(hex.Block).first(got), segment, image.ImageBase64 + address->Offset,
                  HexRowStyle::Code, AddressDigits(KindOfListing(image)));

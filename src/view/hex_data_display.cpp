@@ -33,9 +33,8 @@ DataObject DataObjectOf(const ImageTables& image) {
 std::string Caption(const ImageTables& image, const DataObject& data, std::uint32_t page, std::uint32_t pages) {
     char text[128];
     if (image.IsNE)
-        std::snprintf(text, sizeof text, "Data Seg %d Size = %lu Bytes,  Page %d of %d",
-                      static_cast<int>(data.Segment), static_cast<unsigned long>(data.Size),
-                      static_cast<int>(page), static_cast<int>(pages));
+        std::snprintf(text, sizeof text, "Data Seg %d Size = %lu Bytes,  Page %d of %d", static_cast<int>(data.Segment),
+                      static_cast<unsigned long>(data.Size), static_cast<int>(page), static_cast<int>(pages));
     else
         std::snprintf(text, sizeof text, "Data Object Size = %lu Bytes,  Page %d of %d",
                       static_cast<unsigned long>(data.Size), static_cast<int>(page), static_cast<int>(pages));
@@ -61,10 +60,14 @@ void StartHexDataPages(HexState& hex, const ImageTables& image) {
 
 bool PressHexDataButton(HexState& hex, ImageTables& image, HexButton button) {
     switch (button) {
-    case HexButton::PageBack: return Step(hex.HexDataPage, false, hex.HexDataPageCount);
-    case HexButton::PageForward: return Step(hex.HexDataPage, true, hex.HexDataPageCount);
-    case HexButton::SegmentBack: return image.IsNE && Step(image.DataSegmentIndex, false, image.DataSegmentIndexMax);
-    case HexButton::SegmentForward: return image.IsNE && Step(image.DataSegmentIndex, true, image.DataSegmentIndexMax);
+    case HexButton::PageBack:
+        return Step(hex.HexDataPage, false, hex.HexDataPageCount);
+    case HexButton::PageForward:
+        return Step(hex.HexDataPage, true, hex.HexDataPageCount);
+    case HexButton::SegmentBack:
+        return image.IsNE && Step(image.DataSegmentIndex, false, image.DataSegmentIndexMax);
+    case HexButton::SegmentForward:
+        return image.IsNE && Step(image.DataSegmentIndex, true, image.DataSegmentIndexMax);
     }
     return false;
 }

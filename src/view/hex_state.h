@@ -23,7 +23,7 @@ struct HexState {
     // NE files: the position in DataSegmentNumbers (from 1) of the data segment shown.
     std::uint32_t ShownDataSegmentIndex = 0;
 
-    std::uint32_t BlocksRead = 0;   // blocks read from the input file by both displays
+    std::uint32_t BlocksRead = 0;    // blocks read from the input file by both displays
     std::vector<std::uint8_t> Block; // their own buffer; the view's is never touched
     HexWindowContent CodeContent, DataContent;
 };

@@ -24,14 +24,22 @@ struct ColourPair {
 // marks: the top four bits of a line's index word as a number from 0 to 15.
 constexpr ColourPair MarkColours(unsigned marks) {
     switch (marks) {
-    case 1: return {Red, Black};   // found
-    case 2: return {Blue, Black};  // import reference
-    case 3: return {Red, Blue};    // import reference and found
-    case 4: return {Navy, Black};  // export
-    case 5: return {Red, Navy};    // export and found
-    case 8: return {Green, Black}; // string reference
-    case 9: return {Red, Green};   // string reference and found
-    default: return {Black, Black};
+    case 1:
+        return {Red, Black}; // found
+    case 2:
+        return {Blue, Black}; // import reference
+    case 3:
+        return {Red, Blue}; // import reference and found
+    case 4:
+        return {Navy, Black}; // export
+    case 5:
+        return {Red, Navy}; // export and found
+    case 8:
+        return {Green, Black}; // string reference
+    case 9:
+        return {Red, Green}; // string reference and found
+    default:
+        return {Black, Black};
     }
 }
 

@@ -19,12 +19,14 @@ constexpr std::uint64_t BlockBytes = 1u << 20;
 
 constexpr std::array<char, 256> LowerCase = [] {
     std::array<char, 256> table{};
-    for (int c = 0; c < 256; ++c) table[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    for (int c = 0; c < 256; ++c)
+        table[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     return table;
 }();
 
 void FoldCase(char* text, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) text[i] = LowerCase[static_cast<unsigned char>(text[i])];
+    for (std::size_t i = 0; i < count; ++i)
+        text[i] = LowerCase[static_cast<unsigned char>(text[i])];
 }
 
 bool IsNameChar(char c) {
@@ -68,8 +70,10 @@ struct Block {
         std::uint32_t low = First, high = End; // the line lies in [low, high)
         while (high - low > 1) {
             const std::uint32_t middle = low + (high - low) / 2;
-            if (LineOffset(st, middle) - Base <= at) low = middle;
-            else high = middle;
+            if (LineOffset(st, middle) - Base <= at)
+                low = middle;
+            else
+                high = middle;
         }
         return low;
     }
@@ -169,7 +173,8 @@ std::uint32_t SearchLines(ListingStore& st, const LineSearch& search) {
     if (search.Down) {
         const std::uint32_t stop = std::min(count, search.Stop);
         for (std::uint32_t n = search.Start; !hit && n < stop; n = block.End) {
-            while (n < stop && !Marked(st, n, mask)) ++n;
+            while (n < stop && !Marked(st, n, mask))
+                ++n;
             if (n >= stop) break;
             block.First = n;
             block.End = BlockEndFrom(st, n, stop);
@@ -180,7 +185,8 @@ std::uint32_t SearchLines(ListingStore& st, const LineSearch& search) {
         }
     } else {
         for (std::int64_t n = std::min(search.Start, count - 1); !hit && n >= 0; n = std::int64_t{block.First} - 1) {
-            while (n >= 0 && !Marked(st, static_cast<std::uint32_t>(n), mask)) --n;
+            while (n >= 0 && !Marked(st, static_cast<std::uint32_t>(n), mask))
+                --n;
             if (n < 0) break;
             block.End = static_cast<std::uint32_t>(n) + 1;
             block.First = BlockStartTo(st, static_cast<std::uint32_t>(n));

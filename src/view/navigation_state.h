@@ -16,7 +16,7 @@ inline constexpr std::uint32_t MaxReturnDepth = ReturnStackSlots - 1;
 inline constexpr std::size_t MaxFindTextLength = 80;
 
 struct FindState {
-    FindDialogData FindData;      // text and options as the dialog last sent them
+    FindDialogData FindData; // text and options as the dialog last sent them
     bool FindDialogOpen = false;
     bool FindNextRequested = false; // the toolbar's find next waits for the idle pass
     bool SearchDown = true;
@@ -46,9 +46,9 @@ struct ReferenceLists {
 };
 
 struct NavigationState {
-    bool NearestMode = false;   // Goto Code Location runs: a missing address takes the nearest one
-    std::string JumpTarget;     // the address text the last jump (and 16-bit call) went to
-    std::string CallTarget;     // the same for 32-bit calls
+    bool NearestMode = false; // Goto Code Location runs: a missing address takes the nearest one
+    std::string JumpTarget;   // the address text the last jump (and 16-bit call) went to
+    std::string CallTarget;   // the same for 32-bit calls
     std::uint32_t JumpHistory = 0;
     std::array<std::uint32_t, ReturnStackSlots> ReturnStack = {};
     std::uint32_t SearchResult = 0; // the last lookup's line + 1, or 0

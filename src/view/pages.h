@@ -6,9 +6,7 @@
 
 namespace zorbix {
 
-inline std::uint32_t ListingLinesPerPage(std::uint32_t linesPerPage) {
-    return linesPerPage > 4 ? linesPerPage - 4 : 1;
-}
+inline std::uint32_t ListingLinesPerPage(std::uint32_t linesPerPage) { return linesPerPage > 4 ? linesPerPage - 4 : 1; }
 inline bool StartsPage(std::uint32_t line, std::uint32_t linesPerPage) {
     return line % ListingLinesPerPage(linesPerPage) == 0;
 }

@@ -43,8 +43,10 @@ bool AlphabeticalLess(const ListEntry& a, const ListEntry& b) {
     const auto lowerLess = [](char x, char y) {
         return static_cast<unsigned char>(Lower(x)) < static_cast<unsigned char>(Lower(y));
     };
-    if (std::lexicographical_compare(a.Text.begin(), a.Text.end(), b.Text.begin(), b.Text.end(), lowerLess)) return true;
-    if (std::lexicographical_compare(b.Text.begin(), b.Text.end(), a.Text.begin(), a.Text.end(), lowerLess)) return false;
+    if (std::lexicographical_compare(a.Text.begin(), a.Text.end(), b.Text.begin(), b.Text.end(), lowerLess))
+        return true;
+    if (std::lexicographical_compare(b.Text.begin(), b.Text.end(), a.Text.begin(), a.Text.end(), lowerLess))
+        return false;
     return a.Text != b.Text ? a.Text < b.Text : a.Source < b.Source;
 }
 
@@ -98,11 +100,13 @@ std::vector<ListEntry> ListEntries(ListWindow kind, const ImageTables& image, co
         for (std::uint32_t m = 0; m < modules; ++m) {
             const ImportModule& module = image.ImportTable[m];
             const std::size_t count = std::min<std::size_t>(module.FunctionCount, module.Functions.size());
-            for (std::size_t f = 0; f < count; ++f) entries.push_back({module.Functions[f].Name, 0});
+            for (std::size_t f = 0; f < count; ++f)
+                entries.push_back({module.Functions[f].Name, 0});
         }
     } else if (kind == ListWindow::Exports) {
         const std::size_t count = std::min<std::size_t>(image.ExportCount, image.ExportNames.size());
-        for (std::size_t i = 0; i < count; ++i) entries.push_back({image.ExportNames[i], static_cast<std::uint32_t>(i)});
+        for (std::size_t i = 0; i < count; ++i)
+            entries.push_back({image.ExportNames[i], static_cast<std::uint32_t>(i)});
     } else {
         const std::size_t count = std::min<std::size_t>(strings.StringRefCount, strings.StringOffsets.size());
         const std::size_t used = std::min<std::size_t>(strings.StringPoolUsed, strings.StringPool.size());
@@ -124,7 +128,8 @@ std::vector<ListEntry> ListEntries(ListWindow kind, const ImageTables& image, co
 ListWindowData ListWindowFor(ListWindow kind, const std::vector<ListEntry>& entries) {
     ListWindowData data{.Kind = kind, .Caption = TextsOf(kind).Caption, .HelpText = TextsOf(kind).HelpText};
     data.Entries.reserve(entries.size());
-    for (const ListEntry& e : entries) data.Entries.push_back(e.Text);
+    for (const ListEntry& e : entries)
+        data.Entries.push_back(e.Text);
     return data;
 }
 

@@ -43,18 +43,20 @@ std::uint32_t ScrollRange(std::uint32_t lineCount, const ViewState& v) {
     return MaxTopLine(lineCount, v.LinesPerScreen) / std::max<std::uint32_t>(1, v.ScrollScale);
 }
 
-std::uint32_t ScrollPosition(const ViewState& v) {
-    return v.TopLine / std::max<std::uint32_t>(1, v.ScrollScale);
-}
+std::uint32_t ScrollPosition(const ViewState& v) { return v.TopLine / std::max<std::uint32_t>(1, v.ScrollScale); }
 
 std::uint32_t ScrolledTopLine(const ViewState& v, std::uint32_t lineCount, ScrollAction action,
                               std::uint32_t thumbPosition) {
     const std::int64_t top = v.TopLine;
     switch (action) {
-    case ScrollAction::LineUp: return Clamp(top - 1, lineCount, v.LinesPerScreen);
-    case ScrollAction::LineDown: return Clamp(top + 1, lineCount, v.LinesPerScreen);
-    case ScrollAction::PageUp: return PageMoved(v, lineCount, false);
-    case ScrollAction::PageDown: return PageMoved(v, lineCount, true);
+    case ScrollAction::LineUp:
+        return Clamp(top - 1, lineCount, v.LinesPerScreen);
+    case ScrollAction::LineDown:
+        return Clamp(top + 1, lineCount, v.LinesPerScreen);
+    case ScrollAction::PageUp:
+        return PageMoved(v, lineCount, false);
+    case ScrollAction::PageDown:
+        return PageMoved(v, lineCount, true);
     case ScrollAction::Thumb:
         if (thumbPosition >= ScrollRange(lineCount, v)) return MaxTopLine(lineCount, v.LinesPerScreen);
         return Clamp(std::int64_t{thumbPosition} * std::max<std::uint32_t>(1, v.ScrollScale), lineCount,
@@ -66,8 +68,10 @@ std::uint32_t ScrolledTopLine(const ViewState& v, std::uint32_t lineCount, Scrol
 std::uint32_t KeyedTopLine(const ViewState& v, std::uint32_t lineCount, ViewKey key) {
     const std::int64_t top = v.TopLine, screen = v.LinesPerScreen, count = lineCount;
     switch (key) {
-    case ViewKey::Up: return Clamp(top - 1, lineCount, v.LinesPerScreen);
-    case ViewKey::Down: return Clamp(top + 1, lineCount, v.LinesPerScreen);
+    case ViewKey::Up:
+        return Clamp(top - 1, lineCount, v.LinesPerScreen);
+    case ViewKey::Down:
+        return Clamp(top + 1, lineCount, v.LinesPerScreen);
     case ViewKey::PageDown:
         // Exactly two screens from the end is still a page move: it lands on the last screen.
         if (top > count - 2 * screen) return MaxTopLine(lineCount, v.LinesPerScreen);
@@ -75,8 +79,10 @@ std::uint32_t KeyedTopLine(const ViewState& v, std::uint32_t lineCount, ViewKey 
     case ViewKey::PageUp:
         if (top > screen) return PageMoved(v, lineCount, false);
         return 0;
-    case ViewKey::Home: return 0;
-    case ViewKey::End: return Clamp(count - screen - TrailerLines, lineCount, v.LinesPerScreen);
+    case ViewKey::Home:
+        return 0;
+    case ViewKey::End:
+        return Clamp(count - screen - TrailerLines, lineCount, v.LinesPerScreen);
     }
     return v.TopLine;
 }

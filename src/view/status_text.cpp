@@ -36,8 +36,7 @@ std::string ViewStatusText(const VisiblePages& pages, std::string_view addressPa
     else
         n = std::snprintf(text.data(), text.size(), "Pg %lu and %lu of %lu %.*s File:%.*s",
                           static_cast<unsigned long>(pages.First), static_cast<unsigned long>(pages.Last),
-                          static_cast<unsigned long>(pages.Count), part, addressPart.data(), title,
-                          inputTitle.data());
+                          static_cast<unsigned long>(pages.Count), part, addressPart.data(), title, inputTitle.data());
     text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     return text;
 }

@@ -28,20 +28,23 @@ void SearchText(NavigationRecords r, Host& host) {
     r.View.SearchDone = true;
     f.SearchDown = f.FindData.Down;
     f.SearchMatchCase = f.FindData.MatchCase;
-    const std::optional<std::uint32_t> start =
-        TextSearchStart(r.View, r.Navigation, r.Listing.LineCount, f.SearchDown);
+    const std::optional<std::uint32_t> start = TextSearchStart(r.View, r.Navigation, r.Listing.LineCount, f.SearchDown);
     const std::uint32_t found =
-        start ? SearchLines(r.Listing, {.Text = text, .Start = *start, .Down = f.SearchDown, .MatchCase = f.SearchMatchCase})
+        start ? SearchLines(r.Listing,
+                            {.Text = text, .Start = *start, .Down = f.SearchDown, .MatchCase = f.SearchMatchCase})
               : 0;
     r.Navigation.SearchResult = found;
     if (found == 0) {
         host.WaitCursor(false);
         host.Repaint();
         r.View.SearchLine = r.View.TopLine;
-        for (int i = 0; i < 3; ++i) host.Beep();
+        for (int i = 0; i < 3; ++i)
+            host.Beep();
         const std::string message = " Text {" + text + "} Not Found";
-        if (f.FindDialogOpen) host.FindDialogCaption(message);
-        else ShowMessage(host, "Find Next Message", message);
+        if (f.FindDialogOpen)
+            host.FindDialogCaption(message);
+        else
+            ShowMessage(host, "Find Next Message", message);
         return;
     }
     BringLineToTop(r, found);

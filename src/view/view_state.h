@@ -7,11 +7,11 @@
 namespace zorbix {
 
 struct ViewState {
-    std::uint32_t TopLine = 0;        // first listing line shown
-    std::uint32_t LinesPerScreen = 1; // whole rows that fit in the view, at least 1
-    std::uint32_t LineHeight = 14;    // pixels from one row to the next
-    std::uint32_t ScrollScale = 1;    // listing lines per vertical scroll unit
-    std::uint32_t LinesPerPage = 60;  // rows of a printed page, at least 5
+    std::uint32_t TopLine = 0;             // first listing line shown
+    std::uint32_t LinesPerScreen = 1;      // whole rows that fit in the view, at least 1
+    std::uint32_t LineHeight = 14;         // pixels from one row to the next
+    std::uint32_t ScrollScale = 1;         // listing lines per vertical scroll unit
+    std::uint32_t LinesPerPage = 60;       // rows of a printed page, at least 5
     std::uint32_t ScreenDotsPerInch = 96;  // the screen's vertical resolution
     std::uint32_t ScreenDotsPerInchX = 96; // and its horizontal one
     std::uint32_t PageCount = 0;

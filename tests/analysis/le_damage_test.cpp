@@ -25,10 +25,9 @@ constexpr std::uint32_t Nh = 0x80; // the driver's new header
 constexpr std::uint32_t DriverPages = 0x200, DriverRegion = 0x8000;
 
 std::size_t CountTableNameLines(const std::vector<std::string>& lines) {
-    return static_cast<std::size_t>(
-        std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
-            return l.rfind("Object", 0) == 0 && l.find(" Table Name: ") != std::string::npos;
-        }));
+    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("Object", 0) == 0 && l.find(" Table Name: ") != std::string::npos;
+    }));
 }
 
 // What holds after any load of an LE file, damaged or not.
@@ -41,8 +40,7 @@ void ExpectSoundLoad(LoadedLe& le, const std::string& what) {
         s.Image.CodeFileOffset < s.Input.InputFileSize ? s.Input.InputFileSize - s.Image.CodeFileOffset : 0;
     EXPECT_LE(s.Image.CodeSize, available) << what;
     EXPECT_EQ(s.Image.RawImageSize, s.Image.CodeSize) << what;
-    EXPECT_LE(s.Input.FileBufferSize, std::max<std::uint64_t>(DetectionBufferSize, s.Image.CodeSize + 64ull))
-        << what;
+    EXPECT_LE(s.Input.FileBufferSize, std::max<std::uint64_t>(DetectionBufferSize, s.Image.CodeSize + 64ull)) << what;
     const std::vector<std::string> lines = le.Lines();
     ASSERT_FALSE(lines.empty()) << what;
     EXPECT_EQ(lines[0].rfind("Disassembly of Linear Executable (LE) File: ", 0), 0u) << what;
@@ -55,9 +53,7 @@ TEST(LeDamage, HeaderCutShortCannotBeRead) {
         image.resize(size);
         LoadedLe le(image);
         EXPECT_FALSE(le.Result.Loaded) << size;
-        EXPECT_EQ(le.Host.MessageLines(),
-                  std::vector<std::string>{"Orlenix Message: LE File Cannot Be Read"})
-            << size;
+        EXPECT_EQ(le.Host.MessageLines(), std::vector<std::string>{"Orlenix Message: LE File Cannot Be Read"}) << size;
         EXPECT_FALSE(le.State().Image.IsLE) << size;
         EXPECT_EQ(le.State().Listing.LineCount, 0u) << size;
     }
@@ -90,8 +86,7 @@ TEST(LeDamage, ObjectTableRunningPastTheFileKeepsTheWholeRecords) {
         const std::vector<std::string> lines = le.Lines();
         EXPECT_EQ(CountTableNameLines(lines), c.Read) << c.Name;
         char objects[80];
-        std::snprintf(objects, sizeof objects,
-                      "Number of Objects = %08X, Object Table Offset = %08X", c.Count,
+        std::snprintf(objects, sizeof objects, "Number of Objects = %08X, Object Table Offset = %08X", c.Count,
                       LayoutOf(image).ObjectTable);
         EXPECT_LT(IndexOf(lines, objects), lines.size()) << c.Name;
         // The region covers the pages of the objects read.
@@ -178,8 +173,7 @@ TEST(LeDamage, ObjectTableOffsetsThatPointNowhere) {
     const Case cases[] = {
         {0xFFFFFFFF, 3, "Number of Objects = 00000003, Object Table Offset = 10000007F", 0},
         {0x7FFFFFFF, 0xFFFFFFFF, "Number of Objects = FFFFFFFF, Object Table Offset = 8000007F", 0},
-        {0, 0xFFFFFFFF, "Number of Objects = FFFFFFFF, Object Table Offset = 00000080",
-         10}, // header bytes as records
+        {0, 0xFFFFFFFF, "Number of Objects = FFFFFFFF, Object Table Offset = 00000080", 10}, // header bytes as records
         {0, 0, "Number of Objects = 00000000, Object Table Offset = 00000080", 0},
     };
     for (const Case& c : cases) {
@@ -214,9 +208,7 @@ TEST(LeDamage, RandomlyDamagedDriversLoadCleanly) {
     const Bytes original = BuildLe(image);
     const std::uint32_t tablesEnd = LayoutOf(image).DataPages;
     // The signatures and the new header offset stay, so every image is read as LE.
-    auto keeps = [](std::uint32_t at) {
-        return at < 2 || (at >= 0x3C && at < 0x40) || at == Nh || at == Nh + 1;
-    };
+    auto keeps = [](std::uint32_t at) { return at < 2 || (at >= 0x3C && at < 0x40) || at == Nh || at == Nh + 1; };
 
     std::mt19937 random(7);
     for (int round = 0; round < 300; ++round) {
@@ -226,8 +218,7 @@ TEST(LeDamage, RandomlyDamagedDriversLoadCleanly) {
             std::uint32_t at = static_cast<std::uint32_t>(random() % tablesEnd);
             if (!keeps(at)) bytes[at] ^= static_cast<std::uint8_t>(1 + random() % 255);
         }
-        if (round % 3 == 0)
-            bytes.resize(Nh + LeHeaderSize + random() % (bytes.size() - Nh - LeHeaderSize));
+        if (round % 3 == 0) bytes.resize(Nh + LeHeaderSize + random() % (bytes.size() - Nh - LeHeaderSize));
         LoadedLe le(bytes);
         EXPECT_TRUE(le.Result.Loaded) << round;
         ExpectSoundLoad(le, "round " + std::to_string(round));

@@ -17,18 +17,14 @@ using fixtures::LeObject;
 using test::IndexOf;
 using test::LoadedLe;
 
-std::string Flag(const char* text) {
-    return std::string(34, ' ') + text;
-}
+std::string Flag(const char* text) { return std::string(34, ' ') + text; }
 
 // The lines from first up to (not including) the first line equal to end.
-std::vector<std::string> Between(const std::vector<std::string>& lines, std::size_t first,
-                                 const std::string& end) {
+std::vector<std::string> Between(const std::vector<std::string>& lines, std::size_t first, const std::string& end) {
     std::size_t last = first;
     while (last < lines.size() && lines[last] != end)
         ++last;
-    return std::vector<std::string>(lines.begin() +
-                                        static_cast<std::ptrdiff_t>(std::min(first, last)),
+    return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(std::min(first, last)),
                                     lines.begin() + static_cast<std::ptrdiff_t>(last));
 }
 
@@ -204,9 +200,8 @@ TEST(LeHeader, ModuleFlagLinesAndModuleType) {
         {0xFFFFFFFF,
          {"          * Pre-Process Library Initialization Set",
           "          * Internal fixups for the module have been applied.",
-          "          * External fixups for the module have been applied.",
-          "          * Uses PM windowing API.", "          * Module is not loadable.",
-          "          * Protected Memory Virtual Device Driver module."}},
+          "          * External fixups for the module have been applied.", "          * Uses PM windowing API.",
+          "          * Module is not loadable.", "          * Protected Memory Virtual Device Driver module."}},
     };
     for (const Case& c : cases) {
         LeImage image = DriverWithThreeObjects();
@@ -221,8 +216,7 @@ TEST(LeHeader, ModuleFlagLinesAndModuleType) {
         // The module block ends with a blank line before the page counts.
         const std::size_t pages = IndexOf(lines, "Number of Module Pages = 00000008");
         ASSERT_LT(pages, lines.size());
-        EXPECT_EQ(std::vector<std::string>(lines.begin() + 6,
-                                           lines.begin() + static_cast<std::ptrdiff_t>(pages) - 1),
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.begin() + static_cast<std::ptrdiff_t>(pages) - 1),
                   c.Lines)
             << std::hex << c.Flags;
         EXPECT_EQ(lines[pages - 1], "");
@@ -231,9 +225,8 @@ TEST(LeHeader, ModuleFlagLinesAndModuleType) {
 
 // Twelve objects of one page each: only the first ten are read, listed and given a region.
 LeImage TwelveObjects() {
-    const std::uint32_t flags[12] = {0x0000E3FF, 0x00000000, 0x00000001, 0x00000006,
-                                     0x000000F8, 0x00000100, 0x00000200, 0x00004400,
-                                     0x00008500, 0x00002700, 0xFFFFFFFF, 0x00000001};
+    const std::uint32_t flags[12] = {0x0000E3FF, 0x00000000, 0x00000001, 0x00000006, 0x000000F8, 0x00000100,
+                                     0x00000200, 0x00004400, 0x00008500, 0x00002700, 0xFFFFFFFF, 0x00000001};
     LeImage image;
     image.PageSize = 0x10;
     for (std::uint32_t i = 0; i < 12; ++i) {
@@ -249,31 +242,27 @@ LeImage TwelveObjects() {
 
 TEST(LeHeader, ObjectFlagLinesInOrderAndOnlyTenObjects) {
     const std::vector<std::vector<std::string>> expected = {
-        {Flag("* Readable Object"), Flag("* Writeable Object"), Flag("* Executable Object"),
-         Flag("* Resource Object"), Flag("* Discardable Object"), Flag("* Object is Shared"),
-         Flag("* Object has Preload Pages"), Flag("* Object has Invalid Pages"),
-         Flag("* Object is Resident and Contiguous"), Flag("* Object is Conforming for Code"),
-         Flag("* Object I/O Priveledge Level"), Flag("* Big/Default Bit is Set")},
+        {Flag("* Readable Object"), Flag("* Writeable Object"), Flag("* Executable Object"), Flag("* Resource Object"),
+         Flag("* Discardable Object"), Flag("* Object is Shared"), Flag("* Object has Preload Pages"),
+         Flag("* Object has Invalid Pages"), Flag("* Object is Resident and Contiguous"),
+         Flag("* Object is Conforming for Code"), Flag("* Object I/O Priveledge Level"),
+         Flag("* Big/Default Bit is Set")},
         {Flag("* Big/Default Bit is Not Set")},
         {Flag("* Readable Object"), Flag("* Big/Default Bit is Not Set")},
-        {Flag("* Writeable Object"), Flag("* Executable Object"),
-         Flag("* Big/Default Bit is Not Set")},
+        {Flag("* Writeable Object"), Flag("* Executable Object"), Flag("* Big/Default Bit is Not Set")},
         {Flag("* Resource Object"), Flag("* Discardable Object"), Flag("* Object is Shared"),
-         Flag("* Object has Preload Pages"), Flag("* Object has Invalid Pages"),
-         Flag("* Big/Default Bit is Not Set")},
+         Flag("* Object has Preload Pages"), Flag("* Object has Invalid Pages"), Flag("* Big/Default Bit is Not Set")},
         {Flag("* Object has Zero Filled Pages"), Flag("* Big/Default Bit is Not Set")},
         {Flag("* Object is Resident"), Flag("* Big/Default Bit is Not Set")},
         {Flag("* Object is Resident and Long-Lockable"), Flag("* Object is Conforming for Code"),
          Flag("* Big/Default Bit is Not Set")},
-        {Flag("* Object I/O Priveledge Level"),
-         Flag("* Big/Default Bit is Not Set")}, // memory type 0x500: no line
-        {Flag("* Big/Default Bit is Set")},     // memory type 0x700: no line
+        {Flag("* Object I/O Priveledge Level"), Flag("* Big/Default Bit is Not Set")}, // memory type 0x500: no line
+        {Flag("* Big/Default Bit is Set")},                                            // memory type 0x700: no line
     };
     LoadedLe le(TwelveObjects());
     ASSERT_TRUE(le.Result.Loaded);
     const std::vector<std::string> lines = le.Lines();
-    EXPECT_LT(IndexOf(lines, "Number of Objects = 0000000C, Object Table Offset = 00000144"),
-              lines.size());
+    EXPECT_LT(IndexOf(lines, "Number of Objects = 0000000C, Object Table Offset = 00000144"), lines.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         char name[64];
         std::snprintf(name, sizeof name, "Object%02zu Table Name: OB%zu", i + 1, i + 1);
@@ -333,9 +322,8 @@ TEST(LeHeader, NoWorkingFileFailsTheLoadWithItsMessage) {
 
     EXPECT_FALSE(r.Loaded);
     EXPECT_EQ(host.MessageLines(),
-              std::vector<std::string>{
-                  "Orlenix Message: Load File Failed!\n\nCannot open files from Read Only "
-                  "Media such as CDROM or Write Protected Network Drives"});
+              std::vector<std::string>{"Orlenix Message: Load File Failed!\n\nCannot open files from Read Only "
+                                       "Media such as CDROM or Write Protected Network Drives"});
     EXPECT_EQ(host.Beeps, 1);
     EXPECT_TRUE(r.State->Image.IsLE);
     EXPECT_EQ(r.State->Listing.LineCount, 0u);

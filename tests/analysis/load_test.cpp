@@ -121,7 +121,7 @@ TEST(RawBinaryLoad, ComFilesStartAt100AndTakeAtMostFF9BBytes) {
         {"tool.com.bin", 0x200, "0", true, 0x200},
         {"prog.Com", 0x200, "0", false, 0x200},
         {"my.company/raw.bin", 0x200, "0", false, 0x200}, // only the file's own name counts
-        {"big.com", 70000, "FFA0", true, 0}, // past the COM limit: no code, not a wrapped size
+        {"big.com", 70000, "FFA0", true, 0},              // past the COM limit: no code, not a wrapped size
     };
     for (const Case& c : cases) {
         TempDir dir;

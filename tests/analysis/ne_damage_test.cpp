@@ -23,8 +23,8 @@ using test::ScriptedHost;
 using test::TempDir;
 
 std::size_t CountStartingWith(const std::vector<std::string>& lines, std::string_view prefix) {
-    return static_cast<std::size_t>(std::count_if(
-        lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); }));
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); }));
 }
 
 TEST(NeDamage, MoreThan300SegmentsKeepTheFirst300) {
@@ -61,12 +61,9 @@ TEST(NeDamage, FilesThatCannotBeLoaded) {
         {"no segments", [](NeImage& i) { i.Segments.clear(); }, nullptr,
          "Orlenix Message: This 16 Bit Windows NE File has zero Segments", 1},
         {"segment table past the end", nullptr,
-         [](NeBytes& b, const fixtures::NeLayout& l) {
-             test::PutU16At(b, l.Header + 0x22, 0xFFF0);
-         },
+         [](NeBytes& b, const fixtures::NeLayout& l) { test::PutU16At(b, l.Header + 0x22, 0xFFF0); },
          "Orlenix Message: This 16 Bit Windows NE File has zero Segments", 1},
-        {"header cut short", nullptr,
-         [](NeBytes& b, const fixtures::NeLayout& l) { b.resize(l.Header + 0x30); },
+        {"header cut short", nullptr, [](NeBytes& b, const fixtures::NeLayout& l) { b.resize(l.Header + 0x30); },
          "Orlenix Message: NE File Cannot Be Read", 0},
     };
     for (const Case& c : cases) {
@@ -112,8 +109,7 @@ TEST(NeDamage, OrdinalsBeyond1999AreDropped) {
     EXPECT_EQ(s.Image.NonresidentNameCount, 2u);
     EXPECT_EQ(s.Image.HighestExportOrdinal, 1999);
     const std::vector<std::string> lines = test::HeaderLines(s);
-    EXPECT_EQ(std::find(lines.begin(), lines.end(), "++++++ INTERNAL FUNCTIONS ++++++++++++++++++"),
-              lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "++++++ INTERNAL FUNCTIONS ++++++++++++++++++"), lines.end());
     EXPECT_EQ(test::LinesBetween(lines, "Number of Entry Table Functions = 0004 (decimal)",
                                  "+++++++++++++++++++ ASSEMBLY CODE LISTING ++++++++++++++++++"),
               (std::vector<std::string>{
@@ -201,12 +197,10 @@ TEST(NeDamage, NamesAreCutToTheirSlots) {
         EXPECT_EQ(s.Image.ExportNames[4].size(), 79u);
         EXPECT_EQ(s.Image.ExportOrdinals[4], 5); // the ordinal after a long name is read in its place
         const std::vector<std::string> lines = test::HeaderLines(s);
-        EXPECT_NE(std::find(lines.begin(), lines.end(),
-                            "   Import Module 002: " + longModule.substr(0, 79)),
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "   Import Module 002: " + longModule.substr(0, 79)),
                   lines.end());
         EXPECT_NE(std::find(lines.begin(), lines.end(),
-                            " Addr:0001.0000 Ord:0001d Type:01h Name: " + longName.substr(0, 79) +
-                                " {Exported}"),
+                            " Addr:0001.0000 Ord:0001d Type:01h Name: " + longName.substr(0, 79) + " {Exported}"),
                   lines.end());
     }
 }
@@ -267,11 +261,9 @@ TEST(NeDamage, TablesCutByTheEndOfTheFile) {
         bytes.insert(bytes.end(), c.Tail.begin(), c.Tail.end());
         if (c.Field == 0x2C) {
             test::PutU16At(bytes, layout.Header + c.Field, static_cast<std::uint16_t>(tail));
-            test::PutU16At(bytes, layout.Header + c.Field + 2,
-                           static_cast<std::uint16_t>(tail >> 16));
+            test::PutU16At(bytes, layout.Header + c.Field + 2, static_cast<std::uint16_t>(tail >> 16));
         } else {
-            test::PutU16At(bytes, layout.Header + c.Field,
-                           static_cast<std::uint16_t>(tail - layout.Header));
+            test::PutU16At(bytes, layout.Header + c.Field, static_cast<std::uint16_t>(tail - layout.Header));
         }
         TempDir dir;
         ScriptedHost host;
@@ -315,12 +307,9 @@ TEST(NeDamage, SegmentsAreCutToTheFile) {
     EXPECT_EQ(s.Image.RawImageSize, size - 0x160 + 0xFFFF); // the highest segment has no bytes left
     const std::vector<std::string> lines = test::HeaderLines(s);
     char line[128];
-    std::snprintf(line, sizeof line,
-                  "    CSEG002  File Offset: %08X  Size:001C  Flags:0x0110 -> CODE, MOVEABLE",
-                  size);
+    std::snprintf(line, sizeof line, "    CSEG002  File Offset: %08X  Size:001C  Flags:0x0110 -> CODE, MOVEABLE", size);
     EXPECT_EQ(lines.at(7), line); // the record's length as the file gives it
-    EXPECT_EQ(lines.at(8),
-              "    DSEG003  File Offset: 00000240  Size:8000  Flags:0x0011 -> DATA, MOVEABLE");
+    EXPECT_EQ(lines.at(8), "    DSEG003  File Offset: 00000240  Size:8000  Flags:0x0011 -> DATA, MOVEABLE");
 }
 
 TEST(NeDamage, AlignmentShiftUsesItsLowFiveBits) {

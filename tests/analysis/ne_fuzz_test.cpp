@@ -38,8 +38,7 @@ void ExpectWithinCapacities(const DisassemblyState& s, bool loaded, const std::s
 TEST(NeFuzz, FlippedAndCutImagesLoadOrFailCleanly) {
     const fixtures::NeImage image = fixtures::SampleNe();
     const fixtures::NeBytes original = fixtures::BuildNe(image);
-    const std::uint32_t tables =
-        fixtures::LayOutNe(image).SegmentData.front(); // header and tables end here
+    const std::uint32_t tables = fixtures::LayOutNe(image).SegmentData.front(); // header and tables end here
     const std::set<std::string> known = {
         "Orlenix Message: NE File Cannot Be Read",
         "Orlenix Message: This 16 Bit Windows NE File has zero Segments",
@@ -57,9 +56,8 @@ TEST(NeFuzz, FlippedAndCutImagesLoadOrFailCleanly) {
             // stays, so that every image is read as NE.
             const std::size_t span = random() % 4 == 0 ? bytes.size() : tables;
             const std::size_t at = 0x82 + random() % (span - 0x82);
-            bytes[at] = random() % 2
-                            ? static_cast<std::uint8_t>(random())
-                            : static_cast<std::uint8_t>(bytes[at] ^ (1u << (random() % 8)));
+            bytes[at] = random() % 2 ? static_cast<std::uint8_t>(random())
+                                     : static_cast<std::uint8_t>(bytes[at] ^ (1u << (random() % 8)));
         }
         if (random() % 10 == 0) bytes.resize(0x82 + random() % (bytes.size() - 0x82));
         const std::string what = "round " + std::to_string(round);

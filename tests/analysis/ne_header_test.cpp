@@ -84,9 +84,7 @@ TEST(NeLoad, FillsTheTablesTheWalkWorksFrom) {
     const struct {
         const char* Name;
         std::uint32_t Offset, Size, Flags;
-    } objects[] = {{"CSEG001", 0x160, 0x40, 0x100},
-                   {"CSEG002", 0x210, 0x1C, 0x110},
-                   {"DSEG003", 0x240, 0x40, 0x11}};
+    } objects[] = {{"CSEG001", 0x160, 0x40, 0x100}, {"CSEG002", 0x210, 0x1C, 0x110}, {"DSEG003", 0x240, 0x40, 0x11}};
     for (int i = 0; i < 3; ++i) {
         const ObjectEntry& o = s.Image.ObjectTable[i];
         EXPECT_EQ(o.Name, objects[i].Name);
@@ -143,9 +141,8 @@ TEST(NeLoad, FillsTheTablesTheWalkWorksFrom) {
         const char* Name;
         std::uint16_t Ordinal;
         std::uint32_t Address;
-    } exports[] = {{"SAMPLE", 0, 0x10000},     {"STARTPROC", 1, 0x10000},
-                   {"ADDPROC", 4, 0x20000},    {"Sample NE image", 0, 0x10000},
-                   {"HELPERPROC", 5, 0x20010}, {"FUNC001", 6, 0x20018}};
+    } exports[] = {{"SAMPLE", 0, 0x10000},          {"STARTPROC", 1, 0x10000},  {"ADDPROC", 4, 0x20000},
+                   {"Sample NE image", 0, 0x10000}, {"HELPERPROC", 5, 0x20010}, {"FUNC001", 6, 0x20018}};
     ASSERT_EQ(s.Image.ExportCount, 6u);
     for (int k = 0; k < 6; ++k) {
         EXPECT_EQ(s.Image.ExportNames[k], exports[k].Name);
@@ -174,8 +171,7 @@ TEST(NeLoad, UnnamedEntriesBecomeInternalFunctions) {
     ASSERT_TRUE(r.Loaded);
     DisassemblyState& s = *r.State;
     const std::vector<std::string> lines = test::HeaderLines(s);
-    EXPECT_EQ(test::LinesBetween(lines,
-                                 "+++++++++++++++++++ ENTRY TABLE FUNCTIONS ++++++++++++++++++",
+    EXPECT_EQ(test::LinesBetween(lines, "+++++++++++++++++++ ENTRY TABLE FUNCTIONS ++++++++++++++++++",
                                  "+++++++++++++++++++ ASSEMBLY CODE LISTING ++++++++++++++++++"),
               (std::vector<std::string>{
                   "Number of Entry Table Functions = 0002 (decimal)",
@@ -218,10 +214,8 @@ TEST(NeLoad, UnnamedEntriesBelowTheHighestNameAreLeftOut) {
     ASSERT_TRUE(r.Loaded);
     DisassemblyState& s = *r.State;
     const std::vector<std::string> lines = test::HeaderLines(s);
-    EXPECT_EQ(
-        std::count(lines.begin(), lines.end(), "++++++ INTERNAL FUNCTIONS ++++++++++++++++++"), 0);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.starts_with(" Addr:"); }),
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "++++++ INTERNAL FUNCTIONS ++++++++++++++++++"), 0);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with(" Addr:"); }),
               6);
     EXPECT_EQ(lines.at(lines.size() - 9), " Addr:0002.0018 Ord:0006d Type:FFh Name: LASTNAMED ");
     EXPECT_EQ(s.Image.ExportCount, 6u);
@@ -250,8 +244,7 @@ TEST(NeLoad, EntryPointLine) {
         EXPECT_EQ(test::ListingLines(s.Listing).at(s.Listing.CodeListingLine + 1), c.Line);
         EXPECT_EQ(s.Image.EntrySegment[0], c.Cs) << c.Line;
         EXPECT_EQ(s.Image.EntryOffset[0], c.Ip) << c.Line;
-        EXPECT_EQ(s.Image.ExportAddresses[0], (std::uint32_t{c.Cs} << 16) | c.Ip)
-            << c.Line; // SAMPLE has ordinal 0
+        EXPECT_EQ(s.Image.ExportAddresses[0], (std::uint32_t{c.Cs} << 16) | c.Ip) << c.Line; // SAMPLE has ordinal 0
     }
 }
 
@@ -262,8 +255,8 @@ TEST(NeLoad, ImportedModuleLines) {
     };
     std::vector<std::string> many;
     for (int m = 1; m <= 25; ++m)
-        many.push_back("   Import Module " + std::string(m < 10 ? "00" : "0") + std::to_string(m) +
-                       ": M" + std::to_string(m));
+        many.push_back("   Import Module " + std::string(m < 10 ? "00" : "0") + std::to_string(m) + ": M" +
+                       std::to_string(m));
     many.insert(many.begin(), {"Number of Imported Modules =   25 (decimal)", ""});
     many.push_back("");
     const Case cases[] = {
@@ -279,11 +272,10 @@ TEST(NeLoad, ImportedModuleLines) {
         ScriptedHost host;
         test::LoadResult r = test::LoadNe(dir, host, image);
         ASSERT_TRUE(r.Loaded) << c.Modules;
-        EXPECT_EQ(
-            test::LinesBetween(test::HeaderLines(*r.State),
-                               "+++++++++++++++++++ IMPORTED FUNCTIONS ++++++++++++++++++",
-                               "+++++++++++++++++++ ENTRY TABLE FUNCTIONS ++++++++++++++++++"),
-            c.Lines);
+        EXPECT_EQ(test::LinesBetween(test::HeaderLines(*r.State),
+                                     "+++++++++++++++++++ IMPORTED FUNCTIONS ++++++++++++++++++",
+                                     "+++++++++++++++++++ ENTRY TABLE FUNCTIONS ++++++++++++++++++"),
+                  c.Lines);
         EXPECT_EQ(r.State->Image.ImportModuleCount, std::min<std::size_t>(c.Modules, 25));
     }
 }

@@ -9,13 +9,11 @@
 
 namespace zorbix::test {
 
-inline std::string WriteNe(const TempDir& dir, const fixtures::NeBytes& bytes,
-                           const std::string& name = "sample.exe") {
+inline std::string WriteNe(const TempDir& dir, const fixtures::NeBytes& bytes, const std::string& name = "sample.exe") {
     return dir.Write(name, std::vector<unsigned char>(bytes.begin(), bytes.end()));
 }
 
-inline LoadResult LoadNe(const TempDir& dir, Host& host, const fixtures::NeImage& image,
-                         bool headersOnly = false) {
+inline LoadResult LoadNe(const TempDir& dir, Host& host, const fixtures::NeImage& image, bool headersOnly = false) {
     return LoadFile(WriteNe(dir, fixtures::BuildNe(image)), host, headersOnly);
 }
 
@@ -28,8 +26,8 @@ inline std::vector<std::string> HeaderLines(DisassemblyState& s) {
 
 // The lines from the first one equal to `from` up to, not including, the first one after it equal
 // to `to`; empty when `from` is missing.
-inline std::vector<std::string> LinesBetween(const std::vector<std::string>& lines,
-                                             const std::string& from, const std::string& to) {
+inline std::vector<std::string> LinesBetween(const std::vector<std::string>& lines, const std::string& from,
+                                             const std::string& to) {
     std::vector<std::string> out;
     bool in = false;
     for (const std::string& l : lines) {

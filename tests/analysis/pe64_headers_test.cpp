@@ -20,8 +20,7 @@ constexpr std::uint64_t HighBase = 0x0000000180000000; // above 4 GB, as x64 DLL
 PeImage Program64(const std::vector<PeImportModule>& modules, const fixtures::PeExports& exports) {
     fixtures::PeImportData i = fixtures::BuildImports(0x3000, modules, true);
     fixtures::PeExportData e = fixtures::BuildExports(0x4000, exports);
-    PeImage image = test::SmallProgram(
-        {{".idata", 0x3000, PeData, i.Data}, {".edata", 0x4000, PeData, e.Data}});
+    PeImage image = test::SmallProgram({{".idata", 0x3000, PeData, i.Data}, {".edata", 0x4000, PeData, e.Data}});
     image.Pe32Plus = true;
     image.ImageBase = HighBase;
     image.EntryPointRva = 0x1010;
@@ -34,10 +33,8 @@ PeImage Program64(const std::vector<PeImportModule>& modules, const fixtures::Pe
 
 TEST(Pe64HeaderListing, HandBuiltDllLineForLine) {
     const std::vector<PeImportModule> modules = {
-        {"KERNEL32.dll", {{"ExitProcess", 0x11A}, {"", 0, 7}, {"Sleep", 0x56A}}},
-        {"OLD.dll", {{"First", 3}}, false}};
-    const fixtures::PeExports exports{
-        "image.dll", 1, {0x1000, 0x1010, 0x1008}, {{"Start", 0}, {"Middle", 2}}};
+        {"KERNEL32.dll", {{"ExitProcess", 0x11A}, {"", 0, 7}, {"Sleep", 0x56A}}}, {"OLD.dll", {{"First", 3}}, false}};
+    const fixtures::PeExports exports{"image.dll", 1, {0x1000, 0x1010, 0x1008}, {{"Start", 0}, {"Middle", 2}}};
     const fixtures::PeImportData i = fixtures::BuildImports(0x3000, modules, true);
     ASSERT_EQ(i.SlotValues[0], (std::vector<std::uint64_t>{0x308C, 0x8000000000000007, 0x309A}));
 
@@ -125,8 +122,7 @@ TEST(Pe64Imports, EntriesAreEightBytesWide) {
                   {" Addr:8000000000000000 hint(0000) Name: n/a"}},
              Case{"a zero entry does", 0, {}},
          }) {
-        fixtures::PeImportData i =
-            fixtures::BuildImports(0x3000, {{"A.dll", {{"Named", 0x42}}}}, true);
+        fixtures::PeImportData i = fixtures::BuildImports(0x3000, {{"A.dll", {{"Named", 0x42}}}}, true);
         ASSERT_EQ(i.SlotValues[0][0], 0x3048u);
         ASSERT_EQ(i.AddressTableRvas[0], 0x3038u);
         fixtures::PutU64(i.Data, 0x28, c.Entry);
@@ -143,8 +139,7 @@ TEST(Pe64Imports, EntriesAreEightBytesWide) {
 TEST(Pe64Headers, DataDirectoriesAtTheirPe32PlusOffsets) {
     // The directories are all in the file; the count says how many of them there are.
     for (std::uint32_t count : {0u, 1u, 16u}) {
-        const PeImage image =
-            Program64({{"K.dll", {{"f", 1}}}}, {"image.dll", 1, {0x1000}, {{"Start", 0}}});
+        const PeImage image = Program64({{"K.dll", {{"f", 1}}}}, {"image.dll", 1, {0x1000}, {{"Start", 0}}});
         Bytes bytes = fixtures::BuildPe(image);
         fixtures::PutU32(bytes, image.NewHeaderOffset + 0x84, count);
         auto pe = test::LoadPeBytes(bytes);
@@ -189,10 +184,9 @@ TEST(Pe64Headers, OtherProcessorsAreRefused) {
         image.Machine = machine;
         auto pe = test::LoadPe(image);
         EXPECT_FALSE(pe->Result.Loaded) << machine;
-        EXPECT_EQ(
-            pe->Host.MessageLines(),
-            (std::vector<std::string>{
-                "Orlenix Message: This File Is a 64 Bit PE32+ File, Which Cannot Be Disassembled"}))
+        EXPECT_EQ(pe->Host.MessageLines(),
+                  (std::vector<std::string>{
+                      "Orlenix Message: This File Is a 64 Bit PE32+ File, Which Cannot Be Disassembled"}))
             << machine;
         EXPECT_EQ(pe->S().Listing.LineCount, 0u) << machine;
     }
@@ -205,10 +199,9 @@ TEST(PeMachine, OtherProcessorsLoadWithAWordAboutTheirCode) {
     };
     const std::vector<std::string> i386 = test::LoadPe(test::SmallProgram())->Lines();
     for (const Case& c :
-         {Case{0x014C, nullptr}, Case{0x8664, nullptr}, Case{0x0000, nullptr},
-          Case{0x0184, "the Alpha AXP Processor"}, Case{0x0166, "the MIPS R4000 Processor"},
-          Case{0x01F0, "the PowerPC Processor"}, Case{0x01C0, "the ARM Processor"},
-          Case{0x1234, "an Unknown Processor"}}) {
+         {Case{0x014C, nullptr}, Case{0x8664, nullptr}, Case{0x0000, nullptr}, Case{0x0184, "the Alpha AXP Processor"},
+          Case{0x0166, "the MIPS R4000 Processor"}, Case{0x01F0, "the PowerPC Processor"},
+          Case{0x01C0, "the ARM Processor"}, Case{0x1234, "an Unknown Processor"}}) {
         PeImage image = test::SmallProgram();
         image.Machine = c.Machine;
         auto pe = test::LoadPe(image);

@@ -14,8 +14,7 @@ using fixtures::PeExports;
 
 // A DLL whose export data sits in an object of the given name at 0x3000, with the directory
 // at offset `at` of it.
-fixtures::PeImage DllExporting(const PeExports& exports, const std::string& object = ".edata",
-                               std::uint32_t at = 0) {
+fixtures::PeImage DllExporting(const PeExports& exports, const std::string& object = ".edata", std::uint32_t at = 0) {
     fixtures::PeExportData e = fixtures::BuildExports(0x3000 + at, exports);
     Bytes data(at, 0xEE);
     data.insert(data.end(), e.Data.begin(), e.Data.end());
@@ -41,8 +40,7 @@ TEST_P(PeExportListing, ListsExportsByOrdinal) {
     const std::vector<std::string> lines = pe->Lines();
     EXPECT_EQ(test::ExportLines(lines), c.Lines) << c.What;
     char count[64];
-    std::snprintf(count, sizeof count, "Number of Exported Functions = %04zu (decimal)",
-                  c.Lines.size());
+    std::snprintf(count, sizeof count, "Number of Exported Functions = %04zu (decimal)", c.Lines.size());
     EXPECT_EQ(test::LinesBetween(lines, test::ExportsBanner, "").at(0), count) << c.What;
     EXPECT_TRUE(pe->S().Image.HasExports);
     EXPECT_EQ(pe->S().Image.ExportModuleName, "lib.dll");
@@ -52,41 +50,30 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PeExportListing,
     ::testing::Values(
         ExportCase{"5 functions, 3 names; names alphabetical, ordinals not",
-                   {"lib.dll",
-                    10,
-                    {0x1000, 0x1004, 0x1008, 0x100C, 0x1010},
-                    {{"Alpha", 4}, {"Beta", 2}, {"Gamma", 3}}},
+                   {"lib.dll", 10, {0x1000, 0x1004, 0x1008, 0x100C, 0x1010}, {{"Alpha", 4}, {"Beta", 2}, {"Gamma", 3}}},
                    {" Addr:10001000 Ord:  10 (000Ah) Name: No Name Assigned",
                     " Addr:10001004 Ord:  11 (000Bh) Name: No Name Assigned",
-                    " Addr:10001008 Ord:  12 (000Ch) Name: Beta",
-                    " Addr:1000100C Ord:  13 (000Dh) Name: Gamma",
+                    " Addr:10001008 Ord:  12 (000Ch) Name: Beta", " Addr:1000100C Ord:  13 (000Dh) Name: Gamma",
                     " Addr:10001010 Ord:  14 (000Eh) Name: Alpha"}},
         ExportCase{"unnamed entries are those no name refers to, wherever they lie",
-                   {"lib.dll",
-                    1,
-                    {0x1000, 0x1004, 0x1008, 0x100C, 0x1010},
-                    {{"A", 0}, {"B", 1}, {"C", 3}}},
-                   {" Addr:10001000 Ord:   1 (0001h) Name: A",
-                    " Addr:10001004 Ord:   2 (0002h) Name: B",
-                    " Addr:10001008 Ord:   3 (0003h) Name: No Name Assigned",
-                    " Addr:1000100C Ord:   4 (0004h) Name: C",
+                   {"lib.dll", 1, {0x1000, 0x1004, 0x1008, 0x100C, 0x1010}, {{"A", 0}, {"B", 1}, {"C", 3}}},
+                   {" Addr:10001000 Ord:   1 (0001h) Name: A", " Addr:10001004 Ord:   2 (0002h) Name: B",
+                    " Addr:10001008 Ord:   3 (0003h) Name: No Name Assigned", " Addr:1000100C Ord:   4 (0004h) Name: C",
                     " Addr:10001010 Ord:   5 (0005h) Name: No Name Assigned"}},
-        ExportCase{"unused ordinals (address 0) are not exports",
-                   {"lib.dll", 1, {0x1000, 0, 0, 0x1008}, {{"Last", 3}}},
-                   {" Addr:10001000 Ord:   1 (0001h) Name: No Name Assigned",
-                    " Addr:10001008 Ord:   4 (0004h) Name: Last"}},
+        ExportCase{
+            "unused ordinals (address 0) are not exports",
+            {"lib.dll", 1, {0x1000, 0, 0, 0x1008}, {{"Last", 3}}},
+            {" Addr:10001000 Ord:   1 (0001h) Name: No Name Assigned", " Addr:10001008 Ord:   4 (0004h) Name: Last"}},
         ExportCase{"two names of one function are both listed, in slot order",
                    {"lib.dll", 1, {0x1000, 0x1004}, {{"Zed", 1}, {"Alias", 1}, {"First", 0}}},
-                   {" Addr:10001000 Ord:   1 (0001h) Name: First",
-                    " Addr:10001004 Ord:   2 (0002h) Name: Zed",
+                   {" Addr:10001000 Ord:   1 (0001h) Name: First", " Addr:10001004 Ord:   2 (0002h) Name: Zed",
                     " Addr:10001004 Ord:   2 (0002h) Name: Alias"}},
         ExportCase{"a name ordinal past the address table names nothing",
                    {"lib.dll", 1, {0x1000}, {{"Ghost", 7}, {"Real", 0}}},
                    {" Addr:10001000 Ord:   1 (0001h) Name: Real"}},
         ExportCase{"ordinals wrap at 16 bits",
                    {"lib.dll", 0xFFFF, {0x1000, 0x1004}, {{"Top", 0}, {"Wrapped", 1}}},
-                   {" Addr:10001004 Ord:   0 (0000h) Name: Wrapped",
-                    " Addr:10001000 Ord:65535 (FFFFh) Name: Top"}}));
+                   {" Addr:10001004 Ord:   0 (0000h) Name: Wrapped", " Addr:10001000 Ord:65535 (FFFFh) Name: Top"}}));
 
 TEST(PeExports, DirectoryAtTheStartOfAnObjectNotNamedEdata) {
     auto pe = test::LoadPe(DllExporting({"rdata.dll", 1, {0x1000}, {{"Only", 0}}}, ".rdata"));
@@ -102,8 +89,7 @@ TEST(PeExports, DirectoryAtTheStartOfAnObjectNotNamedEdata) {
 }
 
 TEST(PeExports, DirectoryInsideAnObjectIsReadFromItsPosition) {
-    auto pe =
-        test::LoadPe(DllExporting({"mid.dll", 1, {0x1000, 0x1004}, {{"Two", 1}}}, ".rdata", 0x48));
+    auto pe = test::LoadPe(DllExporting({"mid.dll", 1, {0x1000, 0x1004}, {{"Two", 1}}}, ".rdata", 0x48));
     ASSERT_TRUE(pe->Result.Loaded);
     const DisassemblyState& s = pe->S();
     EXPECT_EQ(s.Image.ExportRegionRva, 0x3048u);
@@ -117,8 +103,7 @@ TEST(PeExports, DirectoryInsideAnObjectIsReadFromItsPosition) {
 
 TEST(PeExports, NamesOfTheCorrectLengthAndDemangled) {
     const std::string longName(120, 'n'), longDll = std::string(110, 'd') + ".dll";
-    auto pe = test::LoadPe(
-        DllExporting({longDll, 1, {0x1000, 0x1004}, {{longName, 0}, {"@Shape@Area$qv", 1}}}));
+    auto pe = test::LoadPe(DllExporting({longDll, 1, {0x1000, 0x1004}, {{longName, 0}, {"@Shape@Area$qv", 1}}}));
     ASSERT_TRUE(pe->Result.Loaded);
     const DisassemblyState& s = pe->S();
     EXPECT_EQ(s.Image.ExportModuleName, longDll.substr(0, 99));
@@ -130,8 +115,7 @@ TEST(PeExports, MoreThanTheCapacityAreDropped) {
     PeExports exports{"many.dll", 1, {}, {}};
     for (std::uint32_t i = 0; i < 2500; ++i) {
         exports.FunctionRvas.push_back(0x1000 + i);
-        if (i >= 100)
-            exports.Names.push_back({"f" + std::to_string(i), static_cast<std::uint16_t>(i)});
+        if (i >= 100) exports.Names.push_back({"f" + std::to_string(i), static_cast<std::uint16_t>(i)});
     }
     auto pe = test::LoadPe(DllExporting(exports));
     ASSERT_TRUE(pe->Result.Loaded);
@@ -148,8 +132,7 @@ TEST(PeExports, MoreThanTheCapacityAreDropped) {
 TEST(PeExports, DirectoryWithoutNameFailsWithAMessage) {
     auto pe = test::LoadPe(DllExporting({"", 1, {0x1000}, {{"f", 0}}}));
     EXPECT_FALSE(pe->Result.Loaded);
-    EXPECT_EQ(pe->Host.MessageLines(),
-              (std::vector<std::string>{"Error: Could Not Find Export DLL Name"}));
+    EXPECT_EQ(pe->Host.MessageLines(), (std::vector<std::string>{"Error: Could Not Find Export DLL Name"}));
 }
 
 TEST(PeExports, DamagedDirectoriesReadWhatLiesInTheData) {
@@ -171,8 +154,7 @@ TEST(PeExports, DamagedDirectoriesReadWhatLiesInTheData) {
         {"name ordinals below the region", 36, 0x10, 3, 3, false},
     };
     for (const Case& c : cases) {
-        fixtures::PeImage image =
-            DllExporting({"lib.dll", 1, {0x1000, 0x1004, 0x1008}, {{"a", 0}, {"b", 2}}});
+        fixtures::PeImage image = DllExporting({"lib.dll", 1, {0x1000, 0x1004, 0x1008}, {{"a", 0}, {"b", 2}}});
         if (c.Field) fixtures::PutU32(image.Sections[2].Data, c.Field, c.Value);
         auto pe = test::LoadPe(image);
         ASSERT_TRUE(pe->Result.Loaded) << c.What;
@@ -180,10 +162,8 @@ TEST(PeExports, DamagedDirectoriesReadWhatLiesInTheData) {
         const DisassemblyState& s = pe->S();
         EXPECT_GE(s.Image.ExportCount, c.MinExports) << c.What;
         EXPECT_LE(s.Image.ExportCount, c.MaxExports) << c.What;
-        std::vector<std::string> names(s.Image.ExportNames.begin(),
-                                       s.Image.ExportNames.begin() + s.Image.ExportCount);
-        for (const auto& [name, address] :
-             {std::pair{"a", 0x10001000u}, std::pair{"b", 0x10001008u}}) {
+        std::vector<std::string> names(s.Image.ExportNames.begin(), s.Image.ExportNames.begin() + s.Image.ExportCount);
+        for (const auto& [name, address] : {std::pair{"a", 0x10001000u}, std::pair{"b", 0x10001008u}}) {
             auto at = std::find(names.begin(), names.end(), name);
             EXPECT_EQ(at != names.end(), c.NamesKept) << c.What << " " << name;
             if (at != names.end()) {
@@ -198,14 +178,12 @@ TEST(PeExports, ExportNameOutsideTheDataFailsWithAMessage) {
     fixtures::PutU32(image.Sections[2].Data, 12, 0x00F00000);
     auto pe = test::LoadPe(image);
     EXPECT_FALSE(pe->Result.Loaded);
-    EXPECT_EQ(pe->Host.MessageLines(),
-              (std::vector<std::string>{"Error: Could Not Find Export DLL Name"}));
+    EXPECT_EQ(pe->Host.MessageLines(), (std::vector<std::string>{"Error: Could Not Find Export DLL Name"}));
 }
 
 TEST(PeExports, DirectoryPastTheObjectsRawDataFailsSilently) {
     fixtures::PeImage image = DllExporting({"lib.dll", 1, {0x1000}, {{"a", 0}}}, ".rdata");
-    image.ExportDirectoryRva =
-        0x3000 + 0x800; // inside the object's virtual size, past its raw data
+    image.ExportDirectoryRva = 0x3000 + 0x800; // inside the object's virtual size, past its raw data
     image.Sections[2].VirtualSize = 0x1000;
     auto pe = test::LoadPe(image);
     EXPECT_FALSE(pe->Result.Loaded);

@@ -27,8 +27,7 @@ fixtures::Bytes ReadBytes(const std::string& path) {
 std::vector<Range> ParsedRanges(DisassemblyState& s, std::uint32_t fileSize) {
     std::uint32_t headersEnd = fileSize;
     for (std::uint32_t i = 0; i < s.Image.ObjectCount; ++i)
-        if (s.Image.ObjectTable[i].RawOffset != 0)
-            headersEnd = std::min(headersEnd, s.Image.ObjectTable[i].RawOffset);
+        if (s.Image.ObjectTable[i].RawOffset != 0) headersEnd = std::min(headersEnd, s.Image.ObjectTable[i].RawOffset);
     std::vector<Range> ranges = {{0, headersEnd}};
     if (s.Image.ImportSectionSize)
         ranges.push_back({s.Image.ImportSectionOffset, s.Image.ImportSectionOffset + s.Image.ImportSectionSize});
@@ -57,8 +56,7 @@ void Damage(fixtures::Bytes& b, const std::vector<Range>& ranges, std::mt19937& 
             b[at] = 0xFF;
             break;
         default: // a whole 32-bit field: counts, RVAs and sizes
-            if (at / 4 * 4 + 4 <= b.size())
-                fixtures::PutU32(b, at / 4 * 4, static_cast<std::uint32_t>(rng()));
+            if (at / 4 * 4 + 4 <= b.size()) fixtures::PutU32(b, at / 4 * 4, static_cast<std::uint32_t>(rng()));
         }
     }
     // One file in eight ends inside a table.
@@ -134,14 +132,14 @@ TEST_P(PeDamagedProgram, LoadsCleanlyOrFails) {
     ReleaseAll(s);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, PeDamagedProgram,
-    ::testing::Values(Program{"console.exe", false}, Program{"gui.exe", false}, Program{"pelib.dll", false},
-                      Program{"console.exe", true}, Program{"gui.exe", true}, Program{"pelib.dll", true}),
-    [](const auto& info) {
-        const std::string file = info.param.File;
-        return (info.param.Is64 ? "x64_" : "") + file.substr(0, file.find('.'));
-    });
+INSTANTIATE_TEST_SUITE_P(Programs, PeDamagedProgram,
+                         ::testing::Values(Program{"console.exe", false}, Program{"gui.exe", false},
+                                           Program{"pelib.dll", false}, Program{"console.exe", true},
+                                           Program{"gui.exe", true}, Program{"pelib.dll", true}),
+                         [](const auto& info) {
+                             const std::string file = info.param.File;
+                             return (info.param.Is64 ? "x64_" : "") + file.substr(0, file.find('.'));
+                         });
 
 } // namespace
 } // namespace zorbix

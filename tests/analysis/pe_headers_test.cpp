@@ -14,13 +14,11 @@ using fixtures::PeImage;
 using fixtures::PeSection;
 
 TEST(PeHeaderListing, HandBuiltDllLineForLine) {
-    fixtures::PeExports exports{
-        "image.dll", 1, {0x1000, 0x1010, 0x1008}, {{"Start", 0}, {"Middle", 2}}};
+    fixtures::PeExports exports{"image.dll", 1, {0x1000, 0x1010, 0x1008}, {{"Start", 0}, {"Middle", 2}}};
     fixtures::PeExportData e = fixtures::BuildExports(0x4000, exports);
-    fixtures::PeImportData i = fixtures::BuildImports(
-        0x3000, {{"KERNEL32.dll", {{"ExitProcess", 0x11A}, {"GetModuleHandleA", 0x17E}}}});
-    PeImage image = test::SmallProgram(
-        {{".idata", 0x3000, PeData, i.Data}, {".edata", 0x4000, PeData, e.Data}});
+    fixtures::PeImportData i =
+        fixtures::BuildImports(0x3000, {{"KERNEL32.dll", {{"ExitProcess", 0x11A}, {"GetModuleHandleA", 0x17E}}}});
+    PeImage image = test::SmallProgram({{".idata", 0x3000, PeData, i.Data}, {".edata", 0x4000, PeData, e.Data}});
     image.ImportDirectoryRva = i.DirectoryRva;
     image.ExportDirectoryRva = e.DirectoryRva;
     image.ExportDirectorySize = e.DirectorySize;
@@ -83,17 +81,14 @@ TEST(PeHeaderListing, NoEntryPointAndNoImports) {
     auto pe = test::LoadPe(image);
     ASSERT_TRUE(pe->Result.Loaded);
     const std::vector<std::string> lines = pe->Lines();
-    EXPECT_EQ(test::LinesBetween(lines, "Number of Imported Modules =    0 (decimal)",
-                                 test::ExportsBanner),
+    EXPECT_EQ(test::LinesBetween(lines, "Number of Imported Modules =    0 (decimal)", test::ExportsBanner),
               (std::vector<std::string>{"", "", test::ImportDetailsBanner, ""}));
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Program Entry Point Not Available"),
-              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Program Entry Point Not Available"), lines.end());
     EXPECT_FALSE(pe->S().Image.HasImportSection);
 }
 
 TEST(PeHeaders, ObjectEntriesAndHeaderValues) {
-    PeImage image =
-        test::SmallProgram({{"verylongname", 0x3000, 0x40000040, Bytes(0x300, 1), 0x1234}});
+    PeImage image = test::SmallProgram({{"verylongname", 0x3000, 0x40000040, Bytes(0x300, 1), 0x1234}});
     image.ImageBase = 0x10000000;
     image.EntryPointRva = 0x1010;
     auto pe = test::LoadPe(image);
@@ -129,8 +124,8 @@ TEST_P(PeCodeObjects, FirstExecutableObjectAndTheOneRightAfterIt) {
     PeImage image;
     image.EntryPointRva = 0x2004;
     for (std::size_t i = 0; i < c.Flags.size(); ++i)
-        image.Sections.push_back({"obj" + std::to_string(i), 0x1000 * std::uint32_t(i + 1),
-                                  c.Flags[i], Bytes(0x200 * (i + 1), 0xCC)});
+        image.Sections.push_back(
+            {"obj" + std::to_string(i), 0x1000 * std::uint32_t(i + 1), c.Flags[i], Bytes(0x200 * (i + 1), 0xCC)});
     auto pe = test::LoadPe(image);
     ASSERT_TRUE(pe->Result.Loaded) << c.What;
     const DisassemblyState& s = pe->S();
@@ -157,12 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PeCodeObjects,
     ::testing::Values(
         CodeObjectCase{"code first", {PeCode, PeData, PeData}, "obj0", ""},
-        CodeObjectCase{
-            "two code objects after data", {PeData, PeCode, 0xE0000020, PeCode}, "obj1", "obj2"},
+        CodeObjectCase{"two code objects after data", {PeData, PeCode, 0xE0000020, PeCode}, "obj1", "obj2"},
         CodeObjectCase{"code objects apart", {PeCode, PeData, PeCode}, "obj0", ""},
         CodeObjectCase{"execute flag alone counts", {PeData, 0x20000000}, "obj1", ""},
-        CodeObjectCase{
-            "code flag without execute does not", {0x60000020 & ~0x20000000u, PeCode}, "obj1", ""},
+        CodeObjectCase{"code flag without execute does not", {0x60000020 & ~0x20000000u, PeCode}, "obj1", ""},
         CodeObjectCase{"nothing executable: the first object", {PeData, PeData}, "obj0", ""}));
 
 TEST(PeHeaders, SectionTableFollowsTheOptionalHeaderSize) {
@@ -196,8 +189,7 @@ TEST(PeHeaders, NoObjectsIsRefusedWithAMessage) {
     auto pe = test::LoadPe(image);
     EXPECT_FALSE(pe->Result.Loaded);
     EXPECT_EQ(pe->Host.MessageLines(),
-              (std::vector<std::string>{
-                  "Orlenix Message: This PE File Has No Objects, Which Cannot Be Disassembled"}));
+              (std::vector<std::string>{"Orlenix Message: This PE File Has No Objects, Which Cannot Be Disassembled"}));
 }
 
 TEST(PeHeaders, UnreadableSectionTableFailsSilently) {
@@ -219,20 +211,18 @@ TEST(PeHeaders, SectionCountIsCutToTheHeadersRead) {
     };
     PeImage probe = test::SmallProgram();
     const std::size_t table = fixtures::SectionTableOffset(probe);
-    for (const Case& c : {Case{3, 3, 0, 3}, Case{60000, 3, table + 2 * 40 + 10, 2},
-                          Case{250, 250, 0, 204}, Case{5, 3, table + 3 * 40, 3}}) {
+    for (const Case& c : {Case{3, 3, 0, 3}, Case{60000, 3, table + 2 * 40 + 10, 2}, Case{250, 250, 0, 204},
+                          Case{5, 3, table + 3 * 40, 3}}) {
         PeImage image;
         for (std::size_t i = 0; i < c.Built; ++i)
-            image.Sections.push_back(
-                {"s" + std::to_string(i), 0x1000 * std::uint32_t(i + 1), PeCode, Bytes(4, 0xC3)});
+            image.Sections.push_back({"s" + std::to_string(i), 0x1000 * std::uint32_t(i + 1), PeCode, Bytes(4, 0xC3)});
         image.NumberOfSections = c.Claimed;
         Bytes bytes = fixtures::BuildPe(image);
         if (c.FileCut) bytes.resize(c.FileCut);
         auto pe = test::LoadPeBytes(bytes);
         ASSERT_TRUE(pe->Result.Loaded) << c.Claimed;
         EXPECT_EQ(pe->S().Image.ObjectCount, c.Expected) << c.Claimed;
-        EXPECT_EQ(pe->S().Image.ObjectTable[c.Expected - 1].Name, "s" + std::to_string(c.Expected - 1))
-            << c.Claimed;
+        EXPECT_EQ(pe->S().Image.ObjectTable[c.Expected - 1].Name, "s" + std::to_string(c.Expected - 1)) << c.Claimed;
     }
 }
 
@@ -255,13 +245,11 @@ TEST(PeHeaders, RawSizesAreCutToTheFile) {
 }
 
 TEST(PeHeaders, ASecondLoadLeavesNoTraceOfTheFirst) {
-    auto first = test::LoadPe(
-        test::ProgramImporting({{"A.dll", {{"f", 1}, {"g", 2}}}, {"B.dll", {{"h", 3}}}}));
+    auto first = test::LoadPe(test::ProgramImporting({{"A.dll", {{"f", 1}, {"g", 2}}}, {"B.dll", {{"h", 3}}}}));
     ASSERT_TRUE(first->Result.Loaded);
     DisassemblyState& s = first->S();
     ASSERT_EQ(s.Image.ImportModuleCount, 2u);
-    const std::string second =
-        first->Dir.Write("plain.exe", fixtures::BuildPe(test::SmallProgram()));
+    const std::string second = first->Dir.Write("plain.exe", fixtures::BuildPe(test::SmallProgram()));
     ASSERT_TRUE(OpenInputFile(s.Input, second));
     ASSERT_TRUE(AnalyseFile(s, first->Host, true));
     EXPECT_EQ(s.Image.ImportModuleCount, 0u);

@@ -23,9 +23,8 @@ std::string Hex8(std::uint32_t v) {
 TEST(PeImports, ReadFromTheObjectThatHoldsTheDirectory) {
     // Imports in ".rdata", and an ".idata" that is the last object: both are listed.
     for (const auto& [object, last] : {std::pair{".rdata", true}, std::pair{".idata", false}}) {
-        const std::vector<PeImportModule> modules = {
-            {"USER32.dll", {{"MessageBoxA", 0x1B1}}},
-            {"KERNEL32.dll", {{"ExitProcess", 0x11A}, {"Sleep", 0x56A}}}};
+        const std::vector<PeImportModule> modules = {{"USER32.dll", {{"MessageBoxA", 0x1B1}}},
+                                                     {"KERNEL32.dll", {{"ExitProcess", 0x11A}, {"Sleep", 0x56A}}}};
         auto pe = test::LoadPe(test::ProgramImporting(modules, object, last));
         ASSERT_TRUE(pe->Result.Loaded) << object;
         const DisassemblyState& s = pe->S();
@@ -38,8 +37,7 @@ TEST(PeImports, ReadFromTheObjectThatHoldsTheDirectory) {
         EXPECT_EQ(s.Image.ImportTable[1].Functions[1].Name, "Sleep");
         EXPECT_EQ(s.Image.ImportTable[1].Functions[1].Hint, 0x56A);
         const std::vector<std::string> lines = pe->Lines();
-        EXPECT_EQ(test::LinesBetween(lines, "Number of Imported Modules =    2 (decimal)",
-                                     test::ImportDetailsBanner),
+        EXPECT_EQ(test::LinesBetween(lines, "Number of Imported Modules =    2 (decimal)", test::ImportDetailsBanner),
                   (std::vector<std::string>{"", "   Import Module 001: USER32.dll",
                                             "   Import Module 002: KERNEL32.dll", ""}))
             << object;
@@ -61,8 +59,7 @@ TEST_P(PeImportObject, IdataFirstElseTheObjectHoldingTheDirectory) {
     s.Image.ObjectCount = static_cast<std::uint16_t>(c.Objects.size());
     for (std::size_t i = 0; i < c.Objects.size(); ++i) {
         const fixtures::PeSection& o = c.Objects[i];
-        s.Image.ObjectTable[i] =
-            ObjectEntry{o.Name, o.Rva, o.VirtualSize, o.RawSize.value_or(0x200), 0x400, 0};
+        s.Image.ObjectTable[i] = ObjectEntry{o.Name, o.Rva, o.VirtualSize, o.RawSize.value_or(0x200), 0x400, 0};
     }
     s.Image.ImportDirectoryRva = c.DirectoryRva;
     EXPECT_EQ(FindPeImportObject(s.Image), c.Expected) << c.What;
@@ -71,23 +68,13 @@ TEST_P(PeImportObject, IdataFirstElseTheObjectHoldingTheDirectory) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PeImportObject,
     ::testing::Values(
-        ObjectChoice{"idata wins over the directory",
-                     {{".text", 0x1000}, {".idata", 0x2000}, {".rdata", 0x3000}},
-                     0x3010,
-                     1},
-        ObjectChoice{"directory in rdata",
-                     {{".text", 0x1000}, {".rdata", 0x2000, 0, {}, 0x800}, {".reloc", 0x3000}},
-                     0x2100,
-                     1},
-        ObjectChoice{"idata as last object",
-                     {{".text", 0x1000}, {".idata", 0x2000, 0, {}, 0x100}},
-                     0x2000,
-                     1},
+        ObjectChoice{
+            "idata wins over the directory", {{".text", 0x1000}, {".idata", 0x2000}, {".rdata", 0x3000}}, 0x3010, 1},
+        ObjectChoice{
+            "directory in rdata", {{".text", 0x1000}, {".rdata", 0x2000, 0, {}, 0x800}, {".reloc", 0x3000}}, 0x2100, 1},
+        ObjectChoice{"idata as last object", {{".text", 0x1000}, {".idata", 0x2000, 0, {}, 0x100}}, 0x2000, 1},
         ObjectChoice{"no directory, no idata", {{".text", 0x1000}, {".data", 0x2000}}, 0, -1},
-        ObjectChoice{"no directory but idata",
-                     {{".text", 0x1000}, {".idata", 0x2000}, {".reloc", 0x3000}},
-                     0,
-                     1},
+        ObjectChoice{"no directory but idata", {{".text", 0x1000}, {".idata", 0x2000}, {".reloc", 0x3000}}, 0, 1},
         ObjectChoice{"directory past every object",
                      {{".text", 0x1000, 0, {}, 0x100}, {".data", 0x2000, 0, {}, 0x100}},
                      0x9000,
@@ -96,10 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {{".text", 0x1000, 0, {}, 0x300}, {".data", 0x2000, 0, {}, 0x100}},
                      0x1A00,
                      -1},
-        ObjectChoice{"virtual size 0: the raw size counts",
-                     {{".text", 0x1000}, {".rdata", 0x2000, 0, {}, 0}},
-                     0x21F0,
-                     1},
+        ObjectChoice{
+            "virtual size 0: the raw size counts", {{".text", 0x1000}, {".rdata", 0x2000, 0, {}, 0}}, 0x21F0, 1},
         ObjectChoice{"directory below every object", {{".text", 0x1000}}, 0x10, -1}));
 
 TEST(PeImports, ModuleWithoutLookupTableListsAddressAndHintZero) {
@@ -115,17 +100,16 @@ TEST(PeImports, ModuleWithoutLookupTableListsAddressAndHintZero) {
         EXPECT_EQ(old.Functions[i].BoundValue, 0u);
         EXPECT_EQ(old.Functions[i].SlotAddress, 0x400000 + data.AddressTableRvas[0] + 4 * i);
     }
-    EXPECT_EQ(test::ImportFunctionLines(pe->Lines()),
-              (std::vector<std::string>{
-                  " Addr:00000000 hint(0000) Name: First", " Addr:00000000 hint(0000) Name: Second",
-                  " Addr:" + Hex8(data.SlotValues[1][0]) + " hint(0003) Name: Third"}));
+    EXPECT_EQ(
+        test::ImportFunctionLines(pe->Lines()),
+        (std::vector<std::string>{" Addr:00000000 hint(0000) Name: First", " Addr:00000000 hint(0000) Name: Second",
+                                  " Addr:" + Hex8(data.SlotValues[1][0]) + " hint(0003) Name: Third"}));
 }
 
 TEST(PeImports, ImportsByOrdinalShowNaAndTheOrdinal) {
     // An ordinal entry names no hint/name entry also in a module without a lookup table.
-    const std::vector<PeImportModule> modules = {
-        {"WSOCK32.dll", {{"", 0, 23}, {"recv", 0x10}, {"", 0, 0x1FF}}},
-        {"NOLOOKUP.dll", {{"", 0, 5}, {"named", 4}}, false}};
+    const std::vector<PeImportModule> modules = {{"WSOCK32.dll", {{"", 0, 23}, {"recv", 0x10}, {"", 0, 0x1FF}}},
+                                                 {"NOLOOKUP.dll", {{"", 0, 5}, {"named", 4}}, false}};
     fixtures::PeImportData data = fixtures::BuildImports(0x3000, modules);
     auto pe = test::LoadPe(test::ProgramImporting(modules));
     ASSERT_TRUE(pe->Result.Loaded);
@@ -133,11 +117,10 @@ TEST(PeImports, ImportsByOrdinalShowNaAndTheOrdinal) {
     EXPECT_EQ(s.Image.ImportTable[0].Functions[0].BoundValue, 0x80000017u);
     EXPECT_EQ(s.Image.ImportTable[0].Functions[2].SlotAddress, 0x400000 + data.AddressTableRvas[0] + 8);
     EXPECT_EQ(test::ImportFunctionLines(pe->Lines()),
-              (std::vector<std::string>{
-                  " Addr:80000017 hint(0017) Name: n/a",
-                  " Addr:" + Hex8(data.SlotValues[0][1]) + " hint(0010) Name: recv",
-                  " Addr:800001FF hint(01FF) Name: n/a", " Addr:00000000 hint(0005) Name: n/a",
-                  " Addr:00000000 hint(0000) Name: named"}));
+              (std::vector<std::string>{" Addr:80000017 hint(0017) Name: n/a",
+                                        " Addr:" + Hex8(data.SlotValues[0][1]) + " hint(0010) Name: recv",
+                                        " Addr:800001FF hint(01FF) Name: n/a", " Addr:00000000 hint(0005) Name: n/a",
+                                        " Addr:00000000 hint(0000) Name: named"}));
 }
 
 TEST(PeImports, ModulesAndFunctionsPastTheCapacitiesAreDropped) {
@@ -161,18 +144,15 @@ TEST(PeImports, ModulesAndFunctionsPastTheCapacitiesAreDropped) {
     const std::vector<std::string> lines = pe->Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "   Import Module 025: M24.dll"), 2);
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) {
-                                return l.find("Import Module 026") != std::string::npos;
-                            }),
+                            [](const std::string& l) { return l.find("Import Module 026") != std::string::npos; }),
               0);
     EXPECT_EQ(test::ImportFunctionLines(lines).size(), 24u + 1500u);
 }
 
 TEST(PeImports, NamesAreCutToTheirFields) {
-    const std::string longName(100, 'x'), eighty(80, 'y'),
-        longModule = std::string(90, 'm') + ".dll";
-    auto pe = test::LoadPe(test::ProgramImporting(
-        {{longModule, {{longName, 1}, {eighty, 2}, {std::string(79, 'z'), 3}}}}));
+    const std::string longName(100, 'x'), eighty(80, 'y'), longModule = std::string(90, 'm') + ".dll";
+    auto pe =
+        test::LoadPe(test::ProgramImporting({{longModule, {{longName, 1}, {eighty, 2}, {std::string(79, 'z'), 3}}}}));
     ASSERT_TRUE(pe->Result.Loaded);
     const ImportModule& m = pe->S().Image.ImportTable[0];
     EXPECT_EQ(m.Name, longModule.substr(0, 79));
@@ -189,8 +169,7 @@ TEST(PeImports, NamesBeginningWithAtAreDemangled) {
         test::TempDir dir;
         test::ScriptedHost host;
         DisassemblyState s;
-        ASSERT_TRUE(OpenInputFile(
-            s.Input, dir.Write("owl.exe", fixtures::BuildPe(test::ProgramImporting(modules)))));
+        ASSERT_TRUE(OpenInputFile(s.Input, dir.Write("owl.exe", fixtures::BuildPe(test::ProgramImporting(modules)))));
         s.Image.DemangleNames = demangle;
         ASSERT_TRUE(AnalyseFile(s, host, true));
         EXPECT_EQ(s.Image.ImportTable[0].Functions[0].Name, demangle ? DemangleName(mangled) : mangled);
@@ -211,18 +190,16 @@ std::unique_ptr<test::LoadedPe> LoadDamagedImports(const std::vector<PeImportMod
 }
 
 TEST(PeImports, ModuleNameOutsideTheImageDropsAllImports) {
-    auto pe = LoadDamagedImports(
-        {{"A.dll", {{"a", 1}}}, {"B.dll", {{"b", 2}}}},
-        [](fixtures::PeImportData& d) { fixtures::PutU32(d.Data, 20 + 12, 0x7FFF0000); });
+    auto pe = LoadDamagedImports({{"A.dll", {{"a", 1}}}, {"B.dll", {{"b", 2}}}},
+                                 [](fixtures::PeImportData& d) { fixtures::PutU32(d.Data, 20 + 12, 0x7FFF0000); });
     ASSERT_TRUE(pe->Result.Loaded);
     EXPECT_EQ(pe->S().Image.ImportModuleCount, 0u);
     EXPECT_TRUE(pe->Host.Messages.empty());
 }
 
 TEST(PeImports, ModuleNameBelowTheObjectDropsAllImports) {
-    auto pe = LoadDamagedImports({{"A.dll", {{"a", 1}}}}, [](fixtures::PeImportData& d) {
-        fixtures::PutU32(d.Data, 12, 0x2FFF);
-    });
+    auto pe = LoadDamagedImports({{"A.dll", {{"a", 1}}}},
+                                 [](fixtures::PeImportData& d) { fixtures::PutU32(d.Data, 12, 0x2FFF); });
     ASSERT_TRUE(pe->Result.Loaded);
     EXPECT_EQ(pe->S().Image.ImportModuleCount, 0u);
 }
@@ -234,8 +211,7 @@ TEST(PeImports, TablesRunningPastTheDataEndThere) {
         std::uint32_t Modules;
         std::vector<std::string> FirstModuleFunctions;
     };
-    const std::vector<PeImportModule> modules = {{"A.dll", {{"one", 1}, {"two", 2}}},
-                                                 {"B.dll", {{"three", 3}}}};
+    const std::vector<PeImportModule> modules = {{"A.dll", {{"one", 1}, {"two", 2}}}, {"B.dll", {{"three", 3}}}};
     const Case cases[] = {
         {"intact", [](fixtures::PeImportData&) {}, 2, {"one", "two"}},
         {"hint/name entry outside the data: empty name",
@@ -266,8 +242,7 @@ TEST(PeImports, TablesRunningPastTheDataEndThere) {
 
 // An ".idata" object of exactly 0x200 raw bytes, filled by fill, with the import directory
 // at rva + directory.
-std::unique_ptr<test::LoadedPe> LoadRawImportObject(std::uint32_t directory,
-                                                    void (*fill)(Bytes&, std::uint32_t rva)) {
+std::unique_ptr<test::LoadedPe> LoadRawImportObject(std::uint32_t directory, void (*fill)(Bytes&, std::uint32_t rva)) {
     const std::uint32_t rva = 0x3000;
     Bytes data(0x200, 0);
     fill(data, rva);

@@ -53,9 +53,7 @@ std::string RunCommand(const std::string& command) {
     return out;
 }
 
-std::uint64_t Hex(const std::string& t) {
-    return std::stoull(t, nullptr, 16);
-}
+std::uint64_t Hex(const std::string& t) { return std::stoull(t, nullptr, 16); }
 
 std::string Format(const char* format, auto... args) {
     char text[512];
@@ -66,8 +64,7 @@ std::string Format(const char* format, auto... args) {
 Dump ReadDump(const std::string& objdump, const std::string& path) {
     Dump d;
     std::istringstream in(RunCommand("'" + objdump + "' -h -p '" + path + "'"));
-    const std::regex section(
-        R"(^\s+\d+ (\S+)\s+[0-9a-f]+\s+([0-9a-f]+)\s+[0-9a-f]+\s+([0-9a-f]+)\s+2\*\*\d+$)");
+    const std::regex section(R"(^\s+\d+ (\S+)\s+[0-9a-f]+\s+([0-9a-f]+)\s+[0-9a-f]+\s+([0-9a-f]+)\s+2\*\*\d+$)");
     const std::regex value(R"(^(ImageBase|AddressOfEntryPoint|SizeOfCode)\s+([0-9a-f]+)$)");
     // A hint in decimal; an ordinal (name "<none>") in hexadecimal, "00000000a".
     const std::regex importFunction(R"(^\t([0-9a-f]+)\t\s*([0-9a-f]+)\s+(\S+)$)");
@@ -97,8 +94,7 @@ Dump ReadDump(const std::string& objdump, const std::string& path) {
             d.Values[m[1]] = Hex(m[2]);
         } else if (part == Imports && line.rfind("\tDLL Name: ", 0) == 0) {
             d.Imports.push_back({line.substr(11), {}});
-        } else if (part == Imports && std::regex_match(line, m, importFunction) &&
-                   !d.Imports.empty()) {
+        } else if (part == Imports && std::regex_match(line, m, importFunction) && !d.Imports.empty()) {
             const bool byOrdinal = m[3] == "<none>";
             d.Imports.back().second.push_back(
                 {Hex(m[1]), std::stoul(m[2], nullptr, byOrdinal ? 16 : 10), byOrdinal ? "n/a" : std::string(m[3])});
@@ -119,8 +115,7 @@ Dump ReadDump(const std::string& objdump, const std::string& path) {
 
 // An address of the header: 8 digits, or 16 in the listing of a PE32+ image.
 std::string Address(bool is64, std::uint64_t v) {
-    return is64 ? Format("%016llX", static_cast<unsigned long long>(v))
-                : Format("%08X", static_cast<unsigned>(v));
+    return is64 ? Format("%016llX", static_cast<unsigned long long>(v)) : Format("%08X", static_cast<unsigned>(v));
 }
 
 // The header listing as the dump says it must be. Object flags are not in the dump; their
@@ -148,27 +143,23 @@ std::vector<std::string> ExpectedHeader(const Dump& d, const std::string& title,
         Format("Number of Objects = %04zu (decimal)", d.Sections.size()),
         ""};
     for (std::size_t i = 0; i < d.Sections.size(); ++i) {
-        objectLines.push_back(
-            Format("   Object%02zu: %-8s Flags: 0x", i + 1, d.Sections[i].Name.c_str()));
+        objectLines.push_back(Format("   Object%02zu: %-8s Flags: 0x", i + 1, d.Sections[i].Name.c_str()));
         l.push_back(objectLines.back());
     }
-    l.insert(l.end(),
-             {"", Format("Number of Imported Modules = %4zu (decimal)", d.Imports.size()), ""});
+    l.insert(l.end(), {"", Format("Number of Imported Modules = %4zu (decimal)", d.Imports.size()), ""});
     for (std::size_t m = 0; m < d.Imports.size(); ++m)
         l.push_back(Format("   Import Module %03zu: %s", m + 1, d.Imports[m].first.c_str()));
     l.insert(l.end(), {"", test::ImportDetailsBanner, ""});
     for (std::size_t m = 0; m < d.Imports.size(); ++m) {
-        l.insert(l.end(),
-                 {Format("   Import Module %03zu: %s", m + 1, d.Imports[m].first.c_str()), ""});
+        l.insert(l.end(), {Format("   Import Module %03zu: %s", m + 1, d.Imports[m].first.c_str()), ""});
         for (const DumpedImport& f : d.Imports[m].second)
-            l.push_back(" Addr:" + Address(is64, f.Entry) +
-                        Format(" hint(%04lX) Name: %s", f.Hint, f.Name.c_str()));
+            l.push_back(" Addr:" + Address(is64, f.Entry) + Format(" hint(%04lX) Name: %s", f.Hint, f.Name.c_str()));
         l.push_back("");
     }
     std::vector<std::string> exports;
     for (const DumpedExport& e : d.ExportAddresses) {
-        const std::string addressPart = " Addr:" + Address(is64, base + e.Rva) +
-                                        Format(" Ord:%4u (%04Xh) Name: ", e.Ordinal, e.Ordinal);
+        const std::string addressPart =
+            " Addr:" + Address(is64, base + e.Rva) + Format(" Ord:%4u (%04Xh) Name: ", e.Ordinal, e.Ordinal);
         std::size_t named = 0;
         for (const auto& [index, name] : d.ExportNames) {
             if (index != e.Index) continue;
@@ -178,15 +169,14 @@ std::vector<std::string> ExpectedHeader(const Dump& d, const std::string& title,
         if (named == 0) exports.push_back(addressPart + "No Name Assigned");
     }
     l.insert(l.end(),
-             {test::ExportsBanner,
-              Format("Number of Exported Functions = %04zu (decimal)", exports.size()), "", ""});
+             {test::ExportsBanner, Format("Number of Exported Functions = %04zu (decimal)", exports.size()), "", ""});
     l.insert(l.end(), exports.begin(), exports.end());
     const std::uint32_t entry = static_cast<std::uint32_t>(d.Values.at("AddressOfEntryPoint"));
     const std::uint32_t textRva = static_cast<std::uint32_t>(text.Vma - base);
-    l.insert(l.end(), {"", "", test::CodeListingBanner,
-                       "//********************** Start of Code in Object .text **************",
-                       "Program Entry Point = " + Address(is64, base + entry) +
-                           Format(" (%s File Offset:%08X)", title.c_str(), text.FileOffset + entry - textRva)});
+    l.insert(l.end(),
+             {"", "", test::CodeListingBanner, "//********************** Start of Code in Object .text **************",
+              "Program Entry Point = " + Address(is64, base + entry) +
+                  Format(" (%s File Offset:%08X)", title.c_str(), text.FileOffset + entry - textRva)});
     return l;
 }
 
@@ -214,14 +204,12 @@ struct Program {
     }
 };
 
-void PrintTo(const Program& p, std::ostream* os) {
-    *os << p.Name();
-}
+void PrintTo(const Program& p, std::ostream* os) { *os << p.Name(); }
 
 // Object lines carry the flags after the expected prefix; checked against the dump, then cut
 // to the prefix so that the rest of the header compares line for line.
-void CheckObjectLines(std::vector<std::string>& lines, const std::vector<std::string>& objectLines,
-                      const Dump& d, const DisassemblyState& s) {
+void CheckObjectLines(std::vector<std::string>& lines, const std::vector<std::string>& objectLines, const Dump& d,
+                      const DisassemblyState& s) {
     for (std::size_t i = 0; i < d.Sections.size(); ++i) {
         ExpectFlagsMatchKeywords(s.Image.ObjectTable[i].Flags, d.Sections[i]);
         for (std::string& l : lines)
@@ -264,7 +252,8 @@ TEST_P(PeMingwProgram, HeaderListingMatchesObjdump) {
 
     // The function starts of a PE32+ program, as RVAs.
     std::vector<std::uint32_t> begins;
-    for (std::uint64_t b : d.FunctionBegins) begins.push_back(static_cast<std::uint32_t>(b - d.Values.at("ImageBase")));
+    for (std::uint64_t b : d.FunctionBegins)
+        begins.push_back(static_cast<std::uint32_t>(b - d.Values.at("ImageBase")));
     std::sort(begins.begin(), begins.end());
     EXPECT_EQ(p.Is64, !begins.empty());
     EXPECT_EQ(s.Image.FunctionStarts, begins);
@@ -278,8 +267,7 @@ TEST_P(PeMingwProgram, BatchToolWritesTheSameHeader) {
     const Dump d = p.Read(path);
     test::TempDir dir;
     std::filesystem::copy_file(path, dir.Path() / p.File);
-    const std::string listing =
-        RunCommand(std::string("'") + ZORBIX_DASM_PATH + "' " + p.File + "; echo \"exit $?\"");
+    const std::string listing = RunCommand(std::string("'") + ZORBIX_DASM_PATH + "' " + p.File + "; echo \"exit $?\"");
     ASSERT_GE(listing.size(), 6u);
     EXPECT_EQ(listing.substr(listing.size() - 7), "exit 0\n");
 
@@ -287,8 +275,7 @@ TEST_P(PeMingwProgram, BatchToolWritesTheSameHeader) {
     std::istringstream in(listing);
     for (std::string l; std::getline(in, l);) {
         if (l.rfind("exit ", 0) == 0) break;
-        ASSERT_TRUE(!l.empty() && l.back() == '\r')
-            << "line " << lines.size() << " does not end in CR LF";
+        ASSERT_TRUE(!l.empty() && l.back() == '\r') << "line " << lines.size() << " does not end in CR LF";
         l.pop_back();
         lines.push_back(l);
     }
@@ -325,10 +312,9 @@ TEST(PeMingwLibrary, ExportsFollowTheDefinitionFile) {
         std::vector<std::string> tails;
         for (const std::string& l : lines)
             tails.push_back(l.substr(l.find(" Ord:")));
-        EXPECT_EQ(tails, (std::vector<std::string>{
-                             " Ord:   3 (0003h) Name: Zeta", " Ord:   4 (0004h) Name: Beta",
-                             " Ord:   5 (0005h) Name: No Name Assigned",
-                             " Ord:   7 (0007h) Name: Alpha", " Ord:   9 (0009h) Name: Counter"}))
+        EXPECT_EQ(tails, (std::vector<std::string>{" Ord:   3 (0003h) Name: Zeta", " Ord:   4 (0004h) Name: Beta",
+                                                   " Ord:   5 (0005h) Name: No Name Assigned",
+                                                   " Ord:   7 (0007h) Name: Alpha", " Ord:   9 (0009h) Name: Counter"}))
             << path;
         EXPECT_EQ(r.State->Image.ExportModuleName, "pelib.dll") << path;
         ReleaseAll(*r.State);

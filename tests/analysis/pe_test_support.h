@@ -24,33 +24,28 @@ struct LoadedPe {
     std::vector<std::string> Lines() { return ListingLines(Result.State->Listing); }
 };
 
-inline std::unique_ptr<LoadedPe> LoadPeBytes(const fixtures::Bytes& bytes,
-                                             const std::string& name = "image.exe") {
+inline std::unique_ptr<LoadedPe> LoadPeBytes(const fixtures::Bytes& bytes, const std::string& name = "image.exe") {
     auto pe = std::make_unique<LoadedPe>();
     pe->Result = LoadFile(pe->Dir.Write(name, bytes), pe->Host, true);
     return pe;
 }
 
-inline std::unique_ptr<LoadedPe> LoadPe(const fixtures::PeImage& image,
-                                        const std::string& name = "image.exe") {
+inline std::unique_ptr<LoadedPe> LoadPe(const fixtures::PeImage& image, const std::string& name = "image.exe") {
     return LoadPeBytes(fixtures::BuildPe(image), name);
 }
 
 // The lines after the first line equal to from, up to (not including) the next line equal to to.
-inline std::vector<std::string> LinesBetween(const std::vector<std::string>& lines,
-                                             const std::string& from, const std::string& to) {
+inline std::vector<std::string> LinesBetween(const std::vector<std::string>& lines, const std::string& from,
+                                             const std::string& to) {
     auto begin = std::find(lines.begin(), lines.end(), from);
     if (begin == lines.end()) return {};
     ++begin;
     return {begin, std::find(begin, lines.end(), to)};
 }
 
-inline const std::string ImportDetailsBanner =
-    "+++++++++++++++++++ IMPORT MODULE DETAILS +++++++++++++++";
-inline const std::string ExportsBanner =
-    "+++++++++++++++++++ EXPORTED FUNCTIONS ++++++++++++++++++";
-inline const std::string CodeListingBanner =
-    "+++++++++++++++++++ ASSEMBLY CODE LISTING ++++++++++++++++++";
+inline const std::string ImportDetailsBanner = "+++++++++++++++++++ IMPORT MODULE DETAILS +++++++++++++++";
+inline const std::string ExportsBanner = "+++++++++++++++++++ EXPORTED FUNCTIONS ++++++++++++++++++";
+inline const std::string CodeListingBanner = "+++++++++++++++++++ ASSEMBLY CODE LISTING ++++++++++++++++++";
 
 // The export lines of the header, without the blank lines around them.
 inline std::vector<std::string> ExportLines(const std::vector<std::string>& lines) {
@@ -70,8 +65,7 @@ inline std::vector<std::string> ImportFunctionLines(const std::vector<std::strin
 
 // A small program: code in ".text" at 0x1000, ".data" at 0x2000, then the given objects from
 // 0x3000 on (0x1000 apart), and ".reloc" last unless lastObject is false.
-inline fixtures::PeImage SmallProgram(std::vector<fixtures::PeSection> more = {},
-                                      bool lastObject = true) {
+inline fixtures::PeImage SmallProgram(std::vector<fixtures::PeSection> more = {}, bool lastObject = true) {
     fixtures::PeImage image;
     image.EntryPointRva = 0x1000;
     image.Sections.push_back({".text", 0x1000, fixtures::PeCode, fixtures::Bytes(0x20, 0x90)});
@@ -88,11 +82,9 @@ inline fixtures::PeImage SmallProgram(std::vector<fixtures::PeSection> more = {}
 
 // SmallProgram with the modules' import data in an object of the given name.
 inline fixtures::PeImage ProgramImporting(const std::vector<fixtures::PeImportModule>& modules,
-                                          const std::string& object = ".idata",
-                                          bool lastObject = true) {
+                                          const std::string& object = ".idata", bool lastObject = true) {
     fixtures::PeImportData imports = fixtures::BuildImports(0x3000, modules);
-    fixtures::PeImage image =
-        SmallProgram({{object, 0x3000, fixtures::PeData, imports.Data}}, lastObject);
+    fixtures::PeImage image = SmallProgram({{object, 0x3000, fixtures::PeData, imports.Data}}, lastObject);
     image.ImportDirectoryRva = imports.DirectoryRva;
     image.ImportDirectorySize = imports.DirectorySize;
     return image;

@@ -86,7 +86,7 @@ TEST(Settings, KeysAreFoundWithoutRegardToCaseAndTextsAreCut) {
 
 TEST(Settings, FontHeightsAtTheEdgesAndCutsThatKeepCharactersWhole) {
     TempDir dir;
-    const std::string face = std::string(30, 'x') + "\xC3\xA9"; // an e acute across the 31-byte room
+    const std::string face = std::string(30, 'x') + "\xC3\xA9";        // an e acute across the 31-byte room
     const std::string style = std::string(29, 'y') + "\xC3\xBC" + "z"; // a u umlaut that just fits
     const std::string content = "[DEFAULT FONT]\nF1=2147483648\nF15=" + face + "\nF16=" + style + "\n";
     dir.Write("orlenix5.ini", std::vector<unsigned char>(content.begin(), content.end()));

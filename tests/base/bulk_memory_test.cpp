@@ -40,7 +40,8 @@ TEST(BulkMemory, AGrowingBufferKeepsItsBytes) {
         text.resize(n + 4099);
         text[n] = static_cast<char>(n / 4099);
     }
-    for (std::size_t n = 0; n < (std::size_t{5} << 20); n += 4099) ASSERT_EQ(text[n], static_cast<char>(n / 4099)) << n;
+    for (std::size_t n = 0; n < (std::size_t{5} << 20); n += 4099)
+        ASSERT_EQ(text[n], static_cast<char>(n / 4099)) << n;
 }
 
 } // namespace

@@ -18,8 +18,8 @@ TEST(HexTextToNumber, ConvertsAsTypedIncludingOddDigits) {
         {"00401000", 0x00401000, false},
         {"ffFF", 0xFFFF, false},
         {"deadBEEF", 0xDEADBEEF, false},
-        {"123456789", 0x12345678, false},       // only the first 8 characters count
-        {"G", 'G', true},                        // a non-digit counts with its character code
+        {"123456789", 0x12345678, false}, // only the first 8 characters count
+        {"G", 'G', true},                 // a non-digit counts with its character code
         {"1G", 0x10 + 'G', true},
         {"G0", 'G' * 16u, true},
         {" 1", ' ' * 16u + 1, true},

@@ -88,16 +88,12 @@ TEST(BatchTool, FailedLoadsExitWithOneAndTheirMessage) {
         std::string Err;
     };
     const Case cases[] = {
-        {ShellQuote(data) + " --offset 2X",
-         "Error: File Offset Entry 2X Is An Invalid Hex Number\n"},
-        {"--offset 20 " + ShellQuote(data),
-         "Error: File Offset 20 Is Greater or Equal to File Size 20\n"},
-        {"missing.exe",
-         "Error: Could Not Get File Handle\nzorbix-dasm: missing.exe: No such file or directory\n"},
-        {ShellQuote(dir.Path().string()), "Error: Could Not Get File Handle\nzorbix-dasm: " +
-                                              dir.Path().string() + ": Is a directory\n"},
-        {"/dev/zero",
-         "Error: Could Not Get File Handle\nzorbix-dasm: /dev/zero: Not a regular file\n"},
+        {ShellQuote(data) + " --offset 2X", "Error: File Offset Entry 2X Is An Invalid Hex Number\n"},
+        {"--offset 20 " + ShellQuote(data), "Error: File Offset 20 Is Greater or Equal to File Size 20\n"},
+        {"missing.exe", "Error: Could Not Get File Handle\nzorbix-dasm: missing.exe: No such file or directory\n"},
+        {ShellQuote(dir.Path().string()),
+         "Error: Could Not Get File Handle\nzorbix-dasm: " + dir.Path().string() + ": Is a directory\n"},
+        {"/dev/zero", "Error: Could Not Get File Handle\nzorbix-dasm: /dev/zero: Not a regular file\n"},
         {ShellQuote(empty), ""},
     };
     for (const Case& c : cases) {
@@ -120,8 +116,7 @@ TEST(BatchTool, ATargetThatCannotTakeTheListingFailsBeforeAnyWork) {
         std::string Reason;
     };
     const Case cases[] = {
-        {"missing/out.alf",
-         "cannot create files in " + folder + "/missing: No such file or directory"},
+        {"missing/out.alf", "cannot create files in " + folder + "/missing: No such file or directory"},
         {"data.bin/out.alf", "cannot create files in " + folder + "/data.bin: Not a directory"},
         {"/proc/out.alf", "cannot create files in /proc: No such file or directory"},
         {folder, folder + ": Is a directory"},
@@ -144,24 +139,20 @@ TEST(BatchTool, AFailedWriteOfTheListingIsNeverSuccess) {
     const std::string data = dir.Write("code.bin", std::vector<unsigned char>(0x40, 0x90));
     test::ToolRun device = RunTool("--32 -o /dev/full code.bin");
     EXPECT_EQ(device.Status, 1);
-    EXPECT_EQ(
-        device.Err,
-        "Error: Could Not Write Listing File\nzorbix-dasm: /dev/full: No space left on device\n");
+    EXPECT_EQ(device.Err, "Error: Could Not Write Listing File\nzorbix-dasm: /dev/full: No space left on device\n");
     const std::string err = (dir.Path() / "err.txt").string();
     const int deviceFull = ::open("/dev/full", O_WRONLY);
     EXPECT_EQ(test::WaitTool(test::SpawnTool({"--32", "code.bin"}, deviceFull, err)), 1);
     ::close(deviceFull);
-    EXPECT_EQ(
-        test::ReadFileText(err),
-        "Error: Could Not Write Listing File\nzorbix-dasm: stdout: No space left on device\n");
+    EXPECT_EQ(test::ReadFileText(err),
+              "Error: Could Not Write Listing File\nzorbix-dasm: stdout: No space left on device\n");
     // A reader that goes away: the write into the pipe fails.
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     ::close(ends[0]);
     EXPECT_EQ(test::WaitTool(test::SpawnTool({"--32", "code.bin"}, ends[1], err)), 1);
     ::close(ends[1]);
-    EXPECT_EQ(test::ReadFileText(err),
-              "Error: Could Not Write Listing File\nzorbix-dasm: stdout: Broken pipe\n");
+    EXPECT_EQ(test::ReadFileText(err), "Error: Could Not Write Listing File\nzorbix-dasm: stdout: Broken pipe\n");
     EXPECT_TRUE(dir.HiddenFiles().empty());
 }
 
@@ -186,10 +177,8 @@ TEST(BatchTool, ASaveThatIsRefusedOrFailsExitsWithOne) {
     TempDir dir;
     std::string path = dir.Write("code.bin", std::vector<unsigned char>(0x40, 0x90));
     const std::pair<std::string, std::string> cases[] = {
-        {"code.opj",
-         "Error: Cannot Save the Listing as code.opj: Its Project File Would Take the Same Name\n"},
-        {"code.bin",
-         "Error: Cannot Save the Listing over " + path + ": It Is the File Being Disassembled\n"},
+        {"code.opj", "Error: Cannot Save the Listing as code.opj: Its Project File Would Take the Same Name\n"},
+        {"code.bin", "Error: Cannot Save the Listing over " + path + ": It Is the File Being Disassembled\n"},
         {"missing/code.alf", "Error: Could Not Create Project File missing/code.opj\n"},
     };
     for (const auto& [output, err] : cases) {
@@ -202,8 +191,7 @@ TEST(BatchTool, ASaveThatIsRefusedOrFailsExitsWithOne) {
 }
 
 TEST(BatchTool, UsageErrorsExitWithTwo) {
-    for (const char* args :
-         {"", "--16 --32 x", "a b", "--bogus x", "-o", "-o '' x", "x -- y", "--project x"}) {
+    for (const char* args : {"", "--16 --32 x", "a b", "--bogus x", "-o", "-o '' x", "x -- y", "--project x"}) {
         test::ToolRun r = RunTool(args);
         EXPECT_EQ(r.Status, 2) << args;
         EXPECT_NE(r.Err.find("usage: zorbix-dasm"), std::string::npos) << args;

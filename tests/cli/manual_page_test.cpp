@@ -41,8 +41,7 @@ std::string Section(const std::string& page, const std::string& title) {
 // The tags of the .TP entries of a section: the lines that name the options.
 std::string Tags(const std::string& section) {
     std::string tags;
-    for (std::size_t at = section.find("\n.TP\n"); at != std::string::npos;
-         at = section.find("\n.TP\n", at + 1)) {
+    for (std::size_t at = section.find("\n.TP\n"); at != std::string::npos; at = section.find("\n.TP\n", at + 1)) {
         const std::size_t line = at + 5;
         std::string tag = section.substr(line, section.find('\n', line) - line);
         tag = std::regex_replace(tag, std::regex(R"(^\.[A-Z]+ )"), "");
@@ -56,8 +55,8 @@ TEST(ManualPage, NamesExactlyTheOptionsOfHelp) {
     ASSERT_EQ(help.Status, 0);
     const std::string page = PlainRoff(ReadFileText(ZORBIX_MAN_PAGE));
     const std::set<std::string> fromHelp = OptionsIn(help.Out);
-    EXPECT_EQ(fromHelp, (std::set<std::string>{"--offset", "--16", "--32", "-o", "--project", "--",
-                                               "-h", "--help", "--version"}));
+    EXPECT_EQ(fromHelp, (std::set<std::string>{"--offset", "--16", "--32", "-o", "--project", "--", "-h", "--help",
+                                               "--version"}));
     EXPECT_EQ(OptionsIn(Tags(Section(page, "OPTIONS"))), fromHelp);
     for (const std::string& option : fromHelp)
         EXPECT_NE(Section(page, "SYNOPSIS").find(option), std::string::npos) << option;
@@ -74,22 +73,18 @@ TEST(ManualPage, NamesExactlyTheOptionsOfHelp) {
 TEST(ManualPage, CarriesTheVersionThatTheToolShows) {
     const test::ToolRun version = RunTool("--version");
     ASSERT_EQ(version.Status, 0);
-    EXPECT_EQ(version.Out.rfind(std::string("zorbix-dasm (zorbix) ") + ZORBIX_VERSION + "\n", 0),
-              0u);
+    EXPECT_EQ(version.Out.rfind(std::string("zorbix-dasm (zorbix) ") + ZORBIX_VERSION + "\n", 0), 0u);
     EXPECT_EQ(version.Err, "");
     const std::string page = ReadFileText(ZORBIX_MAN_PAGE);
-    EXPECT_EQ(
-        page.rfind(std::string(".TH ZORBIX-DASM 1 \"\" \"zorbix ") + ZORBIX_VERSION + "\"", 0), 0u);
+    EXPECT_EQ(page.rfind(std::string(".TH ZORBIX-DASM 1 \"\" \"zorbix ") + ZORBIX_VERSION + "\"", 0), 0u);
 }
 
 TEST(ManualPage, IsInstalledBesideTheTool) {
     test::TempDir dir;
-    const std::string command = ShellQuote(ZORBIX_CMAKE_COMMAND) + " --install " +
-                                ShellQuote(ZORBIX_BUILD_DIR) + " --prefix " +
-                                ShellQuote(dir.Path().string()) + " >/dev/null";
+    const std::string command = ShellQuote(ZORBIX_CMAKE_COMMAND) + " --install " + ShellQuote(ZORBIX_BUILD_DIR) +
+                                " --prefix " + ShellQuote(dir.Path().string()) + " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(ReadFileText(dir.Path() / "share/man/man1/zorbix-dasm.1"),
-              ReadFileText(ZORBIX_MAN_PAGE));
+    EXPECT_EQ(ReadFileText(dir.Path() / "share/man/man1/zorbix-dasm.1"), ReadFileText(ZORBIX_MAN_PAGE));
     EXPECT_EQ(ReadFileText(dir.Path() / "bin/zorbix-dasm"), ReadFileText(ZORBIX_DASM_PATH));
 }
 

@@ -42,8 +42,7 @@ std::vector<Input> Inputs(const TempDir& dir) {
         inputs.push_back({std::string(ZORBIX_MINGW_DIR) + "/" + name, {}, {}});
     const fixtures::NeBytes ne = fixtures::BuildNe(fixtures::SampleNe());
     inputs.push_back({dir.Write("sample_ne.exe", {ne.begin(), ne.end()}), {}, {}});
-    inputs.push_back(
-        {dir.Write("driver.386", fixtures::BuildLe(fixtures::DriverWithThreeObjects())), {}, {}});
+    inputs.push_back({dir.Write("driver.386", fixtures::BuildLe(fixtures::DriverWithThreeObjects())), {}, {}});
     const std::string raw = dir.Write("code.bin", RandomBytes(300000));
     inputs.push_back({raw, {"--32"}, RawBinaryDialogData{"0", false}});
     inputs.push_back({raw, {"--16", "--offset", "11"}, RawBinaryDialogData{"11", true}});
@@ -75,8 +74,7 @@ struct Result {
 };
 
 // The tool with its stdout opened on path with flags.
-Result ToFile(const TempDir& dir, const std::vector<std::string>& args, const std::string& path,
-              int flags) {
+Result ToFile(const TempDir& dir, const std::vector<std::string>& args, const std::string& path, int flags) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | flags, 0644);
     const std::string err = (dir.Path() / "err.txt").string();
     Result r;
@@ -138,8 +136,7 @@ TEST(OutputPaths, EveryWayOutCarriesTheCoreListingByteForByte) {
         };
         const std::string prefix = "kept before the listing\n";
         const Way ways[] = {
-            {"stdout to a file", [&] { return ToFile(dir, Args(in, {}), stdoutFile, O_TRUNC); },
-             listing},
+            {"stdout to a file", [&] { return ToFile(dir, Args(in, {}), stdoutFile, O_TRUNC); }, listing},
             {"stdout appending",
              [&] {
                  dir.Write("stdout.alf", {prefix.begin(), prefix.end()});
@@ -182,9 +179,8 @@ TEST(OutputPaths, EveryWayOutCarriesTheCoreListingByteForByte) {
             const Result r = way.Go();
             EXPECT_EQ(r.Status, 0) << way.Name << " " << in.Path << "\n" << r.Err;
             EXPECT_EQ(r.Err, "") << way.Name << " " << in.Path;
-            EXPECT_TRUE(r.Out == way.Expected)
-                << way.Name << " " << in.Path << ": " << r.Out.size() << " bytes where "
-                << way.Expected.size() << " belong";
+            EXPECT_TRUE(r.Out == way.Expected) << way.Name << " " << in.Path << ": " << r.Out.size() << " bytes where "
+                                               << way.Expected.size() << " belong";
             EXPECT_TRUE(dir.HiddenFiles().empty()) << way.Name;
         }
         // The renamed working file has the mode of a file the tool would have created.
@@ -192,8 +188,7 @@ TEST(OutputPaths, EveryWayOutCarriesTheCoreListingByteForByte) {
         ASSERT_EQ(::stat(target.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0640u) << in.Path;
         std::filesystem::remove(target);
-        EXPECT_TRUE(std::filesystem::is_empty(dir.Path() / "out"))
-            << "no working file left beside it";
+        EXPECT_TRUE(std::filesystem::is_empty(dir.Path() / "out")) << "no working file left beside it";
         std::filesystem::remove(dir.Path() / "linked.alf");
     }
     ::umask(mask);
@@ -215,8 +210,7 @@ TEST(OutputPaths, AnInterruptedRunLeavesNeitherWorkingFileNorTarget) {
     const std::string target = (out / "listing.alf").string();
     for (const int sig : {SIGINT, SIGTERM}) {
         const int null = ::open("/dev/null", O_WRONLY);
-        const pid_t pid =
-            test::SpawnTool({"--32", "-o", target, input}, null, (dir.Path() / "err.txt").string());
+        const pid_t pid = test::SpawnTool({"--32", "-o", target, input}, null, (dir.Path() / "err.txt").string());
         ::close(null);
         // Stopped once the walk has written into the working file beside the target.
         bool writing = false;
@@ -261,8 +255,7 @@ TEST(OutputPaths, AFailedWriteOfTheWorkingFileFailsTheRun) {
         const std::string text = ReadFileText(err);
         EXPECT_EQ(status, 1) << c.Named;
         EXPECT_EQ(text.rfind("Orlenix User Message: Disassembly is only ", 0), 0u) << text;
-        EXPECT_NE(text.find("\nError: Could Not Write Listing File\nzorbix-dasm: " + c.Named +
-                            ": File too large\n"),
+        EXPECT_NE(text.find("\nError: Could Not Write Listing File\nzorbix-dasm: " + c.Named + ": File too large\n"),
                   std::string::npos)
             << text;
         EXPECT_EQ(ReadFileText(out), "");

@@ -70,10 +70,12 @@ TEST(CommandTable, MenusHoldEveryMenuTextOnceAndTheToolbarItsTwentyButtons) {
     for (const MenuLayout& m : MenuBarLayout())
         for (CommandId id : m.Items)
             if (id != Separator) inMenus.insert(id);
-    for (const Command& c : CommandTable()) EXPECT_EQ(inMenus.count(c.Id), *c.MenuText ? 1u : 0u) << int(c.Id);
+    for (const Command& c : CommandTable())
+        EXPECT_EQ(inMenus.count(c.Id), *c.MenuText ? 1u : 0u) << int(c.Id);
 
     std::vector<int> toolbar;
-    for (CommandId id : ToolbarLayout()) toolbar.push_back(static_cast<int>(id));
+    for (CommandId id : ToolbarLayout())
+        toolbar.push_back(static_cast<int>(id));
     const std::vector<int> expected = {24332, 24333, 0,     24351, 120,   0,     24354, 24355, 24356, 24371,
                                        0,     24360, 24370, 0,     24361, 24362, 0,     24357, 24358, 0,
                                        24359, 24364, 0,     24363, 0,     24337, 24340, 0,     0,     2010};
@@ -91,8 +93,8 @@ TEST(CommandTable, OnlyBuiltCommandsAreEnabledAndOthersDoNothing) {
     auto s = std::make_unique<DisassemblyState>();
     using enum CommandId;
     // Printing to a PDF file is always there: the print commands need no listing; nor does help.
-    const std::set<CommandId> atStart = {Open,       OpenProject, Exit,        Print, PrintSetup, PrintPreview,
-                                         HelpContents, HelpOnHelp, ContextHelp, About};
+    const std::set<CommandId> atStart = {Open,         OpenProject,  Exit,       Print,       PrintSetup,
+                                         PrintPreview, HelpContents, HelpOnHelp, ContextHelp, About};
     EXPECT_EQ(EnabledSet(*s), atStart);
     s->View.ListingShown = true;
     s->Listing.ListingUnsaved = true;

@@ -16,7 +16,7 @@ namespace zorbix {
 namespace {
 
 class FontCommands : public testing::Test {
-protected:
+  protected:
     FontCommands() {
         if (const char* previous = std::getenv("XDG_CONFIG_HOME")) PreviousConfig = previous;
         setenv("XDG_CONFIG_HOME", Dir.Path().c_str(), 1);
@@ -24,8 +24,10 @@ protected:
         State->Listing.LineCount = 1000;
     }
     ~FontCommands() override {
-        if (PreviousConfig) setenv("XDG_CONFIG_HOME", PreviousConfig->c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
+        if (PreviousConfig)
+            setenv("XDG_CONFIG_HOME", PreviousConfig->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
     }
 
     // The 10-point bold face a user picks.

@@ -15,7 +15,7 @@ namespace zorbix {
 namespace {
 
 class HelpCommands : public testing::Test {
-protected:
+  protected:
     HelpCommands() {
         // No help file in the start or program directory: the built-in copy.
         StartHelp(State->Help, Dir.Path().string(), (Dir.Path() / "bin").string());
@@ -52,21 +52,51 @@ TEST_F(HelpCommands, ContextHelpModeAsSequencesOfEvents) {
         bool ModeAfter;
     };
     const Case cases[] = {
-        {"Shift+F1, then a command: its topic, and it does not run", {Input{HelpInput::ShiftF1, true}, Chosen{About}},
-         {"2009"}, 0, 0, false},
+        {"Shift+F1, then a command: its topic, and it does not run",
+         {Input{HelpInput::ShiftF1, true}, Chosen{About}},
+         {"2009"},
+         0,
+         0,
+         false},
         {"the Context Help command, then Exit by its key", {Chosen{ContextHelp}, Chosen{Exit}}, {"24310"}, 0, 0, false},
         {"only the next command", {Chosen{ContextHelp}, Chosen{About}, Chosen{About}}, {"2009"}, 1, 0, false},
-        {"Context Help chosen in the mode: its own topic", {Chosen{ContextHelp}, Chosen{ContextHelp}}, {"2010"}, 0, 0, false},
-        {"Escape ends it and is consumed", {Input{HelpInput::ShiftF1, true}, Input{HelpInput::Escape, true}, Chosen{About}},
-         {}, 1, 0, false},
+        {"Context Help chosen in the mode: its own topic",
+         {Chosen{ContextHelp}, Chosen{ContextHelp}},
+         {"2010"},
+         0,
+         0,
+         false},
+        {"Escape ends it and is consumed",
+         {Input{HelpInput::ShiftF1, true}, Input{HelpInput::Escape, true}, Chosen{About}},
+         {},
+         1,
+         0,
+         false},
         {"Escape without the mode goes on", {Input{HelpInput::Escape, false}, Chosen{About}}, {}, 1, 0, false},
         {"a right click ends it and goes on",
-         {Chosen{ContextHelp}, Input{HelpInput::RightButton, false}, Chosen{About}}, {}, 1, 0, false},
+         {Chosen{ContextHelp}, Input{HelpInput::RightButton, false}, Chosen{About}},
+         {},
+         1,
+         0,
+         false},
         {"F1 opens the contents and leaves the mode on",
-         {Input{HelpInput::ShiftF1, true}, Input{HelpInput::F1, true}}, {"contents"}, 0, 0, true},
+         {Input{HelpInput::ShiftF1, true}, Input{HelpInput::F1, true}},
+         {"contents"},
+         0,
+         0,
+         true},
         {"F1 on the highlighted Find Text item", {MenuF1{FindText}}, {"24351"}, 0, 0, false},
-        {"F1 on a highlighted item in the mode", {Chosen{ContextHelp}, MenuF1{GotoPage}, Chosen{Exit}}, {"24356"}, 0, 1, false},
-        {"the Contents and help-on-help commands", {Chosen{HelpContents}, Chosen{HelpOnHelp}}, {"contents", "help-on-help"}, 0, 0,
+        {"F1 on a highlighted item in the mode",
+         {Chosen{ContextHelp}, MenuF1{GotoPage}, Chosen{Exit}},
+         {"24356"},
+         0,
+         1,
+         false},
+        {"the Contents and help-on-help commands",
+         {Chosen{HelpContents}, Chosen{HelpOnHelp}},
+         {"contents", "help-on-help"},
+         0,
+         0,
          false},
     };
     for (const Case& k : cases) {

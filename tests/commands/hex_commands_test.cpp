@@ -61,7 +61,8 @@ struct Shown {
 
 Bytes Pattern(std::size_t size, std::uint8_t first) {
     Bytes b(size);
-    for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>(first + i % 32);
+    for (std::size_t i = 0; i < size; ++i)
+        b[i] = static_cast<std::uint8_t>(first + i % 32);
     return b;
 }
 
@@ -72,7 +73,8 @@ fixtures::PeImage Program(std::uint32_t dataSize) {
     image.Sections.push_back({".text", 0x1000, fixtures::PeCode, Pattern(0x200, 0x40)});
     image.Sections.push_back({"CODE2", 0x3000, fixtures::PeCode, Pattern(0x10, 0x50), 0, 0x10});
     Bytes data(dataSize);
-    for (std::uint32_t i = 0; i < dataSize; ++i) data[i] = static_cast<std::uint8_t>(i / 8);
+    for (std::uint32_t i = 0; i < dataSize; ++i)
+        data[i] = static_cast<std::uint8_t>(i / 8);
     image.Sections.push_back({".data", 0x4000, fixtures::PeData, data, dataSize, dataSize});
     image.Sections.push_back({".rsrc", 0x7000, fixtures::PeData, Bytes(0x800, 0)});
     return image;
@@ -88,7 +90,7 @@ TEST(HexDataCommand, PagesOfEightKilobytesOverEveryDataSize) {
         {0, 1, 1, 1, ":00404000 00 00 00 00 00 00 00 00  ........"},
         {5, 1, 1, 1, ":00404000 00 00 00 00 00 00 00 00  ........"},
         {8, 1, 1, 1, ":00404000 00 00 00 00 00 00 00 00  ........"},
-        {13, 1, 1, 1, ":00404000 00 00 00 00 00 00 00 00  ........"}, // whole rows only
+        {13, 1, 1, 1, ":00404000 00 00 00 00 00 00 00 00  ........"},      // whole rows only
         {8192, 2, 1024, 1, ":00406000 00 00 00 00 00 00 00 00  ........"}, // an empty second page
         {10000, 2, 1024, 226, ":00406000 00 00 00 00 00 00 00 00  ........"},
     };
@@ -140,14 +142,16 @@ TEST(HexDataCommand, RowsShowTheBytesOfTheirPlaceAndAFiveByteObjectIsPaddedWithZ
     EXPECT_EQ(w.Last(HexWindow::Data).Rows[1023], ":00405FF8 FF FF FF FF FF FF FF FF  ........");
     w.Press(HexButton::PageForward);
     RunIdleWork(w.C);
-    EXPECT_EQ(w.Last(HexWindow::Data).Rows[4], ":00406020 04 04 04 04 04 04 04 04  ........"); // byte 8,224 holds 8,224 / 8 = 1,028 in a byte
+    EXPECT_EQ(w.Last(HexWindow::Data).Rows[4],
+              ":00406020 04 04 04 04 04 04 04 04  ........"); // byte 8,224 holds 8,224 / 8 = 1,028 in a byte
     EXPECT_EQ(w.Last(HexWindow::Data).Rows.back(), ":00406708 E1 E1 E1 E1 E1 E1 E1 E1  ........");
 
     fixtures::PeImage five = Program(5);
     five.Sections[2].Data = {'A', 'B', 'C', 'D', 'E'};
     Shown small(five);
     RunCommand(small.C, CommandId::HexData);
-    EXPECT_EQ(small.Last(HexWindow::Data).Rows, std::vector<std::string>{":00404000 41 42 43 44 45 00 00 00  ABCDE..."});
+    EXPECT_EQ(small.Last(HexWindow::Data).Rows,
+              std::vector<std::string>{":00404000 41 42 43 44 45 00 00 00  ABCDE..."});
 }
 
 TEST(HexCodeCommand, FollowsTheTopLineAndReadsNothingWhileItsAddressStays) {
@@ -165,12 +169,13 @@ TEST(HexCodeCommand, FollowsTheTopLineAndReadsNothingWhileItsAddressStays) {
     const std::uint32_t reads = w.S().Hex.BlocksRead;
 
     // Idle passes with the same top line read nothing.
-    for (int i = 0; i < 5; ++i) RunIdleWork(w.C);
+    for (int i = 0; i < 5; ++i)
+        RunIdleWork(w.C);
     EXPECT_EQ(w.S().Hex.BlocksRead, reads);
     EXPECT_EQ(w.Host.HexUpdates.size(), 1u);
 
     struct Step {
-        const char* Top; // the line put at the top
+        const char* Top;      // the line put at the top
         const char* FirstRow; // what the display shows then
         bool Read;
     };
@@ -179,7 +184,7 @@ TEST(HexCodeCommand, FollowsTheTopLineAndReadsNothingWhileItsAddressStays) {
         // The entry point's banner, an annotation line: the display keeps its rows.
         {"//******************** Program Entry Point", ":00401001    41 42 43 44 45 46 47 48   ABCDEFGH", false},
         {":00401008", ":00401008    48 49 4A 4B 4C 4D 4E 4F   HIJKLMNO", true},
-        {":00403000", ":00403000    50 51 52 53 54 55 56 57   PQRSTUVW", true},        // the second code object
+        {":00403000", ":00403000    50 51 52 53 54 55 56 57   PQRSTUVW", true}, // the second code object
         {":FFFFFFFF    End Of Listing", ":00403000    50 51 52 53 54 55 56 57   PQRSTUVW", false}, // past the code
         {":00401000", ":00401000    40 41 42 43 44 45 46 47   @ABCDEFG", true},
     };

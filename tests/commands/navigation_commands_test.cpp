@@ -30,9 +30,10 @@ std::string Code16(std::uint32_t segment, std::uint32_t offset, const char* text
 // A 32-bit listing: a header, then code from 00401000 in steps of 4 up to 00401F9C with a
 // blank line after every tenth instruction; a second code object from 00405000 to 004050FC.
 class Goto32 : public testing::Test, protected ListingBuilder {
-protected:
+  protected:
     void SetUp() override {
-        for (int i = 0; i < 5; ++i) Add("header " + std::to_string(i));
+        for (int i = 0; i < 5; ++i)
+            Add("header " + std::to_string(i));
         s.Listing.CodeListingLine = Add("+++++++++++++++++++ ASSEMBLY CODE LISTING ++++++++++++++++++");
         for (std::uint32_t a = 0x401000; a < 0x402000; a += 4) {
             const char* text = a == 0x401010   ? "call 00401800"
@@ -44,8 +45,10 @@ protected:
             if (a % 40 == 0) Add("");
         }
         s.Listing.EntryPointLine = Line(0x401800);
-        for (std::uint32_t a = 0x405000; a < 0x405100; a += 4) Add(Code32(a, "nop"));
-        for (int i = 0; i < 100; ++i) Add(" ");
+        for (std::uint32_t a = 0x405000; a < 0x405100; a += 4)
+            Add(Code32(a, "nop"));
+        for (int i = 0; i < 100; ++i)
+            Add(" ");
         s.Image.ImageBase = 0x400000;
         s.Image.CodeRva = 0x1000;
         s.Image.CodeSize = 0x1000;
@@ -114,9 +117,8 @@ TEST_F(Goto32, CodeLocationClampsTakesTheNextLowerAddressAndAsksAgainAfterBadHex
         std::uint32_t Shown; // the address of the line brought to the top
     };
     const Case cases[] = {
-        {"", 0x401000},       {"0", 0x401000},       {"401002", 0x401000}, {"40180F", 0x40180C},
-        {"401800", 0x401800}, {"403000", 0x401FFC},  {"FFFFFFFF", 0x4050FC}, {"405001", 0x405000},
-        {"ffc", 0x401000},
+        {"", 0x401000},       {"0", 0x401000},        {"401002", 0x401000}, {"40180F", 0x40180C}, {"401800", 0x401800},
+        {"403000", 0x401FFC}, {"FFFFFFFF", 0x4050FC}, {"405001", 0x405000}, {"ffc", 0x401000},
     };
     for (const Case& k : cases) {
         host.LineEntries.push_back(GotoLineData{k.Entry});
@@ -143,11 +145,13 @@ TEST_F(Goto32, CodeLocationClampsTakesTheNextLowerAddressAndAsksAgainAfterBadHex
     host.LineEntries.push_back(GotoLineData{"40G000"});
     const int beeps = host.Beeps;
     Run(CommandId::GotoCodeLocation);
-    EXPECT_EQ(host.MessageLines(), (std::vector<std::string>{"Error: Code Offset Entry G Is An Invalid Hex Number",
-                                                             "Error: Code Offset Entry 40G000 Is An Invalid Hex Number"}));
+    EXPECT_EQ(host.MessageLines(),
+              (std::vector<std::string>{"Error: Code Offset Entry G Is An Invalid Hex Number",
+                                        "Error: Code Offset Entry 40G000 Is An Invalid Hex Number"}));
     EXPECT_EQ(host.Beeps, beeps + 2);
     ASSERT_EQ(host.LineDialogsShown.size(), 3u);
-    for (const GotoLineData& d : host.LineDialogsShown) EXPECT_EQ(d.OffsetText, "00401234");
+    for (const GotoLineData& d : host.LineDialogsShown)
+        EXPECT_EQ(d.OffsetText, "00401234");
 }
 
 TEST_F(Goto32, JumpsAndCallsGoAndComeBack) {
@@ -221,7 +225,7 @@ TEST_F(Goto32, AFailedJumpOrCallChangesNothingButTheJumpHistory) {
 // A 16-bit listing: segment 1 (code, offsets 0000 to 003E in steps of 2), segment 2 (data),
 // segment 3 (code, 0000 to 001E), segment 4 (code, no bytes).
 class Goto16 : public testing::Test, protected ListingBuilder {
-protected:
+  protected:
     void SetUp() override {
         s.Image.IsNE = true;
         s.Image.ObjectCount = 4;
@@ -232,11 +236,13 @@ protected:
             Add("//********************** Start of Code in Segment: " + std::to_string(segment));
             s.Walk.SegmentFirstLine[segment] = s.Listing.LineCount;
             const std::uint32_t length = segment == 1 ? 0x40 : segment == 3 ? 0x20 : 0;
-            for (std::uint32_t o = 0; o < length; o += 2) Add(Code16(segment, o, o == 4 ? "jmp 0003.0010" : "nop"));
+            for (std::uint32_t o = 0; o < length; o += 2)
+                Add(Code16(segment, o, o == 4 ? "jmp 0003.0010" : "nop"));
             s.Walk.SegmentLastLine[segment] = s.Listing.LineCount;
             s.Walk.SegmentLength[segment] = length;
         }
-        for (int i = 0; i < 100; ++i) Add(" ");
+        for (int i = 0; i < 100; ++i)
+            Add(" ");
         s.Walk.CodeLocationSegment = 1;
         Show();
     }
@@ -279,7 +285,8 @@ TEST_F(Goto16, CodeLocationTakesSegmentAndOffsetWithClampsAndTheNearestLine) {
 TEST_F(Goto16, BadEntriesAreRefusedWithTheirMessagesAndTheFirstValues) {
     s.Walk.CodeLocationOffset = 0x22;
     const GotoNELineData entries[] = {{"G", "1"}, {"0010", "0"}, {"0010", ""}, {"0010", "2"}, {"0010", "abc"}};
-    for (const GotoNELineData& e : entries) host.NELineEntries.push_back(e);
+    for (const GotoNELineData& e : entries)
+        host.NELineEntries.push_back(e);
     RunCommand(c, CommandId::GotoCodeLocation);
     EXPECT_EQ(host.MessageLines(),
               (std::vector<std::string>{"Error: Code Offset Entry G Is An Invalid Hex Number",

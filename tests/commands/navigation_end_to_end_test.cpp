@@ -20,7 +20,7 @@ namespace zorbix {
 namespace {
 
 class OpenedProgram : public testing::Test {
-protected:
+  protected:
     OpenedProgram() {
         // No system module files: 16-bit imports by ordinal keep their ordinal names.
         if (const char* previous = std::getenv("WINEPREFIX")) PreviousPrefix = previous;
@@ -29,8 +29,10 @@ protected:
         s.View.LinesPerScreen = 30;
     }
     ~OpenedProgram() override {
-        if (PreviousPrefix) setenv("WINEPREFIX", PreviousPrefix->c_str(), 1);
-        else unsetenv("WINEPREFIX");
+        if (PreviousPrefix)
+            setenv("WINEPREFIX", PreviousPrefix->c_str(), 1);
+        else
+            unsetenv("WINEPREFIX");
         ReleaseAll(s);
     }
     void Open(const std::string& path) {
@@ -104,13 +106,15 @@ TEST_F(OpenedProgram, AMinGWProgramsImportReferencesAndACall) {
     }
     ASSERT_GE(references.size(), 2u);
     std::vector<std::uint32_t> walked;
-    for (std::size_t i = 0; i <= references.size(); ++i) walked.push_back(Pick(ListWindow::Imports, name));
+    for (std::size_t i = 0; i <= references.size(); ++i)
+        walked.push_back(Pick(ListWindow::Imports, name));
     references.push_back(references.front()); // and from the start again
     EXPECT_EQ(walked, references) << name;
     EXPECT_TRUE(Host.Messages.empty());
 
     // A direct call within the code.
-    const std::vector<std::uint32_t> calls = LinesMatching(std::regex("^:[0-9A-F]{8} E8[0-9A-F]{8} +call [0-9A-F]{8}$"));
+    const std::vector<std::uint32_t> calls =
+        LinesMatching(std::regex("^:[0-9A-F]{8} E8[0-9A-F]{8} +call [0-9A-F]{8}$"));
     ASSERT_FALSE(calls.empty());
     const std::string& line = Lines[calls.front()];
     FollowCallAndReturn(calls.front(), line.substr(line.size() - 8));
@@ -125,14 +129,16 @@ TEST_F(OpenedProgram, A64BitProgramsImportsCallsJumpsGotoAndStatus) {
     ASSERT_TRUE(RunCommand(c, CommandId::Imports));
     const std::vector<std::uint32_t> references = LinesMatching(std::regex("^\\* Reference To: malloc, "));
     ASSERT_GE(references.size(), 2u);
-    for (std::uint32_t expected : {references[0], references[1]}) EXPECT_EQ(Pick(ListWindow::Imports, "malloc"), expected);
+    for (std::uint32_t expected : {references[0], references[1]})
+        EXPECT_EQ(Pick(ListWindow::Imports, "malloc"), expected);
 
     // A direct call and a jump within the code: 16-digit targets, the text at column 42.
     const std::vector<std::uint32_t> calls =
         LinesMatching(std::regex("^:[0-9A-F]{16} E8[0-9A-F]{8} +call [0-9A-F]{16}$"));
     ASSERT_FALSE(calls.empty());
     FollowCallAndReturn(calls.front(), Lines[calls.front()].substr(Lines[calls.front()].size() - 16));
-    const std::vector<std::uint32_t> jumps = LinesMatching(std::regex("^:[0-9A-F]{16} E9[0-9A-F]{8} +jmp [0-9A-F]{16}$"));
+    const std::vector<std::uint32_t> jumps =
+        LinesMatching(std::regex("^:[0-9A-F]{16} E9[0-9A-F]{8} +jmp [0-9A-F]{16}$"));
     ASSERT_FALSE(jumps.empty());
     MoveTopLine(s.View, s.Listing, jumps.front());
     ASSERT_TRUE(CommandEnabled(s, CommandId::ExecuteJump));
@@ -211,10 +217,7 @@ TEST_F(OpenedProgram, AComFilesGotoCodeLocationClampsToItsOffsets) {
     const struct {
         const char* Offset;
         const char* Shown;
-    } cases[] = {{"0050", ":0001.0100"},
-                 {"0000", ":0001.0100"},
-                 {"0120", ":0001.0120"},
-                 {"FFFF", ":0001.0140"}};
+    } cases[] = {{"0050", ":0001.0100"}, {"0000", ":0001.0100"}, {"0120", ":0001.0120"}, {"FFFF", ":0001.0140"}};
     for (const auto& k : cases) {
         Host.NELineEntries.push_back(GotoNELineData{k.Offset, "1"});
         ASSERT_TRUE(RunCommand(c, CommandId::GotoCodeLocation));

@@ -22,7 +22,7 @@ using test::TempDir;
 // A temporary current directory with a settings folder of its own and a raw file in a folder
 // below it.
 class OpenCommand : public testing::Test {
-protected:
+  protected:
     OpenCommand() {
         if (const char* previous = std::getenv("XDG_CONFIG_HOME")) PreviousConfig = previous;
         setenv("XDG_CONFIG_HOME", (Dir.Path() / "config").c_str(), 1);
@@ -31,8 +31,10 @@ protected:
         c.ModelessClosers.push_back([this] { ++Closed; });
     }
     ~OpenCommand() override {
-        if (PreviousConfig) setenv("XDG_CONFIG_HOME", PreviousConfig->c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
+        if (PreviousConfig)
+            setenv("XDG_CONFIG_HOME", PreviousConfig->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
     }
 
     IniFile Settings() const {
@@ -146,9 +148,9 @@ TEST_F(OpenCommand, ARawBinaryIsAskedAgainUntilItsOffsetIsGoodAndThenShown) {
     Host.DialogEntries.push_back(RawBinaryDialogData{"10", true});
     State->View.LinesPerScreen = 30;
     RunCommand(c, CommandId::Open);
-    EXPECT_EQ(Host.MessageLines(), (std::vector<std::string>{
-                                       "Error: File Offset Entry 12G Is An Invalid Hex Number",
-                                       "Error: File Offset 400 Is Greater or Equal to File Size 400"}));
+    EXPECT_EQ(Host.MessageLines(),
+              (std::vector<std::string>{"Error: File Offset Entry 12G Is An Invalid Hex Number",
+                                        "Error: File Offset 400 Is Greater or Equal to File Size 400"}));
     ASSERT_EQ(Host.DialogsShown.size(), 3u);
     EXPECT_EQ(Host.DialogsShown[2].OffsetText, "400"); // shown again as last entered
     EXPECT_TRUE(State->Image.Is16BitBinary);
@@ -158,7 +160,8 @@ TEST_F(OpenCommand, ARawBinaryIsAskedAgainUntilItsOffsetIsGoodAndThenShown) {
     EXPECT_EQ(State->View.TopLine, 0u);
     EXPECT_EQ(State->View.ScrollScale, 1u);
     EXPECT_EQ(State->View.LinesPerPage, 59u); // measured on the printer: a 10-inch page, 16-pixel rows
-    EXPECT_EQ(State->View.PageCount, (State->Listing.LineCount + State->View.LinesPerPage - 5) / (State->View.LinesPerPage - 4));
+    EXPECT_EQ(State->View.PageCount,
+              (State->Listing.LineCount + State->View.LinesPerPage - 5) / (State->View.LinesPerPage - 4));
     EXPECT_NE(std::find(Host.StatusTexts.begin(), Host.StatusTexts.end(), "Loading File code.bin"),
               Host.StatusTexts.end());
     EXPECT_EQ(Closed, 1);
@@ -169,8 +172,7 @@ TEST_F(OpenCommand, ARawBinaryIsAskedAgainUntilItsOffsetIsGoodAndThenShown) {
     using enum CommandId;
     EXPECT_EQ(enabled, (std::set<CommandId>{Open, OpenProject, SaveText, Exit, Print, PrintSetup, PrintPreview,
                                             SelectFont, SaveDefaultFont, FindText, GotoCodeStart, GotoPage,
-                                            GotoCodeLocation, HexData, HelpContents, HelpOnHelp, ContextHelp,
-                                            About}));
+                                            GotoCodeLocation, HexData, HelpContents, HelpOnHelp, ContextHelp, About}));
 }
 
 TEST_F(OpenCommand, AFileNamedAtStartIsLoadedWholeWithoutTouchingTheSettings) {
@@ -190,11 +192,9 @@ TEST_F(OpenCommand, ClosingAsksOnlyWhileAnUnsavedListingIsShown) {
         bool Asked, Closes;
     };
     const Case cases[] = {
-        {false, false, Answer::No, false, true},
-        {true, false, Answer::No, false, true}, // after a failed load
-        {false, true, Answer::No, false, true}, // after a save
-        {true, true, Answer::No, true, false},
-        {true, true, Answer::Yes, true, true},
+        {false, false, Answer::No, false, true}, {true, false, Answer::No, false, true}, // after a failed load
+        {false, true, Answer::No, false, true},                                          // after a save
+        {true, true, Answer::No, true, false},   {true, true, Answer::Yes, true, true},
     };
     for (const Case& k : cases) {
         Host.Messages.clear();

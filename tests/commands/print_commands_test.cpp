@@ -20,7 +20,7 @@ using test::ScriptedHost;
 constexpr PageGeometry SixtyRowPage{600, 600, 4800, 6100, PageOrientation::Portrait};
 
 class PrintCommands : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         test::ShowNumberedListing(*State, Host, 1000);
         State->View.LinesPerScreen = 30;
@@ -41,7 +41,8 @@ protected:
     // The footer of each page printed.
     std::vector<std::string> Footers() const {
         std::vector<std::string> out;
-        for (const auto& page : Host.Printed.Pages) out.push_back(page.empty() ? "" : page.back().Text.substr(30));
+        for (const auto& page : Host.Printed.Pages)
+            out.push_back(page.empty() ? "" : page.back().Text.substr(30));
         return out;
     }
 
@@ -132,7 +133,7 @@ TEST_F(PrintCommands, AnotherPaperInTheDialogKeepsThePageDivisionUntilTheJobIsDo
     EXPECT_EQ(Host.Printed.Pages[0].back().Text.substr(30), "Page 2 of 18");
     EXPECT_EQ(Host.Printed.Pages[0][1].Text, "line 56");
     EXPECT_EQ(Host.Printed.LogicalHeight, 60 * 16); // the 60 rows shrunk onto the shorter page
-    EXPECT_EQ(State->View.LinesPerPage, 29u);        // and measured again afterwards
+    EXPECT_EQ(State->View.LinesPerPage, 29u);       // and measured again afterwards
     EXPECT_EQ(State->View.PageCount, 40u);
 }
 

@@ -26,8 +26,7 @@ class ProjectCommands : public testing::Test {
         if (const char* previous = std::getenv("XDG_CONFIG_HOME")) PreviousConfig = previous;
         setenv("XDG_CONFIG_HOME", (Dir.Path() / "config").c_str(), 1);
         const fixtures::Bytes program = test::ProjectPe();
-        Program =
-            Dir.Write("input/prog.exe", std::vector<unsigned char>(program.begin(), program.end()));
+        Program = Dir.Write("input/prog.exe", std::vector<unsigned char>(program.begin(), program.end()));
         Project = (Dir.Path() / "input" / "prog.opj").string();
         c.ModelessClosers.push_back([this] { ++Closed; });
     }
@@ -63,8 +62,7 @@ class ProjectCommands : public testing::Test {
 
 TEST_F(ProjectCommands, SaveOffersTheDefaultNameInTheProgramsFolder) {
     OpenStartFile(c, Program);
-    std::filesystem::current_path(
-        Dir.Path()); // the dialog starts where the program is, wherever we are
+    std::filesystem::current_path(Dir.Path()); // the dialog starts where the program is, wherever we are
     ASSERT_TRUE(CommandEnabled(*State, CommandId::SaveText));
     EXPECT_TRUE(RunCommand(c, CommandId::SaveText)); // cancelled
     ASSERT_EQ(Host.SaveDialogsShown.size(), 1u);
@@ -94,8 +92,7 @@ TEST_F(ProjectCommands, AnsweringNoToTheUnsavedQuestionShowsNoDialog) {
     EXPECT_TRUE(RunCommand(c, CommandId::OpenProject));
     EXPECT_EQ(
         Host.MessageLines(),
-        std::vector<std::string>{
-            "Orlenix Message: Disassembly Text Not Saved.\n\n   Open New Project File Anyway?"});
+        std::vector<std::string>{"Orlenix Message: Disassembly Text Not Saved.\n\n   Open New Project File Anyway?"});
     EXPECT_EQ(Host.Messages[0].Kind, MessageKind::Question);
     EXPECT_TRUE(Host.FileDialogsShown.empty());
 }

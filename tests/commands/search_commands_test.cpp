@@ -20,7 +20,7 @@ namespace {
 using test::ListingBuilder;
 
 class SearchCommands : public testing::Test, protected ListingBuilder {
-protected:
+  protected:
     SearchCommands() { AddSearchWindowClosers(c); }
     bool Run(CommandId id) { return RunCommand(c, id); }
     void Find(const std::string& text, bool down = true, bool matchCase = false) {
@@ -31,7 +31,7 @@ protected:
 
 // A listing of 100 lines, "target" on some of them.
 class FindText : public SearchCommands {
-protected:
+  protected:
     void SetUp() override {
         for (int i = 0; i < 100; ++i) {
             const bool target = i == 10 || i == 40 || i == 95 || i == 97;
@@ -104,7 +104,7 @@ TEST_F(FindText, SearchesStartNextToTheTopLine) {
         bool Down;
         std::uint32_t First;
     };
-    const Case cases[] = {{0, true, 1}, {1, true, 2}, {50, true, 51}, {99, true, 99},
+    const Case cases[] = {{0, true, 1},  {1, true, 2},  {50, true, 51}, {99, true, 99},
                           {0, false, 0}, {1, false, 1}, {50, false, 49}};
     Run(CommandId::FindText);
     for (const Case& k : cases) {
@@ -167,7 +167,7 @@ TEST_F(FindText, ALoadClosesTheDialogAndForgetsTheSearch) {
 // A listing with import references, export lines and string references, and the tables the
 // lists are made from.
 class Lists : public SearchCommands {
-protected:
+  protected:
     void SetUp() override {
         s.Image.ImageBase = 0x400000;
         s.Image.ImportModuleCount = 2;
@@ -178,16 +178,19 @@ protected:
         s.Image.ImportTable[1].Name = "KERNEL";
         s.Image.ImportTable[1].Functions.push_back({.Name = "KERNEL.Ord{0006h}"});
         s.Image.ImportTable[1].FunctionCount = 1;
-        const std::pair<const char*, std::uint32_t> exports[] = {
-            {"Alpha", 0x401004}, {"No Name Assigned", 0x401010}, {"Beta", 0x401004},
-            {"No Name Assigned", 0x401020}, {"Missing", 0x409000}};
+        const std::pair<const char*, std::uint32_t> exports[] = {{"Alpha", 0x401004},
+                                                                 {"No Name Assigned", 0x401010},
+                                                                 {"Beta", 0x401004},
+                                                                 {"No Name Assigned", 0x401020},
+                                                                 {"Missing", 0x409000}};
         for (const auto& [name, address] : exports) {
             s.Image.ExportNames.push_back(name);
             s.Image.ExportAddresses.push_back(address);
             s.Image.ExportOrdinals.push_back(static_cast<std::uint16_t>(s.Image.ExportCount + 3));
             ++s.Image.ExportCount;
         }
-        for (const char* text : {"\"Hello\"", "\"abc\"", "\"Hello\"", "\"ABC\"", "\"Hello\""}) AddString(text);
+        for (const char* text : {"\"Hello\"", "\"abc\"", "\"Hello\"", "\"ABC\"", "\"Hello\""})
+            AddString(text);
 
         Add(" Addr:0000E46A hint(03C2) Name: printf");
         s.Listing.CodeListingLine = Add("+++++++++++++++++++ ASSEMBLY CODE LISTING ++++++++++++++++++");
@@ -214,7 +217,8 @@ protected:
         Code(0x401024);
         Reference("printf");
         Code(0x401028);
-        for (int i = 0; i < 40; ++i) Code(0x401030 + 4 * i);
+        for (int i = 0; i < 40; ++i)
+            Code(0x401030 + 4 * i);
         Show();
     }
     void AddString(const char* text) {
@@ -277,9 +281,11 @@ TEST_F(Lists, WindowsShowTheirEntriesInAlphabeticalOrderOnce) {
 TEST_F(Lists, ImportDoubleClicksWalkThroughEveryReferenceAndStartAgain) {
     Run(CommandId::Imports);
     std::vector<std::uint32_t> found;
-    for (int i = 0; i < 4; ++i) found.push_back(Pick(ListWindow::Imports, "printf"));
+    for (int i = 0; i < 4; ++i)
+        found.push_back(Pick(ListWindow::Imports, "printf"));
     ASSERT_EQ(found.size(), 4u);
-    for (std::uint32_t n : found) EXPECT_EQ(Text(n), "* Reference To: printf, Ord:03C2h in msvcrt.dll");
+    for (std::uint32_t n : found)
+        EXPECT_EQ(Text(n), "* Reference To: printf, Ord:03C2h in msvcrt.dll");
     EXPECT_LT(found[0], found[1]);
     EXPECT_LT(found[1], found[2]);
     EXPECT_EQ(found[3], found[0]) << "the walk starts again at the code";
@@ -336,8 +342,8 @@ TEST_F(Lists, TwoListsPickedBeforeOneIdlePassEachKeepTheirOwnFilter) {
     // "printf" is in the header and in import references; "Hello" only in string references.
     const auto row = [&](ListWindow kind, const char* text) {
         const auto& e = s.Navigation.Lists.Of(kind).Entries;
-        return static_cast<std::size_t>(std::find_if(e.begin(), e.end(), [&](const ListEntry& x) { return x.Text == text; }) -
-                                        e.begin());
+        return static_cast<std::size_t>(
+            std::find_if(e.begin(), e.end(), [&](const ListEntry& x) { return x.Text == text; }) - e.begin());
     };
     ListDoubleClicked(c, ListWindow::Strings, row(ListWindow::Strings, "\"Hello\""));
     ListDoubleClicked(c, ListWindow::Imports, row(ListWindow::Imports, "printf"));

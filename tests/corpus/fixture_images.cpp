@@ -24,14 +24,16 @@ bool Save(const std::filesystem::path& dir, const std::string& name, const Bytes
 Bytes TwoCodeObjects() {
     PeImage image;
     image.EntryPointRva = 0x1000;
-    PeImportData imports = BuildImports(0x4000, {{"KERNEL32.dll", {{"ExitProcess"}, {"GetTickCount"}}},
-                                                 {"USER32.dll", {{"MessageBoxA"}, {"", 0, 7}}}});
+    PeImportData imports = BuildImports(
+        0x4000, {{"KERNEL32.dll", {{"ExitProcess"}, {"GetTickCount"}}}, {"USER32.dll", {{"MessageBoxA"}, {"", 0, 7}}}});
     const std::uint32_t slot = 0x400000 + imports.AddressTableRvas[0];
     Bytes code = {0x55, 0x8B, 0xEC, 0x68, 0x00, 0x30, 0x40, 0x00, 0xFF, 0x15};
-    for (int i = 0; i < 4; ++i) code.push_back(static_cast<std::uint8_t>(slot >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        code.push_back(static_cast<std::uint8_t>(slot >> (8 * i)));
     Bytes tail = {0xE8, 0x05, 0x00, 0x00, 0x00, 0x5D, 0xC3, 0x00, 0x00, 0x00, 0xFF, 0x25};
     code.insert(code.end(), tail.begin(), tail.end());
-    for (int i = 0; i < 4; ++i) code.push_back(static_cast<std::uint8_t>((slot + 4) >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        code.push_back(static_cast<std::uint8_t>((slot + 4) >> (8 * i)));
     Bytes second = {0x8B, 0x45, 0x08, 0x0F, 0xB6, 0xC0, 0xD9, 0xE8, 0xDE, 0xC9, 0xC3, 0x90, 0x90};
     Bytes data(0x80, 0);
     const char text[] = "Hello from the data object, long enough to wrap around at least once here";
@@ -51,7 +53,8 @@ Bytes TwoCodeObjects() {
 
 Bytes RandomBytes(std::mt19937& rng, std::size_t size) {
     Bytes b(size);
-    for (auto& v : b) v = static_cast<std::uint8_t>(rng());
+    for (auto& v : b)
+        v = static_cast<std::uint8_t>(rng());
     return b;
 }
 

@@ -13,16 +13,17 @@ namespace zorbix::test {
 namespace {
 
 // The rows whose text does not depend on the default sizes.
-constexpr std::uint8_t SharedRows[] = {
-    0x06, 0x07, 0x0E, 0x14, 0x16, 0x17, 0x1E, 0x1F, 0x27, 0x2F, 0x34, 0x37, 0x3F, 0x6C, 0x6E, 0x90,
-    0x9E, 0x9F, 0xA4, 0xA6, 0xA8, 0xAA, 0xAC, 0xAE, 0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7,
-    0xC3, 0xC8, 0xC9, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF, 0xD4, 0xD5, 0xD7, 0xE4, 0xE5, 0xE6, 0xE7, 0xEC,
-    0xED, 0xEE, 0xEF, 0xF0, 0xF2, 0xF3, 0xF4, 0xF5, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD};
+constexpr std::uint8_t SharedRows[] = {0x06, 0x07, 0x0E, 0x14, 0x16, 0x17, 0x1E, 0x1F, 0x27, 0x2F, 0x34, 0x37, 0x3F,
+                                       0x6C, 0x6E, 0x90, 0x9E, 0x9F, 0xA4, 0xA6, 0xA8, 0xAA, 0xAC, 0xAE, 0xB0, 0xB1,
+                                       0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xC3, 0xC8, 0xC9, 0xCB, 0xCC, 0xCD, 0xCE,
+                                       0xCF, 0xD4, 0xD5, 0xD7, 0xE4, 0xE5, 0xE6, 0xE7, 0xEC, 0xED, 0xEE, 0xEF, 0xF0,
+                                       0xF2, 0xF3, 0xF4, 0xF5, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD};
 
 // Bytes that decode to nothing in either set: the prefixes (taken by the walk) and F1.
 constexpr std::uint8_t DataOnlyRows[] = {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0x66, 0x67, 0xF1};
 
-template <std::size_t N> bool Contains(const std::uint8_t (&rows)[N], int op) {
+template <std::size_t N>
+bool Contains(const std::uint8_t (&rows)[N], int op) {
     return std::find(std::begin(rows), std::end(rows), op) != std::end(rows);
 }
 
@@ -107,10 +108,9 @@ TEST(Decoder16OneByte, ArithmeticFamilies) {
                                      "66 " + o[1] + " D8",
                                      "67 " + o[3] + " 45 08",
                                      o[1] + " 06 00 05"};
-        const std::string texts[] = {m + " al, cl",        m + " ax, bx",   m + " al, [bx]",
-                                     m + " ax, [bp+08]",   m + " al, 7F",   m + " ax, 1234",
-                                     m + " eax, 12345678", m + " eax, ebx", m + " ax, [ebp+08]",
-                                     m + " [0500], ax"};
+        const std::string texts[] = {m + " al, cl",       m + " ax, bx",    m + " al, [bx]",      m + " ax, [bp+08]",
+                                     m + " al, 7F",       m + " ax, 1234",  m + " eax, 12345678", m + " eax, ebx",
+                                     m + " ax, [ebp+08]", m + " [0500], ax"};
         const std::uint32_t lengths[] = {2, 2, 2, 3, 2, 3, 6, 3, 4, 4};
         const unsigned flags[] = {0, 0, 0, 0, 0, W, 0, 0, 0, 0};
         for (int r = 0; r < 10; ++r) {
@@ -296,15 +296,12 @@ TEST(Decoder16OneByte, RelativeTargetsStayInTheSegment) {
 // Each opcode with a register operand and spare bytes, without and with 66h: the flags for
 // the 16-bit walk come from the listed rows in their 16-bit form, and from nothing else.
 TEST(Decoder16OneByte, WalkFlagsOnlyOnTheirRows) {
-    const std::uint8_t fixupRows[] = {0x05, 0x0D, 0x15, 0x1D, 0x25, 0x2D, 0x35, 0x3D,
-                                      0x68, 0x9A, 0xA9, 0xB8, 0xB9, 0xBA, 0xBB, 0xBC,
-                                      0xBD, 0xBE, 0xBF, 0xC7, 0xE8, 0xE9, 0xEA, 0xEB};
+    const std::uint8_t fixupRows[] = {0x05, 0x0D, 0x15, 0x1D, 0x25, 0x2D, 0x35, 0x3D, 0x68, 0x9A, 0xA9, 0xB8,
+                                      0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF, 0xC7, 0xE8, 0xE9, 0xEA, 0xEB};
     const std::uint8_t stringRows[] = {0x68, 0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF};
     char bytes[40];
     for (int op = 0; op < 256; ++op) {
-        if (op == 0x0F || op == 0x26 || op == 0x2E || op == 0x36 || op == 0x3E ||
-            (op >= 0x64 && op <= 0x67))
-            continue;
+        if (op == 0x0F || op == 0x26 || op == 0x2E || op == 0x36 || op == 0x3E || (op >= 0x64 && op <= 0x67)) continue;
         const bool fixup = Contains(fixupRows, op), string = Contains(stringRows, op);
         std::snprintf(bytes, sizeof bytes, "%02X C0 11 22 33 44 55 66", op);
         const Line plain = DecodeFirst16(bytes);
@@ -347,106 +344,33 @@ TEST(Decoder16Groups, EveryRegFieldInBothOperandForms) {
         const char* Memory;   // text after the mnemonic with [0500]
         std::uint32_t Length; // register form; the memory form has two bytes more
     } cases[] = {
-        {0x80,
-         "05",
-         {"add", "or", "adc", "sbb", "and", "sub", "xor", "cmp"},
-         "cl, 05",
-         "byte ptr [0500], 05",
-         3},
+        {0x80, "05", {"add", "or", "adc", "sbb", "and", "sub", "xor", "cmp"}, "cl, 05", "byte ptr [0500], 05", 3},
         {0x81,
          "34 12",
          {"add", "or", "adc", "sbb", "and", "sub", "xor", "cmp"},
          "cx, 1234",
          "word ptr [0500], 1234",
          4},
-        {0x83,
-         "F8",
-         {"add", "or", "adc", "sbb", "and", "sub", "xor", "cmp"},
-         "cx, FFF8",
-         "word ptr [0500], FFF8",
-         3},
-        {0x8F,
-         "",
-         {"pop", "pop", "pop", "pop", "pop", "pop", "pop", "pop"},
-         "cx",
-         "word ptr [0500]",
-         2},
-        {0xC0,
-         "04",
-         {"rol", "ror", "rcl", "rcr", "shl", "shr", nullptr, "sar"},
-         "cl, 04",
-         "byte ptr [0500], 04",
-         3},
-        {0xC1,
-         "04",
-         {"rol", "ror", "rcl", "rcr", "shl", "shr", nullptr, "sar"},
-         "cx, 04",
-         "word ptr [0500], 04",
-         3},
-        {0xC6,
-         "05",
-         {"mov", "mov", "mov", "mov", "mov", "mov", "mov", "mov"},
-         "cl, 05",
-         "byte ptr [0500], 05",
-         3},
-        {0xD0,
-         "",
-         {"rol", "ror", "rcl", "rcr", "shl", "shr", nullptr, "sar"},
-         "cl, 01",
-         "byte ptr [0500], 01",
-         2},
-        {0xD1,
-         "",
-         {"rol", "ror", "rcl", "rcr", "shl", "shr", nullptr, "sar"},
-         "cx, 01",
-         "word ptr [0500], 01",
-         2},
-        {0xD2,
-         "",
-         {"rol", "ror", "rcl", "rcr", "shl", "shr", nullptr, "sar"},
-         "cl, cl",
-         "byte ptr [0500], cl",
-         2},
-        {0xD3,
-         "",
-         {"rol", "ror", "rcl", "rcr", "shl", "shr", nullptr, "sar"},
-         "cx, cl",
-         "word ptr [0500], cl",
-         2},
-        {0xF6,
-         "",
-         {nullptr, nullptr, "not", "neg", "mul", "imul", "div", "idiv"},
-         "cl",
-         "byte ptr [0500]",
-         2},
-        {0xF7,
-         "",
-         {nullptr, nullptr, "not", "neg", "mul", "imul", "div", "idiv"},
-         "cx",
-         "word ptr [0500]",
-         2},
-        {0xFE,
-         "",
-         {"inc", "dec", nullptr, nullptr, nullptr, nullptr, "push", nullptr},
-         "cl",
-         "byte ptr [0500]",
-         2},
-        {0xFF,
-         "",
-         {"inc", "dec", "call", "call far", "jmp", "jmp far", "push", nullptr},
-         "cx",
-         "word ptr [0500]",
-         2},
+        {0x83, "F8", {"add", "or", "adc", "sbb", "and", "sub", "xor", "cmp"}, "cx, FFF8", "word ptr [0500], FFF8", 3},
+        {0x8F, "", {"pop", "pop", "pop", "pop", "pop", "pop", "pop", "pop"}, "cx", "word ptr [0500]", 2},
+        {0xC0, "04", {"rol", "ror", "rcl", "rcr", "shl", "shr", nullptr, "sar"}, "cl, 04", "byte ptr [0500], 04", 3},
+        {0xC1, "04", {"rol", "ror", "rcl", "rcr", "shl", "shr", nullptr, "sar"}, "cx, 04", "word ptr [0500], 04", 3},
+        {0xC6, "05", {"mov", "mov", "mov", "mov", "mov", "mov", "mov", "mov"}, "cl, 05", "byte ptr [0500], 05", 3},
+        {0xD0, "", {"rol", "ror", "rcl", "rcr", "shl", "shr", nullptr, "sar"}, "cl, 01", "byte ptr [0500], 01", 2},
+        {0xD1, "", {"rol", "ror", "rcl", "rcr", "shl", "shr", nullptr, "sar"}, "cx, 01", "word ptr [0500], 01", 2},
+        {0xD2, "", {"rol", "ror", "rcl", "rcr", "shl", "shr", nullptr, "sar"}, "cl, cl", "byte ptr [0500], cl", 2},
+        {0xD3, "", {"rol", "ror", "rcl", "rcr", "shl", "shr", nullptr, "sar"}, "cx, cl", "word ptr [0500], cl", 2},
+        {0xF6, "", {nullptr, nullptr, "not", "neg", "mul", "imul", "div", "idiv"}, "cl", "byte ptr [0500]", 2},
+        {0xF7, "", {nullptr, nullptr, "not", "neg", "mul", "imul", "div", "idiv"}, "cx", "word ptr [0500]", 2},
+        {0xFE, "", {"inc", "dec", nullptr, nullptr, nullptr, nullptr, "push", nullptr}, "cl", "byte ptr [0500]", 2},
+        {0xFF, "", {"inc", "dec", "call", "call far", "jmp", "jmp far", "push", nullptr}, "cx", "word ptr [0500]", 2},
     };
     for (const auto& c : cases) {
         for (int reg = 0; reg < 8; ++reg) {
-            if (c.Mnemonics[reg] == nullptr && (c.Opcode == 0xF6 || c.Opcode == 0xF7) && reg == 0)
-                continue;
+            if (c.Mnemonics[reg] == nullptr && (c.Opcode == 0xF6 || c.Opcode == 0xF7) && reg == 0) continue;
             char bytes[2][64];
-            std::snprintf(bytes[0], sizeof bytes[0], "%02X %02X %s", c.Opcode, 0xC1 | (reg << 3),
-                          c.Tail);
-            std::snprintf(bytes[1], sizeof bytes[1], "%02X %02X 00 05 %s", c.Opcode,
-                          0x06 | (reg << 3), c.Tail);
+            std::snprintf(bytes[0], sizeof bytes[0], "%02X %02X %s", c.Opcode, 0xC1 | (reg << 3), c.Tail);
+            std::snprintf(bytes[1], sizeof bytes[1], "%02X %02X 00 05 %s", c.Opcode, 0x06 | (reg << 3), c.Tail);
             for (int form = 0; form < 2; ++form) {
                 const Line line = DecodeFirst16(bytes[form]);
                 if (c.Mnemonics[reg] == nullptr) {
@@ -647,8 +571,7 @@ TEST(Decoder16TwoByte, FixedAndRegisterRows) {
 }
 
 TEST(Decoder16TwoByte, UndefinedSecondBytesLeaveItToTheNextLine) {
-    for (const char* bytes :
-         {"0F 04", "0F 0A", "0F 0C", "0F 25", "0F 27", "0F 36", "0F 39", "0F A6"}) {
+    for (const char* bytes : {"0F 04", "0F 0A", "0F 0C", "0F 25", "0F 27", "0F 36", "0F 39", "0F A6"}) {
         const std::vector<Line> lines = DecodeLines16(bytes);
         ASSERT_GE(lines.size(), 2u) << bytes;
         EXPECT_EQ(lines[0].Text, "db 0f") << bytes;

@@ -34,8 +34,7 @@ TEST(Decoder64Prefixes, RexStandsRightBeforeTheOpcode) {
         {"64 48 8B 00", 4, "mov rax, fs:[rax]"},
         {"65 48 8B 04 25 30 00 00 00", 9, "mov rax, gs:[00000030]"},
     });
-    EXPECT_EQ(Texts(DecodeLines64("48 66 89 C0")),
-              (std::vector<std::string>{"db 48", "mov ax, ax"}));
+    EXPECT_EQ(Texts(DecodeLines64("48 66 89 C0")), (std::vector<std::string>{"db 48", "mov ax, ax"}));
     const std::vector<Line> lines = DecodeLines64("66 48 89 C0 C3");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].Address, TestBase64 + 4); // the line started at the 66h byte
@@ -44,8 +43,7 @@ TEST(Decoder64Prefixes, RexStandsRightBeforeTheOpcode) {
 // lock and the repeat prefixes of the string rows keep lines of their own; 66, F2 and F3 in
 // front of [REX] 0F select the instruction and stand on its line.
 TEST(Decoder64Prefixes, LockRepeatAndMandatoryPrefixes) {
-    EXPECT_EQ(Texts(DecodeLines64("F0 48 0F B1 0A")),
-              (std::vector<std::string>{"lock", "cmpxchg [rdx], rcx"}));
+    EXPECT_EQ(Texts(DecodeLines64("F0 48 0F B1 0A")), (std::vector<std::string>{"lock", "cmpxchg [rdx], rcx"}));
     EXPECT_EQ(Texts(DecodeLines64("F3 48 A5")), (std::vector<std::string>{"repz", "movsq"}));
     EXPECT_EQ(Texts(DecodeLines64("F2 AE")), (std::vector<std::string>{"repnz", "scasb"}));
     ExpectCases64({
@@ -88,8 +86,7 @@ TEST(Decoder64Operands, RegistersAtEveryWidth) {
             EXPECT_EQ(DecodeFirst64(bytes).Text, std::string("mov ") + b[rm] + ", " + b[reg]);
             if (rm < 8 && reg < 8) {
                 std::snprintf(bytes, sizeof bytes, "88 %02X", modrm);
-                EXPECT_EQ(DecodeFirst64(bytes).Text,
-                          std::string("mov ") + legacy[rm] + ", " + legacy[reg]);
+                EXPECT_EQ(DecodeFirst64(bytes).Text, std::string("mov ") + legacy[rm] + ", " + legacy[reg]);
             }
         }
     }
@@ -131,10 +128,8 @@ TEST(Decoder64Operands, RipRelativeTargets) {
         {"48 8D 0D F9 FF FF FF", 7, "lea rcx, [0000000140001000]", P},
         {"41 8B 05 10 00 00 00", 7, "mov eax, [0000000140001017]", P},
         {"80 3D 10 00 00 00 7F", 7, "cmp byte ptr [0000000140001017], 7F", P},
-        {"48 81 3D 10 00 00 00 78 56 34 12", 11,
-         "cmp qword ptr [000000014000101B], 0000000012345678", P},
-        {"48 69 05 10 00 00 00 78 56 34 12", 11, "imul rax, [000000014000101B], 0000000012345678",
-         P},
+        {"48 81 3D 10 00 00 00 78 56 34 12", 11, "cmp qword ptr [000000014000101B], 0000000012345678", P},
+        {"48 69 05 10 00 00 00 78 56 34 12", 11, "imul rax, [000000014000101B], 0000000012345678", P},
         {"6B 05 10 00 00 00 FF", 7, "imul eax, [0000000140001017], FFFFFFFF", P},
         {"66 C7 05 10 00 00 00 34 12", 9, "mov word ptr [0000000140001019], 1234", P},
         {"C1 25 10 00 00 00 03", 7, "shl dword ptr [0000000140001017], 03", P},

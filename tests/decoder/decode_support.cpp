@@ -32,9 +32,7 @@ std::vector<std::uint8_t> HexBytes(std::string_view hex) {
 }
 
 CodeKind KindOf(const HandlerSet& set) {
-    return &set == &DecodeSet16   ? CodeKind::Code16
-           : &set == &DecodeSet64 ? CodeKind::Code64
-                                  : CodeKind::Code32;
+    return &set == &DecodeSet16 ? CodeKind::Code16 : &set == &DecodeSet64 ? CodeKind::Code64 : CodeKind::Code32;
 }
 
 std::string HexText(const std::vector<std::uint8_t>& bytes) {
@@ -47,8 +45,7 @@ std::string HexText(const std::vector<std::uint8_t>& bytes) {
     return text;
 }
 
-std::vector<Line> DecodeLines(TestCode& s, std::string_view hex, std::uint32_t base,
-                              const HandlerSet& set) {
+std::vector<Line> DecodeLines(TestCode& s, std::string_view hex, std::uint32_t base, const HandlerSet& set) {
     s.Bytes = HexBytes(hex);
     std::vector<Line> lines;
     std::uint32_t index = 0;
@@ -59,9 +56,8 @@ std::vector<Line> DecodeLines(TestCode& s, std::string_view hex, std::uint32_t b
         EXPECT_EQ(d.CurrentAddress, base + index) << "line " << lines.size() << " of " << hex;
         const unsigned flags = (d.StringRefCandidate ? S : 0) | (d.RelCallJmp ? R : 0) |
                                (d.AbsoluteMemOperand ? A : 0) | (d.IndirectCallJmp ? I : 0) |
-                               (d.WordOperandFixupCandidate ? W : 0) |
-                               (d.StringRefCandidate16 ? S16 : 0) | (d.MovzxByteSource ? ZB : 0) |
-                               (d.MovzxWordSource ? ZW : 0) | (d.RipRelative ? P : 0);
+                               (d.WordOperandFixupCandidate ? W : 0) | (d.StringRefCandidate16 ? S16 : 0) |
+                               (d.MovzxByteSource ? ZB : 0) | (d.MovzxWordSource ? ZW : 0) | (d.RipRelative ? P : 0);
         lines.push_back({d.CurrentAddress, last + 1 - index, d.InstructionText, flags});
         index = last + 1;
     }
@@ -87,9 +83,7 @@ std::vector<Line> DecodeLines64(std::string_view hex) {
 
 namespace {
 
-Line First(const std::vector<Line>& lines) {
-    return lines.empty() ? Line{0, 0, "", 0} : lines.front();
-}
+Line First(const std::vector<Line>& lines) { return lines.empty() ? Line{0, 0, "", 0} : lines.front(); }
 
 void ExpectFirstLines(const std::vector<Case>& cases, Line (*decodeFirst)(std::string_view)) {
     for (const Case& c : cases) {
@@ -102,24 +96,12 @@ void ExpectFirstLines(const std::vector<Case>& cases, Line (*decodeFirst)(std::s
 
 } // namespace
 
-Line DecodeFirst(std::string_view hex) {
-    return First(DecodeLines(hex));
-}
-Line DecodeFirst16(std::string_view hex) {
-    return First(DecodeLines16(hex));
-}
-Line DecodeFirst64(std::string_view hex) {
-    return First(DecodeLines64(hex));
-}
+Line DecodeFirst(std::string_view hex) { return First(DecodeLines(hex)); }
+Line DecodeFirst16(std::string_view hex) { return First(DecodeLines16(hex)); }
+Line DecodeFirst64(std::string_view hex) { return First(DecodeLines64(hex)); }
 
-void ExpectCases(const std::vector<Case>& cases) {
-    ExpectFirstLines(cases, DecodeFirst);
-}
-void ExpectCases16(const std::vector<Case>& cases) {
-    ExpectFirstLines(cases, DecodeFirst16);
-}
-void ExpectCases64(const std::vector<Case>& cases) {
-    ExpectFirstLines(cases, DecodeFirst64);
-}
+void ExpectCases(const std::vector<Case>& cases) { ExpectFirstLines(cases, DecodeFirst); }
+void ExpectCases16(const std::vector<Case>& cases) { ExpectFirstLines(cases, DecodeFirst16); }
+void ExpectCases64(const std::vector<Case>& cases) { ExpectFirstLines(cases, DecodeFirst64); }
 
 } // namespace zorbix::test

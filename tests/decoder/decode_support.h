@@ -25,7 +25,7 @@ inline constexpr unsigned W = 16, S16 = 32, ZB = 64, ZW = 128;
 // RipRelative
 inline constexpr unsigned P = 256;
 
-std::vector<std::uint8_t> HexBytes(std::string_view hex); // "66 8B C0" or "668BC0"
+std::vector<std::uint8_t> HexBytes(std::string_view hex);    // "66 8B C0" or "668BC0"
 std::string HexText(const std::vector<std::uint8_t>& bytes); // "66 8B C0 "
 
 // Code bytes and the decoder's state over them, as a walk sets them up.
@@ -53,8 +53,8 @@ struct Line {
     unsigned Flags;
 };
 
-std::vector<Line> DecodeLines(TestCode& s, std::string_view hex,
-                              std::uint32_t base = TestBase, const HandlerSet& set = DecodeSet32);
+std::vector<Line> DecodeLines(TestCode& s, std::string_view hex, std::uint32_t base = TestBase,
+                              const HandlerSet& set = DecodeSet32);
 std::vector<Line> DecodeLines(std::string_view hex);
 Line DecodeFirst(std::string_view hex);
 // 16-bit code, as the code segments of an NE file.

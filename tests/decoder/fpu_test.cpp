@@ -11,43 +11,42 @@ namespace {
 
 // Memory forms with [eax] (ModR/M reg << 3).
 const char* const MemoryTexts[8][8] = {
-    {"fadd dword ptr", "fmul dword ptr", "fcom dword ptr", "fcomp dword ptr", "fsub dword ptr",
-     "fsubr dword ptr", "fdiv dword ptr", "fdivr dword ptr"},
-    {"fld dword ptr", "ESCXXX", "fst dword ptr", "fstp dword ptr", "fldenv", "fldcw word ptr",
-     "fnstenv", "fnstcw word ptr"},
-    {"fiadd dword ptr", "fimul dword ptr", "ficom dword ptr", "ficomp dword ptr", "fisub dword ptr",
-     "fisubr dword ptr", "fidiv dword ptr", "fidivr dword ptr"},
-    {"fild dword ptr", "fisttp dword ptr", "fist dword ptr", "fistp dword ptr", "ESCXXX", "fld tbyte ptr",
-     "ESCXXX", "fstp tbyte ptr"},
-    {"fadd qword ptr", "fmul qword ptr", "fcom qword ptr", "fcomp qword ptr", "fsub qword ptr",
-     "fsubr qword ptr", "fdiv qword ptr", "fdivr qword ptr"},
+    {"fadd dword ptr", "fmul dword ptr", "fcom dword ptr", "fcomp dword ptr", "fsub dword ptr", "fsubr dword ptr",
+     "fdiv dword ptr", "fdivr dword ptr"},
+    {"fld dword ptr", "ESCXXX", "fst dword ptr", "fstp dword ptr", "fldenv", "fldcw word ptr", "fnstenv",
+     "fnstcw word ptr"},
+    {"fiadd dword ptr", "fimul dword ptr", "ficom dword ptr", "ficomp dword ptr", "fisub dword ptr", "fisubr dword ptr",
+     "fidiv dword ptr", "fidivr dword ptr"},
+    {"fild dword ptr", "fisttp dword ptr", "fist dword ptr", "fistp dword ptr", "ESCXXX", "fld tbyte ptr", "ESCXXX",
+     "fstp tbyte ptr"},
+    {"fadd qword ptr", "fmul qword ptr", "fcom qword ptr", "fcomp qword ptr", "fsub qword ptr", "fsubr qword ptr",
+     "fdiv qword ptr", "fdivr qword ptr"},
     {"fld qword ptr", "fisttp qword ptr", "fst qword ptr", "fstp qword ptr", "frstor", "ESCXXX", "fnsave",
      "fnstsw word ptr"},
-    {"fiadd word ptr", "fimul word ptr", "ficom word ptr", "ficomp word ptr", "fisub word ptr",
-     "fisubr word ptr", "fidiv word ptr", "fidivr word ptr"},
-    {"fild word ptr", "fisttp word ptr", "fist word ptr", "fistp word ptr", "fbld tbyte ptr",
-     "fild qword ptr", "fbstp tbyte ptr", "fistp qword ptr"},
+    {"fiadd word ptr", "fimul word ptr", "ficom word ptr", "ficomp word ptr", "fisub word ptr", "fisubr word ptr",
+     "fidiv word ptr", "fidivr word ptr"},
+    {"fild word ptr", "fisttp word ptr", "fist word ptr", "fistp word ptr", "fbld tbyte ptr", "fild qword ptr",
+     "fbstp tbyte ptr", "fistp qword ptr"},
 };
 
 // Register forms with r/m 3 (ModR/M C3 + reg << 3). Undefined cells name the escape's number
 // and the r/m field's 8-bit register.
 const char* const RegisterTexts[8][8] = {
-    {"fadd st, st(3)", "fmul st, st(3)", "fcom st, st(3)", "fcomp st, st(3)", "fsub st, st(3)",
-     "fsubr st, st(3)", "fdiv st, st(3)", "fdivr st, st(3)"},
-    {"fld st, st(3)", "fxch st, st(3)", "esc 0A, bl", "fstp st, st(3)", "esc 0C, bl", "fldpi",
-     "fpatan", "fsincos"},
-    {"fcmovb st, st(3)", "fcmove st, st(3)", "fcmovbe st, st(3)", "fcmovu st, st(3)", "esc 14, bl",
-     "esc 15, bl", "esc 16, bl", "esc 17, bl"},
-    {"fcmovnb st, st(3)", "fcmovne st, st(3)", "fcmovnbe st, st(3)", "fcmovnu st, st(3)",
-     "fninit", "fucomi st, st(3)", "fcomi st, st(3)", "esc 1F, bl"},
-    {"fadd st(3), st", "fmul st(3), st", "fcom st(3), st", "fcomp st(3), st", "fsubr st(3), st",
-     "fsub st(3), st", "fdivr st(3), st", "fdiv st(3), st"},
-    {"ffree st, st(3)", "fxch st, st(3)", "fst st, st(3)", "fstp st, st(3)", "fucom st, st(3)",
-     "fucomp st, st(3)", "esc 2E, bl", "esc 2F, bl"},
-    {"faddp st(3), st", "fmulp st(3), st", "fcomp st(3), st", "esc 33, bl", "fsubrp st(3), st",
-     "fsubp st(3), st", "fdivrp st(3), st", "fdivp st(3), st"},
-    {"ffreep st, st(3)", "fxch st, st(3)", "fstp st, st(3)", "fstp st, st(3)", "esc 3C, bl",
-     "fucomip st, st(3)", "fcomip st, st(3)", "esc 3F, bl"},
+    {"fadd st, st(3)", "fmul st, st(3)", "fcom st, st(3)", "fcomp st, st(3)", "fsub st, st(3)", "fsubr st, st(3)",
+     "fdiv st, st(3)", "fdivr st, st(3)"},
+    {"fld st, st(3)", "fxch st, st(3)", "esc 0A, bl", "fstp st, st(3)", "esc 0C, bl", "fldpi", "fpatan", "fsincos"},
+    {"fcmovb st, st(3)", "fcmove st, st(3)", "fcmovbe st, st(3)", "fcmovu st, st(3)", "esc 14, bl", "esc 15, bl",
+     "esc 16, bl", "esc 17, bl"},
+    {"fcmovnb st, st(3)", "fcmovne st, st(3)", "fcmovnbe st, st(3)", "fcmovnu st, st(3)", "fninit", "fucomi st, st(3)",
+     "fcomi st, st(3)", "esc 1F, bl"},
+    {"fadd st(3), st", "fmul st(3), st", "fcom st(3), st", "fcomp st(3), st", "fsubr st(3), st", "fsub st(3), st",
+     "fdivr st(3), st", "fdiv st(3), st"},
+    {"ffree st, st(3)", "fxch st, st(3)", "fst st, st(3)", "fstp st, st(3)", "fucom st, st(3)", "fucomp st, st(3)",
+     "esc 2E, bl", "esc 2F, bl"},
+    {"faddp st(3), st", "fmulp st(3), st", "fcomp st(3), st", "esc 33, bl", "fsubrp st(3), st", "fsubp st(3), st",
+     "fdivrp st(3), st", "fdivp st(3), st"},
+    {"ffreep st, st(3)", "fxch st, st(3)", "fstp st, st(3)", "fstp st, st(3)", "esc 3C, bl", "fucomip st, st(3)",
+     "fcomip st, st(3)", "esc 3F, bl"},
 };
 
 TEST(DecoderFpu, EveryCell) {
@@ -129,8 +128,7 @@ TEST(DecoderFpu, RowsSelectedByTheRmField) {
     for (const RmRow& row : rows) {
         for (unsigned rm = 0; rm < 8; ++rm) {
             std::snprintf(bytes, sizeof bytes, "%02X %02X", row.Escape, 0xC0 | row.Reg << 3 | rm);
-            std::snprintf(undefined, sizeof undefined, "esc %02X, %s",
-                          (row.Escape & 7) << 3 | row.Reg, byteRegs[rm]);
+            std::snprintf(undefined, sizeof undefined, "esc %02X, %s", (row.Escape & 7) << 3 | row.Reg, byteRegs[rm]);
             const Line line = DecodeFirst(bytes);
             EXPECT_EQ(line.Text, *row.Texts[rm] ? row.Texts[rm] : undefined) << bytes;
             EXPECT_EQ(line.Length, 2u) << bytes;

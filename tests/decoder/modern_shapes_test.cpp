@@ -36,10 +36,9 @@ Reference ZydisLine(const Bytes& bytes) {
 
 // The rows of the decoder's own 0F map, which are not Zydis's to write (without F2 or F3).
 bool OwnRow(int second) {
-    return second <= 0x03 || second == 0x06 || second == 0x08 || second == 0x09 ||
-           (second >= 0x20 && second <= 0x23) || (second >= 0x80 && second <= 0xA1) ||
-           second == 0xA3 || second == 0xA4 || second == 0xA5 || second == 0xA8 || second == 0xA9 ||
-           (second >= 0xAB && second <= 0xAD) || second == 0xAF ||
+    return second <= 0x03 || second == 0x06 || second == 0x08 || second == 0x09 || (second >= 0x20 && second <= 0x23) ||
+           (second >= 0x80 && second <= 0xA1) || second == 0xA3 || second == 0xA4 || second == 0xA5 || second == 0xA8 ||
+           second == 0xA9 || (second >= 0xAB && second <= 0xAD) || second == 0xAF ||
            (second >= 0xB0 && second <= 0xB7) || (second >= 0xBB && second <= 0xC1) ||
            (second >= 0xC8 && second <= 0xCF);
 }
@@ -79,8 +78,7 @@ TEST(DecoderModernShapes, RememberedShapesWriteWhatZydisWrites) {
                                 b.push_back(next());
                             TestCode s;
                             s.Kind = CodeKind::Code64;
-                            const std::vector<Line> lines =
-                                DecodeLines(s, HexText(b), TestBase64, DecodeSet64);
+                            const std::vector<Line> lines = DecodeLines(s, HexText(b), TestBase64, DecodeSet64);
                             const Line& line = lines.front();
                             const Reference zydis = ZydisLine(b);
                             // Lines Zydis made nothing of, or whose prefix selects nothing.

@@ -232,14 +232,10 @@ TEST(DecoderModRm, BuildersReturnTheBytesAfterTheModRmByte) {
         EXPECT_EQ(BuildBytePair(s.Context(), 0, b.Address16), b.Consumed) << b.Bytes;
         EXPECT_EQ(BuildSegmentPair(s.Context(), 0, b.Address16), b.Consumed) << b.Bytes;
         EXPECT_EQ(BuildFpuMemory(s.Context(), 0, b.Address16), b.Consumed) << b.Bytes;
-        EXPECT_EQ(BuildByteGroup(s.Context(), 0, b.Address16, GroupImmediate::Imm8), b.Consumed + 1)
-            << b.Bytes;
-        EXPECT_EQ(BuildWordGroup(s.Context(), 0, b.Address16, false, GroupImmediate::Full), b.Consumed + 4)
-            << b.Bytes;
-        EXPECT_EQ(BuildWordGroup(s.Context(), 0, b.Address16, true, GroupImmediate::Full), b.Consumed + 2)
-            << b.Bytes;
-        EXPECT_EQ(BuildWordGroup(s.Context(), 0, b.Address16, true, GroupImmediate::Imm8Extended),
-                  b.Consumed + 1)
+        EXPECT_EQ(BuildByteGroup(s.Context(), 0, b.Address16, GroupImmediate::Imm8), b.Consumed + 1) << b.Bytes;
+        EXPECT_EQ(BuildWordGroup(s.Context(), 0, b.Address16, false, GroupImmediate::Full), b.Consumed + 4) << b.Bytes;
+        EXPECT_EQ(BuildWordGroup(s.Context(), 0, b.Address16, true, GroupImmediate::Full), b.Consumed + 2) << b.Bytes;
+        EXPECT_EQ(BuildWordGroup(s.Context(), 0, b.Address16, true, GroupImmediate::Imm8Extended), b.Consumed + 1)
             << b.Bytes;
     }
 }

@@ -28,8 +28,7 @@ const ExpectedDifference ExpectedDifferences[] = {
     {"62 ?2 * * 8F", 1, "EVEX rows whose W or prefix the row fixes: objdump takes any"},
     {"62 ?3 * * 42", 1, "EVEX rows whose W or prefix the row fixes: objdump takes any"},
     {"62 ?3 * * 7?", 1, "EVEX rows whose W or prefix the row fixes: objdump takes any"},
-    {"62 * * 1?", 1,
-     "EVEX with the b bit on a row without broadcast or rounding: objdump takes it"},
+    {"62 * * 1?", 1, "EVEX with the b bit on a row without broadcast or rounding: objdump takes it"},
     {"62 * * C?", 1, "EVEX zeroing into a mask or memory, or a W the row fixes: objdump takes it"},
     {"62 ?2 * * 9A", 1, "the 512-bit-only rows of two coprocessors: objdump takes any length"},
     {"62 ?2 * * AA", 1, "the 512-bit-only rows of two coprocessors: objdump takes any length"},
@@ -56,8 +55,7 @@ const ExpectedDifference TextDifferences[] = {
     {"C4 ?3 * 6?", 0, "vpcmpestri and vpcmpestrm with W1: objdump adds q to the mnemonic"},
     {"C5 * 11 /*r", 0, "vmovss and vmovsd between registers: objdump names ymm for any length"},
     {"C4 ?1 * 11 /*r", 0, "vmovss and vmovsd between registers: objdump names ymm for any length"},
-    {"62 ?1 * * 11 /*r", 0,
-     "vmovss and vmovsd between registers: objdump names zmm for any length"},
+    {"62 ?1 * * 11 /*r", 0, "vmovss and vmovsd between registers: objdump names zmm for any length"},
 };
 
 TEST(DecoderObjdump, LengthsAgreeWithObjdumpIn64BitCode) {

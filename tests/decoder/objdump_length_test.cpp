@@ -18,8 +18,7 @@ const ExpectedDifference TextDifferences[] = {
 };
 
 TEST(DecoderObjdump, LengthsAgreeWithObjdump) {
-    ExpectLengthsAgreeWithObjdump(
-        {&DecodeSet32, CodeKind::Code32, "i386", ExpectedDifferences, TextDifferences});
+    ExpectLengthsAgreeWithObjdump({&DecodeSet32, CodeKind::Code32, "i386", ExpectedDifferences, TextDifferences});
 }
 
 } // namespace

@@ -30,15 +30,13 @@ struct CodeSection64 {
 // The ".text" section of a PE32+ image with the image's 64-bit base.
 std::optional<CodeSection64> TextSection64(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    const std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(in),
-                                          std::istreambuf_iterator<char>()};
+    const std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const ByteReader r{image.data(), image.size()};
     const std::uint32_t pe = r.U32Or(0x3C);
     std::uint16_t magic = 0, sections = 0, optionalSize = 0;
     std::uint32_t baseLow = 0, baseHigh = 0;
-    if (r.U32Or(pe) != 0x00004550 || !r.U16(pe + 24, magic) || magic != 0x20B ||
-        !r.U16(pe + 6, sections) || !r.U16(pe + 20, optionalSize) ||
-        !r.U32(pe + 24 + 24, baseLow) || !r.U32(pe + 24 + 28, baseHigh))
+    if (r.U32Or(pe) != 0x00004550 || !r.U16(pe + 24, magic) || magic != 0x20B || !r.U16(pe + 6, sections) ||
+        !r.U16(pe + 20, optionalSize) || !r.U32(pe + 24 + 24, baseLow) || !r.U32(pe + 24 + 28, baseHigh))
         return std::nullopt;
     for (std::uint16_t i = 0; i < sections; ++i) {
         const std::uint64_t at = std::uint64_t{pe} + 24 + optionalSize + 40u * i;
@@ -83,8 +81,7 @@ std::map<std::uint64_t, Instruction> DecodeSection(const CodeSection64& text) {
 }
 
 std::map<std::uint64_t, Instruction> ObjdumpSection(const std::string& program) {
-    const std::string command =
-        "objdump -d -w -M intel --section=.text '" + program + "' 2>/dev/null";
+    const std::string command = "objdump -d -w -M intel --section=.text '" + program + "' 2>/dev/null";
     std::map<std::uint64_t, Instruction> lines;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return lines;
@@ -118,33 +115,29 @@ void ExpectInStepWithObjdump(const std::string& name) {
         ++starts;
         const auto line = ours.find(address);
         if (line == ours.end()) {
-            ADD_FAILURE() << name << ": objdump starts an instruction at " << std::hex << address
-                          << " (" << instruction.Text << "), the decoder does not";
+            ADD_FAILURE() << name << ": objdump starts an instruction at " << std::hex << address << " ("
+                          << instruction.Text << "), the decoder does not";
             continue;
         }
         ++shared;
         const std::string& mine = line->second.Text;
         // Neither knows an instruction there: objdump's "(bad)" takes a length of its own.
-        if (mine.rfind("db ", 0) == 0 && instruction.Text.find("(bad)") != std::string::npos)
-            continue;
+        if (mine.rfind("db ", 0) == 0 && instruction.Text.find("(bad)") != std::string::npos) continue;
         // Lines of their own: lock, the repeat prefixes, wait, a doubled size prefix.
-        if (mine == "lock" || mine == "repz" || mine == "repnz" || mine == "wait" ||
-            mine == "db 66" || mine == "db 67")
+        if (mine == "lock" || mine == "repz" || mine == "repnz" || mine == "wait" || mine == "db 66" || mine == "db 67")
             continue;
         if (line->second.Length != instruction.Length) {
-            ADD_FAILURE() << name << " at " << std::hex << address << ": ours " << mine << ", "
-                          << std::dec << line->second.Length << " bytes, objdump "
-                          << instruction.Text << ", " << instruction.Length << " bytes";
+            ADD_FAILURE() << name << " at " << std::hex << address << ": ours " << mine << ", " << std::dec
+                          << line->second.Length << " bytes, objdump " << instruction.Text << ", " << instruction.Length
+                          << " bytes";
             continue;
         }
         const std::string ourMnemonic = FoldOurs(mine).Mnemonic;
         const std::string objdumpMnemonic = FoldObjdump(instruction.Text).Mnemonic;
-        if (!SameMnemonic(ourMnemonic, objdumpMnemonic))
-            ++differences[ourMnemonic + " | " + objdumpMnemonic];
+        if (!SameMnemonic(ourMnemonic, objdumpMnemonic)) ++differences[ourMnemonic + " | " + objdumpMnemonic];
         if (instruction.Target) {
             ++targets;
-            EXPECT_EQ(line->second.Target, instruction.Target)
-                << name << " at " << std::hex << address << ": " << mine;
+            EXPECT_EQ(line->second.Target, instruction.Target) << name << " at " << std::hex << address << ": " << mine;
         }
     }
     EXPECT_EQ(shared, starts) << name;
@@ -156,8 +149,7 @@ void ExpectInStepWithObjdump(const std::string& name) {
 }
 
 TEST(DecoderObjdump, RealProgramsIn64BitCode) {
-    for (const char* name :
-         {"console64.exe", "vectors64_sse.exe", "vectors64_avx2.exe", "vectors64_avx512.exe"})
+    for (const char* name : {"console64.exe", "vectors64_sse.exe", "vectors64_avx2.exe", "vectors64_avx512.exe"})
         ExpectInStepWithObjdump(name);
 }
 

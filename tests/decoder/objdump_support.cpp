@@ -36,23 +36,16 @@ constexpr std::size_t Slot = 32;
 // ModR/M forms (reg 0) with their SIB, displacement and spare bytes. In 64-bit code mod 00
 // r/m 101 is relative to the next instruction, and a few more forms show the registers that
 // REX.B and REX.X reach: r12 as base (a SIB byte), r13 as base (a displacement), r12 as index.
-const std::vector<Bytes> Forms32 = {{0x00},
-                                    {0x04, 0x88},
-                                    {0x05, 0x11, 0x22, 0x33, 0x44},
-                                    {0x04, 0x25, 0x11, 0x22, 0x33, 0x44},
-                                    {0x45, 0x08},
-                                    {0x44, 0x24, 0x08},
-                                    {0x80, 0x11, 0x22, 0x33, 0x44},
-                                    {0x84, 0x88, 0x11, 0x22, 0x33, 0x44},
-                                    {0xC0}};
-const std::vector<Bytes> Forms16 = {
-    {0x00}, {0x06, 0x11, 0x22}, {0x46, 0x08}, {0x86, 0x11, 0x22}, {0xC0}};
+const std::vector<Bytes> Forms32 = {
+    {0x00},       {0x04, 0x88},       {0x05, 0x11, 0x22, 0x33, 0x44}, {0x04, 0x25, 0x11, 0x22, 0x33, 0x44},
+    {0x45, 0x08}, {0x44, 0x24, 0x08}, {0x80, 0x11, 0x22, 0x33, 0x44}, {0x84, 0x88, 0x11, 0x22, 0x33, 0x44},
+    {0xC0}};
+const std::vector<Bytes> Forms16 = {{0x00}, {0x06, 0x11, 0x22}, {0x46, 0x08}, {0x86, 0x11, 0x22}, {0xC0}};
 const std::vector<Bytes> Forms64 = [] {
     std::vector<Bytes> forms = Forms32;
-    forms.insert(forms.end() - 1, {{0x04, 0x24},
-                                   {0x44, 0x65, 0x08},
-                                   {0x04, 0x65, 0x11, 0x22, 0x33, 0x44},
-                                   {0x05, 0xF0, 0xFF, 0xFF, 0xFF}});
+    forms.insert(
+        forms.end() - 1,
+        {{0x04, 0x24}, {0x44, 0x65, 0x08}, {0x04, 0x65, 0x11, 0x22, 0x33, 0x44}, {0x05, 0xF0, 0xFF, 0xFF, 0xFF}});
     return forms;
 }();
 // Spare bytes after the form, read as immediates where the instruction has one.
@@ -75,22 +68,20 @@ const std::vector<Bytes> NoRex = {{}};
 bool RegSelects(const Bytes& opcode) {
     const std::uint8_t b = opcode.back();
     if (opcode.size() == 2) return b == 0x00 || b == 0x01; // 0F 00, 0F 01
-    return (b >= 0x80 && b <= 0x83) || b == 0x8F || b == 0xC0 || b == 0xC1 || b == 0xC6 ||
-           b == 0xC7 || (b >= 0xD0 && b <= 0xD3) || (b >= 0xD8 && b <= 0xDF) || b == 0xF6 ||
-           b == 0xF7 || b == 0xFE || b == 0xFF;
+    return (b >= 0x80 && b <= 0x83) || b == 0x8F || b == 0xC0 || b == 0xC1 || b == 0xC6 || b == 0xC7 ||
+           (b >= 0xD0 && b <= 0xD3) || (b >= 0xD8 && b <= 0xDF) || b == 0xF6 || b == 0xF7 || b == 0xFE || b == 0xFF;
 }
 
 // The prefixes, and in 64-bit code the REX bytes, which stand only in front of an opcode.
 bool IsPrefix(std::uint8_t b, CodeKind kind) {
-    return b == 0x26 || b == 0x2E || b == 0x36 || b == 0x3E || b == 0x64 || b == 0x65 ||
-           b == 0x66 || b == 0x67 || (kind == CodeKind::Code64 && (b & 0xF0) == 0x40);
+    return b == 0x26 || b == 0x2E || b == 0x36 || b == 0x3E || b == 0x64 || b == 0x65 || b == 0x66 || b == 0x67 ||
+           (kind == CodeKind::Code64 && (b & 0xF0) == 0x40);
 }
 
 // The second bytes the 0F map of a set knows; 16-bit code knows five more.
 std::vector<std::uint8_t> TwoByteRows(CodeKind kind) {
-    std::vector<std::uint8_t> rows = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x08, 0x09,
-                                      0x20, 0x21, 0x22, 0x23, 0x24, 0x26, 0xA0, 0xA1, 0xA3,
-                                      0xA4, 0xA5, 0xA8, 0xA9, 0xAB, 0xAC, 0xAD, 0xAF};
+    std::vector<std::uint8_t> rows = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x08, 0x09, 0x20, 0x21, 0x22, 0x23,
+                                      0x24, 0x26, 0xA0, 0xA1, 0xA3, 0xA4, 0xA5, 0xA8, 0xA9, 0xAB, 0xAC, 0xAD, 0xAF};
     if (kind == CodeKind::Code16) {
         for (std::uint8_t b : {0x30, 0x31, 0x32, 0xA2, 0xAA})
             rows.push_back(b);
@@ -141,14 +132,12 @@ void AddVexCases(CodeKind kind, std::vector<Bytes>& cases) {
             for (int map = 1; map <= 3; ++map) {
                 const auto rxb = static_cast<std::uint8_t>(f.Rxb | map);
                 for (int wlpp = 0; wlpp < 16; ++wlpp) {
-                    const auto p1 =
-                        static_cast<std::uint8_t>((wlpp & 8) << 4 | f.Vvvv | (wlpp & 7));
+                    const auto p1 = static_cast<std::uint8_t>((wlpp & 8) << 4 | f.Vvvv | (wlpp & 7));
                     for (const Bytes& form : vexForms)
                         AddCase(cases, {0xC4, rxb, p1, r}, form, 0);
                     // EVEX: vector lengths 128 and 512, no masking.
                     const auto q0 = static_cast<std::uint8_t>(f.Evex1 | map);
-                    const auto q1 =
-                        static_cast<std::uint8_t>((wlpp & 8) << 4 | f.Evex2 | 0x04 | (wlpp & 3));
+                    const auto q1 = static_cast<std::uint8_t>((wlpp & 8) << 4 | f.Evex2 | 0x04 | (wlpp & 3));
                     const auto q2 = static_cast<std::uint8_t>(f.EvexV | (wlpp & 4) << 4);
                     for (const Bytes& form : vexForms)
                         AddCase(cases, {0x62, q0, q1, q2, r}, form, 0);
@@ -158,21 +147,20 @@ void AddVexCases(CodeKind kind, std::vector<Bytes>& cases) {
                 // a memory operand, rounding of a register one).
                 const Bytes vex{0xC4, rxb, static_cast<std::uint8_t>(f.Vvvv | 1), r};
                 const Bytes evex{0x62, static_cast<std::uint8_t>(f.Evex1 | map),
-                                 static_cast<std::uint8_t>(f.Evex2 | 0x05),
-                                 static_cast<std::uint8_t>(f.EvexV | 0x40), r};
+                                 static_cast<std::uint8_t>(f.Evex2 | 0x05), static_cast<std::uint8_t>(f.EvexV | 0x40),
+                                 r};
                 const Bytes evexMasked{0x62, static_cast<std::uint8_t>(f.Evex1 | map),
                                        static_cast<std::uint8_t>(f.Evex2 | 0x05),
                                        static_cast<std::uint8_t>(f.EvexV | 0xC1), r};
                 const Bytes evexB{0x62, static_cast<std::uint8_t>(f.Evex1 | map),
-                                  static_cast<std::uint8_t>(f.Evex2 | 0x05),
-                                  static_cast<std::uint8_t>(f.EvexV | 0x10), r};
+                                  static_cast<std::uint8_t>(f.Evex2 | 0x05), static_cast<std::uint8_t>(f.EvexV | 0x10),
+                                  r};
                 for (const Bytes& head : {vex, evex, evexMasked, evexB}) {
                     for (const Bytes& form : FormsOf(kind))
                         AddCase(cases, head, form, 0);
                     for (const Bytes& prefix : {Bytes{0x67}, Bytes{0x2E}}) {
                         const Bytes prefixed = Joined({&prefix, &head});
-                        AddCase(cases, prefixed,
-                                prefix[0] == 0x67 ? OtherFormsOf(kind)[1] : FormsOf(kind)[1], 0);
+                        AddCase(cases, prefixed, prefix[0] == 0x67 ? OtherFormsOf(kind)[1] : FormsOf(kind)[1], 0);
                     }
                 }
             }
@@ -189,8 +177,7 @@ void AddModernCases(CodeKind kind, std::vector<Bytes>& cases) {
     const std::vector<Bytes>& forms = FormsOf(kind);
     const std::vector<Bytes>& otherForms = OtherFormsOf(kind);
     const std::vector<std::uint8_t> ownRows = TwoByteRows(kind);
-    const std::vector<Bytes> rexes =
-        kind == CodeKind::Code64 ? std::vector<Bytes>{{}, {0x48}, {0x4F}} : NoRex;
+    const std::vector<Bytes> rexes = kind == CodeKind::Code64 ? std::vector<Bytes>{{}, {0x48}, {0x4F}} : NoRex;
     const Bytes AddressSize{0x67};
     const Bytes maps[] = {{0x0F}, {0x0F, 0x38}, {0x0F, 0x3A}};
     // F2 and F3 select the row also from behind other prefixes.
@@ -198,8 +185,7 @@ void AddModernCases(CodeKind kind, std::vector<Bytes>& cases) {
     for (const Bytes& map : maps) {
         for (int row = 0; row < 256; ++row) {
             if (map.size() == 1 && (row == 0x38 || row == 0x3A)) continue;
-            const bool own = map.size() == 1 && std::find(ownRows.begin(), ownRows.end(), row) !=
-                                                    ownRows.end();
+            const bool own = map.size() == 1 && std::find(ownRows.begin(), ownRows.end(), row) != ownRows.end();
             const Bytes rowByte{static_cast<std::uint8_t>(row)};
             const Bytes opcode = Joined({&map, &rowByte});
             for (const Bytes& prefix : prefixes) {
@@ -225,17 +211,15 @@ void AddModernCases(CodeKind kind, std::vector<Bytes>& cases) {
 std::vector<Bytes> GenerateCases(CodeKind kind) {
     std::vector<Bytes> opcodes;
     for (int b = 0; b < 256; ++b)
-        if (!IsPrefix(static_cast<std::uint8_t>(b), kind) && b != 0x0F)
-            opcodes.push_back({std::uint8_t(b)});
+        if (!IsPrefix(static_cast<std::uint8_t>(b), kind) && b != 0x0F) opcodes.push_back({std::uint8_t(b)});
     for (std::uint8_t row : TwoByteRows(kind))
         opcodes.push_back({0x0F, row});
 
     const std::vector<Bytes>& rexes = kind == CodeKind::Code64 ? RexVariants : NoRex;
     const Bytes AddressSize{0x67};
     // The operand-size prefix, and in 64-bit code REX.W beside it, which wins.
-    const std::vector<Bytes> sizes = kind == CodeKind::Code64
-                                         ? std::vector<Bytes>{{0x66}, {0x66, 0x48}}
-                                         : std::vector<Bytes>{{0x66}};
+    const std::vector<Bytes> sizes =
+        kind == CodeKind::Code64 ? std::vector<Bytes>{{0x66}, {0x66, 0x48}} : std::vector<Bytes>{{0x66}};
     std::vector<Bytes> cases;
     for (const Bytes& opcode : opcodes) {
         const int regs = RegSelects(opcode) ? 8 : 1;
@@ -381,8 +365,7 @@ bool TokenMatches(const std::string& token, std::uint8_t b) {
     for (int nibble = 0; nibble < 2; ++nibble) {
         const char c = token[static_cast<std::size_t>(nibble)];
         const unsigned v = (b >> (4 - 4 * nibble)) & 15;
-        if (c != '?' && static_cast<unsigned>(std::stoul(std::string(1, c), nullptr, 16)) != v)
-            return false;
+        if (c != '?' && static_cast<unsigned>(std::stoul(std::string(1, c), nullptr, 16)) != v) return false;
     }
     return true;
 }
@@ -418,10 +401,9 @@ std::optional<std::uint32_t> Match(const Pattern& tokens, const Bytes& bytes, bo
     auto skipped = static_cast<std::uint32_t>(at);
     for (std::size_t t = 0; t < tokens.size(); ++t) {
         const std::string& token = tokens[t];
-        const bool afterPrefix = t == 0 || tokens[t - 1] == "66" || tokens[t - 1] == "67" ||
-                                 tokens[t - 1] == "F2" || tokens[t - 1] == "F3";
-        if (rex && afterPrefix && token[0] != '4' && at < bytes.size() &&
-            (bytes[at] & 0xF0) == 0x40) {
+        const bool afterPrefix =
+            t == 0 || tokens[t - 1] == "66" || tokens[t - 1] == "67" || tokens[t - 1] == "F2" || tokens[t - 1] == "F3";
+        if (rex && afterPrefix && token[0] != '4' && at < bytes.size() && (bytes[at] & 0xF0) == 0x40) {
             ++at;
             ++skipped;
         }
@@ -438,11 +420,11 @@ std::optional<std::uint32_t> Match(const Pattern& tokens, const Bytes& bytes, bo
 
 // What objdump made of the slot starts: the length and the text of the instruction there.
 // Slots are counted from vma, the address objdump gives the file's first byte.
-std::map<std::size_t, ObjdumpLine> ObjdumpSlots(const std::filesystem::path& file,
-                                                const char* machine, std::uint64_t vma) {
+std::map<std::size_t, ObjdumpLine> ObjdumpSlots(const std::filesystem::path& file, const char* machine,
+                                                std::uint64_t vma) {
     const std::string command = "objdump -D -b binary -m " + std::string(machine) +
-                                " -M intel --adjust-vma=" + std::to_string(vma) + " '" +
-                                file.string() + "' 2>/dev/null";
+                                " -M intel --adjust-vma=" + std::to_string(vma) + " '" + file.string() +
+                                "' 2>/dev/null";
     std::map<std::size_t, ObjdumpLine> slots;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return slots;
@@ -454,8 +436,7 @@ std::map<std::size_t, ObjdumpLine> ObjdumpSlots(const std::filesystem::path& fil
         // instruction's continuation line (its last bytes, no text) starts no instruction.
         char* end = nullptr;
         const std::size_t address = std::strtoull(line, &end, 16) - vma;
-        if (end == line || end[0] != ':' || end[1] != '\t' || !std::strchr(end + 2, '\t'))
-            continue;
+        if (end == line || end[0] != ':' || end[1] != '\t' || !std::strchr(end + 2, '\t')) continue;
         if (open) open->Length = static_cast<std::uint32_t>(address - previous);
         open = nullptr;
         previous = address;
@@ -473,8 +454,7 @@ std::map<std::size_t, ObjdumpLine> ObjdumpSlots(const std::filesystem::path& fil
 } // namespace
 
 void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
-    if (std::system("objdump --version > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "objdump (binutils) is not installed";
+    if (std::system("objdump --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "objdump (binutils) is not installed";
 
     const std::vector<Bytes> cases = GenerateCases(check.Kind);
     TestCode s;
@@ -493,27 +473,21 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
         ("zorbix-lengths-" + std::string(check.Machine) + "-" + std::to_string(getpid()) + ".bin");
     {
         std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(s.Bytes.data()),
-                  static_cast<std::streamsize>(s.Bytes.size()));
+        out.write(reinterpret_cast<const char*>(s.Bytes.data()), static_cast<std::streamsize>(s.Bytes.size()));
     }
     const std::map<std::size_t, ObjdumpLine> reference = ObjdumpSlots(file, check.Machine, vma);
     std::filesystem::remove(file);
     ASSERT_FALSE(reference.empty()) << "objdump gave no listing";
 
-    std::vector<ExpectedDifference> differences(std::begin(SharedDifferences),
-                                                std::end(SharedDifferences));
-    if (!code64)
-        differences.insert(differences.end(), std::begin(LegacyDifferences),
-                           std::end(LegacyDifferences));
+    std::vector<ExpectedDifference> differences(std::begin(SharedDifferences), std::end(SharedDifferences));
+    if (!code64) differences.insert(differences.end(), std::begin(LegacyDifferences), std::end(LegacyDifferences));
     differences.insert(differences.end(), check.Expected.begin(), check.Expected.end());
     std::vector<bool> used(differences.size(), false);
-    std::vector<ExpectedDifference> textDifferences(std::begin(SharedTextDifferences),
-                                                    std::end(SharedTextDifferences));
+    std::vector<ExpectedDifference> textDifferences(std::begin(SharedTextDifferences), std::end(SharedTextDifferences));
     if (!code64)
         textDifferences.insert(textDifferences.end(), std::begin(LegacyTextDifferences),
                                std::end(LegacyTextDifferences));
-    textDifferences.insert(textDifferences.end(), check.TextExpected.begin(),
-                           check.TextExpected.end());
+    textDifferences.insert(textDifferences.end(), check.TextExpected.begin(), check.TextExpected.end());
     std::vector<bool> textUsed(textDifferences.size(), false);
     const std::vector<Pattern> patterns = Patterns(differences);
     const std::vector<Pattern> textPatterns = Patterns(textDifferences);
@@ -523,8 +497,8 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
         const auto found = reference.find(offset);
         ASSERT_NE(found, reference.end()) << "objdump out of step at " << HexText(cases[i]);
         const std::uint32_t ours =
-            DecodeInstruction(s.Context(), *check.Set, static_cast<std::uint32_t>(offset), base) +
-            1 - static_cast<std::uint32_t>(offset);
+            DecodeInstruction(s.Context(), *check.Set, static_cast<std::uint32_t>(offset), base) + 1 -
+            static_cast<std::uint32_t>(offset);
         const ObjdumpLine& theirs = found->second;
         ++compared;
         // "(bad)", ".byte 0xc4", and "{bad}" where objdump names an instruction it finds
@@ -532,8 +506,7 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
         // A prefix alone ("rex.W"), which objdump shows where it applies to nothing, is data
         // too.
         const bool bad = theirs.Text.find("(bad)") != std::string::npos ||
-                         theirs.Text.find("{bad}") != std::string::npos ||
-                         theirs.Text.rfind(".byte", 0) == 0 ||
+                         theirs.Text.find("{bad}") != std::string::npos || theirs.Text.rfind(".byte", 0) == 0 ||
                          FoldObjdump(theirs.Text).Mnemonic.empty();
         if (ours == theirs.Length) {
             const std::optional<std::uint64_t> target = ResolvedTarget(theirs.Text);
@@ -548,8 +521,7 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
                 ++targets;
             }
             const FoldedText mine = FoldOurs(s.Decoder.InstructionText);
-            const FoldedText objdump =
-                FoldObjdump(theirs.Text, check.Kind == CodeKind::Code16 ? 0xFFFF : ~0ull);
+            const FoldedText objdump = FoldObjdump(theirs.Text, check.Kind == CodeKind::Code16 ? 0xFFFF : ~0ull);
             if (mine == objdump || (bad && Undefined(s.Decoder.InstructionText))) continue;
             bool deliberate = false;
             for (std::size_t e = 0; e < textDifferences.size() && !deliberate; ++e) {
@@ -559,10 +531,9 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
                 }
             }
             if (!deliberate && ++textFailures <= 40)
-                ADD_FAILURE() << HexText(cases[i]) << ": ours \"" << s.Decoder.InstructionText
-                              << "\" (" << mine.Mnemonic << " " << mine.Operands << "), objdump \""
-                              << theirs.Text << "\" (" << objdump.Mnemonic << " "
-                              << objdump.Operands << ")";
+                ADD_FAILURE() << HexText(cases[i]) << ": ours \"" << s.Decoder.InstructionText << "\" ("
+                              << mine.Mnemonic << " " << mine.Operands << "), objdump \"" << theirs.Text << "\" ("
+                              << objdump.Mnemonic << " " << objdump.Operands << ")";
             continue;
         }
         // Neither knows an instruction there: objdump's "(bad)" takes a length of its own.
@@ -580,8 +551,8 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
                 used[e] = true;
             }
         }
-        EXPECT_TRUE(expected) << HexText(cases[i]) << ": ours " << ours << " " << text << ", objdump "
-                              << theirs.Length << " " << theirs.Text;
+        EXPECT_TRUE(expected) << HexText(cases[i]) << ": ours " << ours << " " << text << ", objdump " << theirs.Length
+                              << " " << theirs.Text;
     }
     EXPECT_GT(compared, 5000u);
     if (code64) {
@@ -592,8 +563,7 @@ void ExpectLengthsAgreeWithObjdump(const LengthCheck& check) {
         EXPECT_TRUE(used[e]) << "expected difference no longer seen: " << differences[e].Pattern;
     EXPECT_EQ(textFailures, 0u) << "texts that mean different things";
     for (std::size_t e = 0; e < textDifferences.size(); ++e)
-        EXPECT_TRUE(textUsed[e]) << "deliberate text difference no longer seen: "
-                                 << textDifferences[e].Pattern;
+        EXPECT_TRUE(textUsed[e]) << "deliberate text difference no longer seen: " << textDifferences[e].Pattern;
 }
 
 } // namespace zorbix::test

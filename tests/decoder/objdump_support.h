@@ -27,8 +27,8 @@ struct ExpectedDifference {
 // A handler set and what the check needs to know of it.
 struct LengthCheck {
     const HandlerSet* Set;
-    CodeKind Kind;       // 16-bit code is decoded as an NE file's code
-    const char* Machine; // objdump's name of the same code: "i386", "i8086", "i386:x86-64"
+    CodeKind Kind;                                // 16-bit code is decoded as an NE file's code
+    const char* Machine;                          // objdump's name of the same code: "i386", "i8086", "i386:x86-64"
     std::span<const ExpectedDifference> Expected; // besides those both sets share
     // Rows whose text means something else than objdump's on purpose (OurLength unused).
     std::span<const ExpectedDifference> TextExpected = {};

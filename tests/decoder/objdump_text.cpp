@@ -16,8 +16,8 @@ struct Token {
 };
 
 bool WordChar(char c) {
-    return std::islower(static_cast<unsigned char>(c)) ||
-           std::isdigit(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+    return std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '_' ||
+           c == '.';
 }
 
 // ours: numbers are runs of upper-case hex digits and digits, words start with a lower-case
@@ -46,13 +46,11 @@ std::vector<Token> Tokenize(std::string_view text, bool ours) {
                 }
             }
             const std::size_t digits = j;
-            while (j < text.size() &&
-                   (base == 16 ? std::isxdigit(static_cast<unsigned char>(text[j]))
-                               : std::isdigit(static_cast<unsigned char>(text[j]))))
+            while (j < text.size() && (base == 16 ? std::isxdigit(static_cast<unsigned char>(text[j]))
+                                                  : std::isdigit(static_cast<unsigned char>(text[j]))))
                 ++j;
             const std::string number(text.substr(digits, j - digits));
-            tokens.push_back(
-                {Token::Number, {}, number.empty() ? 0 : std::stoull(number, nullptr, base)});
+            tokens.push_back({Token::Number, {}, number.empty() ? 0 : std::stoull(number, nullptr, base)});
             i = j;
         } else {
             tokens.push_back({Token::Mark, std::string(1, c), 0});
@@ -62,12 +60,8 @@ std::vector<Token> Tokenize(std::string_view text, bool ours) {
     return tokens;
 }
 
-bool IsWord(const Token& t, std::string_view w) {
-    return t.Is == Token::Word && t.Text == w;
-}
-bool IsMark(const Token& t, char c) {
-    return t.Is == Token::Mark && t.Text[0] == c;
-}
+bool IsWord(const Token& t, std::string_view w) { return t.Is == Token::Word && t.Text == w; }
+bool IsMark(const Token& t, char c) { return t.Is == Token::Mark && t.Text[0] == c; }
 
 bool SizeWord(const Token& t) {
     static const char* const words[] = {"byte",  "word",    "dword",   "fword",   "qword",
@@ -126,8 +120,7 @@ std::string FoldMemory(const std::vector<Token>& t, std::size_t from, std::size_
                 i += 2;
             }
         } else if (t[i].Is == Token::Number) {
-            disp += negative ? -static_cast<std::int64_t>(t[i].Value)
-                             : static_cast<std::int64_t>(t[i].Value);
+            disp += negative ? -static_cast<std::int64_t>(t[i].Value) : static_cast<std::int64_t>(t[i].Value);
             continue;
         }
         if (reg == "eiz" || reg == "riz") continue;
@@ -147,24 +140,21 @@ std::string FoldMemory(const std::vector<Token>& t, std::size_t from, std::size_
 const std::map<std::string, std::string>& Aliases() {
     static const std::map<std::string, std::string> aliases = [] {
         std::map<std::string, std::string> m = {
-            {"loope", "loopz"},      {"loopne", "loopnz"}, {"fwait", "wait"}, {"sal", "shl"},
-            {"xlatb", "xlat"},       {"pushad", "pusha"},  {"popad", "popa"}, {"pushfd", "pushf"},
-            {"movabs", "mov"},       {"pushfq", "pushf"},  {"popfq", "popf"}, {"sysretd", "sysret"},
-            {"sysexitd", "sysexit"},
+            {"loope", "loopz"},  {"loopne", "loopnz"},  {"fwait", "wait"},       {"sal", "shl"},    {"xlatb", "xlat"},
+            {"pushad", "pusha"}, {"popad", "popa"},     {"pushfd", "pushf"},     {"movabs", "mov"}, {"pushfq", "pushf"},
+            {"popfq", "popf"},   {"sysretd", "sysret"}, {"sysexitd", "sysexit"},
         };
         // One name for every condition: the one the 0F rows of jumps and sets use.
         const std::pair<const char*, const char*> conditions[] = {
-            {"c", "b"},   {"nae", "b"}, {"ae", "nb"}, {"nc", "nb"}, {"z", "e"},
-            {"nz", "ne"}, {"na", "be"}, {"nbe", "a"}, {"pe", "p"},  {"po", "np"},
-            {"nge", "l"}, {"ge", "nl"}, {"ng", "le"}, {"nle", "g"}};
+            {"c", "b"},   {"nae", "b"}, {"ae", "nb"}, {"nc", "nb"}, {"z", "e"},   {"nz", "ne"}, {"na", "be"},
+            {"nbe", "a"}, {"pe", "p"},  {"po", "np"}, {"nge", "l"}, {"ge", "nl"}, {"ng", "le"}, {"nle", "g"}};
         for (const char* family : {"j", "set", "cmov", "fcmov"})
             for (const auto& [from, to] : conditions)
                 m[std::string(family) + from] = std::string(family) + to;
         // objdump's "w" and "d" for the operand size of an instruction without a register.
         for (const char* name :
-             {"pushf",   "pusha",  "popf",   "popa", "leave", "iret",  "enter", "frstor",
-              "fnstenv", "fnsave", "fldenv", "sgdt", "sidt",  "lgdt",  "lidt",  "push",
-              "pop",     "call",   "jmp",    "ret",  "retf",  "xbegin"}) {
+             {"pushf", "pusha", "popf", "popa", "leave", "iret", "enter", "frstor", "fnstenv", "fnsave", "fldenv",
+              "sgdt",  "sidt",  "lgdt", "lidt", "push",  "pop",  "call",  "jmp",    "ret",     "retf",   "xbegin"}) {
             m[std::string(name) + "w"] = name;
             if (!m.count(std::string(name) + "d")) m[std::string(name) + "d"] = name;
         }
@@ -177,10 +167,9 @@ const std::map<std::string, std::string>& Aliases() {
 // "pclmulhqlqdq"); the listing gives it as the immediate.
 std::string PredicateFree(const std::string& m) {
     static const char* const predicates[] = {
-        "eq_uq",    "eq_os",   "eq_us", "neq_oq", "neq_us", "neq_os", "nge_uq",  "ngt_uq",
-        "nlt_uq",   "nle_uq",  "lt_oq", "le_oq",  "ge_oq",  "gt_oq",  "unord_s", "ord_s",
-        "false_os", "true_us", "unord", "neq",    "nlt",    "nle",    "ord",     "nge",
-        "ngt",      "false",   "true",  "eq",     "lt",     "le",     "ge",      "gt"};
+        "eq_uq", "eq_os", "eq_us", "neq_oq",  "neq_us", "neq_os",   "nge_uq",  "ngt_uq", "nlt_uq", "nle_uq", "lt_oq",
+        "le_oq", "ge_oq", "gt_oq", "unord_s", "ord_s",  "false_os", "true_us", "unord",  "neq",    "nlt",    "nle",
+        "ord",   "nge",   "ngt",   "false",   "true",   "eq",       "lt",      "le",     "ge",     "gt"};
     for (const char* start : {"vpcmp", "vcmp", "cmp"}) {
         if (m.rfind(start, 0) != 0) continue;
         for (const char* p : predicates) {
@@ -193,10 +182,8 @@ std::string PredicateFree(const std::string& m) {
                 if (tail == t) return start + tail;
         }
     }
-    if (m.size() == 12 && m.rfind("pclmul", 0) == 0 && m.compare(10, 2, "dq") == 0)
-        return "pclmulqdq";
-    if (m.size() == 13 && m.rfind("vpclmul", 0) == 0 && m.compare(11, 2, "dq") == 0)
-        return "vpclmulqdq";
+    if (m.size() == 12 && m.rfind("pclmul", 0) == 0 && m.compare(10, 2, "dq") == 0) return "pclmulqdq";
+    if (m.size() == 13 && m.rfind("vpclmul", 0) == 0 && m.compare(11, 2, "dq") == 0) return "vpclmulqdq";
     return m;
 }
 
@@ -244,8 +231,7 @@ FoldedText Fold(std::string text, bool ours, std::uint64_t targetMask) {
     for (const char* name : strings) {
         if (!ours && folded.Mnemonic == name) {
             for (std::size_t k = i; k < t.size(); ++k) {
-                if (IsWord(t[k], "byte") || IsWord(t[k], "word") || IsWord(t[k], "dword") ||
-                    IsWord(t[k], "qword")) {
+                if (IsWord(t[k], "byte") || IsWord(t[k], "word") || IsWord(t[k], "dword") || IsWord(t[k], "qword")) {
                     folded.Mnemonic += t[k].Text[0] == 'b'   ? 'b'
                                        : t[k].Text[0] == 'w' ? 'w'
                                        : t[k].Text[0] == 'd' ? 'd'
@@ -259,8 +245,7 @@ FoldedText Fold(std::string text, bool ours, std::uint64_t targetMask) {
     if (!ours && folded.Mnemonic == "xlat") return folded;
     std::string& out = folded.Operands;
     for (; i < t.size(); ++i) {
-        if (SizeWord(t[i]) && i + 1 < t.size() &&
-            (IsWord(t[i + 1], "ptr") || IsWord(t[i + 1], "bcst"))) {
+        if (SizeWord(t[i]) && i + 1 < t.size() && (IsWord(t[i + 1], "ptr") || IsWord(t[i + 1], "bcst"))) {
             ++i;
         } else if (SegmentWord(t[i]) && i + 1 < t.size() && IsMark(t[i + 1], ':')) {
             ++i;
@@ -278,9 +263,9 @@ FoldedText Fold(std::string text, bool ours, std::uint64_t targetMask) {
         } else if (IsMark(t[i], ',') && i + 1 < t.size() && IsMark(t[i + 1], '{')) {
             // ", {rn-sae}" and "{rn-sae}": the same operand.
         } else if (t[i].Is == Token::Number) {
-            const bool branch = (folded.Mnemonic[0] == 'j' || folded.Mnemonic == "call" ||
-                                 folded.Mnemonic.rfind("loop", 0) == 0) &&
-                                text.find(':') == std::string::npos;
+            const bool branch =
+                (folded.Mnemonic[0] == 'j' || folded.Mnemonic == "call" || folded.Mnemonic.rfind("loop", 0) == 0) &&
+                text.find(':') == std::string::npos;
             out += Hex(branch ? t[i].Value & targetMask : t[i].Value);
         } else {
             out += t[i].Text;
@@ -288,8 +273,7 @@ FoldedText Fold(std::string text, bool ours, std::uint64_t targetMask) {
     }
     // "{sae}" and the rounding modes stand after the register they go with in objdump's text and
     // last in ours: last in both.
-    for (std::size_t open = out.find('{'); open != std::string::npos;
-         open = out.find('{', open + 1)) {
+    for (std::size_t open = out.find('{'); open != std::string::npos; open = out.find('{', open + 1)) {
         const std::size_t close = out.find('}', open);
         if (close == std::string::npos || out.compare(close - 3, 3, "sae") != 0) continue;
         const std::string mark = out.substr(open, close + 1 - open);
@@ -299,8 +283,7 @@ FoldedText Fold(std::string text, bool ours, std::uint64_t targetMask) {
     }
     // xchg exchanges: its operands in either order.
     const std::size_t comma = out.find(',');
-    if (folded.Mnemonic == "xchg" && comma != std::string::npos &&
-        out.substr(comma + 1) < out.substr(0, comma))
+    if (folded.Mnemonic == "xchg" && comma != std::string::npos && out.substr(comma + 1) < out.substr(0, comma))
         out = out.substr(comma + 1) + "," + out.substr(0, comma);
     // One stack register: "fcom st(1)" and the listing's "fcom st, st(1)".
     if (out.size() == 6 && out.compare(0, 5, "st,st") == 0) out.erase(0, 3);
@@ -333,9 +316,7 @@ bool SameMnemonic(const std::string& ours, const std::string& objdump) {
     return ours == objdump || ours == PredicateFree(objdump);
 }
 
-FoldedText FoldOurs(std::string_view text) {
-    return Fold(std::string(text), true, ~std::uint64_t{0});
-}
+FoldedText FoldOurs(std::string_view text) { return Fold(std::string(text), true, ~std::uint64_t{0}); }
 
 FoldedText FoldObjdump(std::string_view text, std::uint64_t targetMask) {
     return Fold(std::string(text), false, targetMask);

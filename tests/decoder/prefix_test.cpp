@@ -112,9 +112,9 @@ TEST(DecoderPrefixes, CodeIsReadFromTheCodeBufferBase) {
 TEST(DecoderPrefixes, InstructionsCutByTheEndOfTheBufferDecode) {
     const std::vector<std::uint8_t> tail = HexBytes("84 24 FF FF FF FF FF FF FF FF");
     for (const HandlerSet* set : {&DecodeSet32, &DecodeSet16, &DecodeSet64}) {
-        const std::vector<std::vector<std::uint8_t>> heads =
-            set == &DecodeSet64 ? std::vector<std::vector<std::uint8_t>>{{}, {0x4F}}
-                                : std::vector<std::vector<std::uint8_t>>{{}};
+        const std::vector<std::vector<std::uint8_t>> heads = set == &DecodeSet64
+                                                                 ? std::vector<std::vector<std::uint8_t>>{{}, {0x4F}}
+                                                                 : std::vector<std::vector<std::uint8_t>>{{}};
         for (const std::vector<std::uint8_t>& head : heads) {
             for (unsigned opcode = 0; opcode < 256; ++opcode) {
                 for (std::size_t keep = 0; keep <= tail.size(); ++keep) {

@@ -13,17 +13,15 @@ namespace {
 
 // Decodes bytes (followed by FF bytes) after spoiling the recorded length, so that a handler
 // that leaves it alone shows.
-testing::AssertionResult LengthRecorded(TestCode& s, const HandlerSet& set,
-                                        const std::vector<std::uint8_t>& bytes) {
+testing::AssertionResult LengthRecorded(TestCode& s, const HandlerSet& set, const std::vector<std::uint8_t>& bytes) {
     s.Bytes.assign(16, 0xFF);
     std::copy(bytes.begin(), bytes.end(), s.Bytes.begin());
     s.Decoder.InstructionTextLength = 0xFF;
     DecodeInstruction(s.Context(), set, 0, TestBase);
-    if (s.Decoder.InstructionTextLength == std::strlen(s.Decoder.InstructionText))
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure()
-           << "bytes " << testing::PrintToString(bytes) << ": text \"" << s.Decoder.InstructionText
-           << "\", recorded length " << unsigned{s.Decoder.InstructionTextLength};
+    if (s.Decoder.InstructionTextLength == std::strlen(s.Decoder.InstructionText)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "bytes " << testing::PrintToString(bytes) << ": text \""
+                                       << s.Decoder.InstructionText << "\", recorded length "
+                                       << unsigned{s.Decoder.InstructionTextLength};
 }
 
 // Every opcode of every set with every second byte (the ModR/M byte, or the second byte of a

@@ -34,10 +34,8 @@ const std::vector<DemangleCase> kRealNames = {
     {"@$bnew$qui", "operator new(uint)"},
     {"@$bdele$qpv", "operator delete(void*)"},
     // The full list would pass 80 characters.
-    {"@TFindDialog@$bctr$qp7TWindowr24TFindReplaceDialog@TData6TResIdpxcp7TModule",
-     "TFindDialog::TFindDialog()"},
-    {"@TEventHandler@Find$qr24TEventHandler@TEventInfopqr31",
-     "TEventHandler::Find(TEventHandler::TEventInfo&,(*))"},
+    {"@TFindDialog@$bctr$qp7TWindowr24TFindReplaceDialog@TData6TResIdpxcp7TModule", "TFindDialog::TFindDialog()"},
+    {"@TEventHandler@Find$qr24TEventHandler@TEventInfopqr31", "TEventHandler::Find(TEventHandler::TEventInfo&,(*))"},
 };
 
 const std::vector<DemangleCase> kFurtherCases = {
@@ -163,17 +161,11 @@ void ExpectAll(const std::vector<DemangleCase>& cases) {
         EXPECT_EQ(DemangleName(c.input), c.output) << "input: " << c.input.substr(0, 120);
 }
 
-TEST(DemangleName, RealImportNames) {
-    ExpectAll(kRealNames);
-}
+TEST(DemangleName, RealImportNames) { ExpectAll(kRealNames); }
 
-TEST(DemangleName, FurtherCases) {
-    ExpectAll(kFurtherCases);
-}
+TEST(DemangleName, FurtherCases) { ExpectAll(kFurtherCases); }
 
-TEST(DemangleName, Limits) {
-    ExpectAll(kLimitCases);
-}
+TEST(DemangleName, Limits) { ExpectAll(kLimitCases); }
 
 // Every cut of a real name and random code soup: never more than 80 characters (and, under
 // the sanitizers, no stray read or write).

@@ -22,7 +22,8 @@ TEST(AppKeys, KeyPressesReachTheViewFromAnyWindowButNotUnderAModalDialogOrAMenu)
     test::ScriptedHost host;
     ASSERT_TRUE(AllocateLineArrays(s.Listing, host, 0));
     ASSERT_TRUE(CreateWorkingFile(s.Listing));
-    for (int i = 0; i < 500; ++i) WriteLine(s.Listing, "line");
+    for (int i = 0; i < 500; ++i)
+        WriteLine(s.Listing, "line");
     s.View.LinesPerScreen = 30;
     AttachListing(s.View, s.Listing.LineCount, true);
 

@@ -9,8 +9,7 @@
 namespace zorbix {
 namespace {
 
-const std::vector<FileFilter> SaveFilters = {{"Asm List Files(*.alf)", {"*.alf"}},
-                                             {"All Files(*.*)", {"*.*"}}};
+const std::vector<FileFilter> SaveFilters = {{"Asm List Files(*.alf)", {"*.alf"}}, {"All Files(*.*)", {"*.*"}}};
 
 TEST(SaveDialog, StartsInItsFolderWithTheOfferedNameAndGivesBackTheChoice) {
     test::TempDir dir;
@@ -19,8 +18,7 @@ TEST(SaveDialog, StartsInItsFolderWithTheOfferedNameAndGivesBackTheChoice) {
         FileSaveDialog dialog(nullptr, data);
         EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
         EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
-        EXPECT_EQ(dialog.nameFilters(),
-                  (QStringList{"Asm List Files(*.alf) (*.alf)", "All Files(*.*) (*)"}));
+        EXPECT_EQ(dialog.nameFilters(), (QStringList{"Asm List Files(*.alf) (*.alf)", "All Files(*.*) (*)"}));
         EXPECT_EQ(QDir(dialog.directory()).absolutePath().toStdString(), dir.Path().string());
         ASSERT_EQ(dialog.selectedFiles().size(), 1);
         EXPECT_EQ(dialog.selectedFiles().front().toStdString(), (dir.Path() / "prog.alf").string());
@@ -42,11 +40,8 @@ TEST(SaveDialog, StartsInItsFolderWithTheOfferedNameAndGivesBackTheChoice) {
 TEST(OpenDialog, ShowsItsTitleAndFilterAndGivesBackAnExistingFile) {
     test::TempDir dir;
     const std::string project = dir.Write("prog.opj", {1, 2, 3});
-    OpenFileDialogData data{"Select Existing Project File",
-                            {{"opj Files(*.opj)", {"*.opj"}}},
-                            1,
-                            dir.Path().string(),
-                            ""};
+    OpenFileDialogData data{
+        "Select Existing Project File", {{"opj Files(*.opj)", {"*.opj"}}}, 1, dir.Path().string(), ""};
     FileOpenDialog dialog(nullptr, data);
     EXPECT_EQ(dialog.windowTitle(), "Select Existing Project File");
     EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);

@@ -18,11 +18,11 @@
 #include <QScrollBar>
 
 #include "commands/command_layout.h"
-#include "commands/file_commands.h"
 #include "commands/command_table.h"
+#include "commands/file_commands.h"
 #include "gui/binary_file_dialog.h"
-#include "gui/sdi_dec_frame.h"
 #include "gui/qt_host.h"
+#include "gui/sdi_dec_frame.h"
 #include "gui/zorbix_window.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
@@ -31,7 +31,7 @@ namespace zorbix {
 namespace {
 
 class Frame : public testing::Test {
-protected:
+  protected:
     std::unique_ptr<DisassemblyState> State = std::make_unique<DisassemblyState>();
     test::ScriptedHost Host;
     CommandContext Context{*State, Host};
@@ -62,11 +62,12 @@ TEST_F(Frame, MenusCarryTheTableTextsKeysAndHints) {
     EXPECT_EQ(Window.Action(CommandId::FindNext)->text(), "Find &Next\tF3");
     EXPECT_EQ(Window.Action(CommandId::Exit)->text(), "E&xit\tAlt+F4");
     const std::pair<CommandId, const char*> keys[] = {
-        {CommandId::FindNext, "F3"},          {CommandId::ReturnFromJump, "Left"},  {CommandId::ExecuteJump, "Right"},
-        {CommandId::GotoCodeStart, "F7"},     {CommandId::GotoEntryPoint, "F8"},    {CommandId::GotoPage, "F9"},
+        {CommandId::FindNext, "F3"},          {CommandId::ReturnFromJump, "Left"}, {CommandId::ExecuteJump, "Right"},
+        {CommandId::GotoCodeStart, "F7"},     {CommandId::GotoEntryPoint, "F8"},   {CommandId::GotoPage, "F9"},
         {CommandId::GotoCodeLocation, "F10"}, {CommandId::Exit, "Alt+F4"},
     };
-    for (const auto& [id, key] : keys) EXPECT_EQ(Window.Action(id)->shortcut(), QKeySequence(key)) << key;
+    for (const auto& [id, key] : keys)
+        EXPECT_EQ(Window.Action(id)->shortcut(), QKeySequence(key)) << key;
 }
 
 TEST_F(Frame, ToolbarHasTwentyButtonsInTableOrderWithSixPixelSpacers) {
@@ -91,8 +92,8 @@ TEST_F(Frame, ToolbarHasTwentyButtonsInTableOrderWithSixPixelSpacers) {
 
 TEST_F(Frame, OnlyTheOpenCommandsExitPrintingAndHelpStartEnabledAndTheStatusAsksForAFile) {
     using enum CommandId;
-    const std::set<CommandId> atStart = {Open,       OpenProject, Exit,        Print, PrintSetup, PrintPreview,
-                                         HelpContents, HelpOnHelp, ContextHelp, About};
+    const std::set<CommandId> atStart = {Open,         OpenProject,  Exit,       Print,       PrintSetup,
+                                         PrintPreview, HelpContents, HelpOnHelp, ContextHelp, About};
     for (const Command& c : CommandTable())
         EXPECT_EQ(Window.Action(c.Id)->isEnabled(), atStart.contains(c.Id)) << int(c.Id);
     EXPECT_EQ(Window.StatusLabel()->text(), "Select a File for Disassembly");
@@ -137,7 +138,7 @@ namespace {
 
 // A listing loaded into a frame that has been laid out at its start size.
 class LoadedView : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Host.DialogEntries.push_back(RawBinaryDialogData{"0", false});
         const std::string path = Dir.Write("code.bin", std::vector<unsigned char>(0x3000, 0x90));

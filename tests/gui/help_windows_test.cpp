@@ -75,7 +75,8 @@ TEST(AboutBox, ShowsTheVersionValuesAndClosesWithOk) {
     EXPECT_EQ(box.BuildText()->text(), "Test build");
     EXPECT_TRUE(box.BuildText()->alignment() & Qt::AlignRight);
     bool orlenix = false;
-    for (QLabel* l : box.findChildren<QLabel*>()) orlenix |= l->text() == "Orlenix";
+    for (QLabel* l : box.findChildren<QLabel*>())
+        orlenix |= l->text() == "Orlenix";
     EXPECT_TRUE(orlenix);
     EXPECT_EQ(box.OkButton()->text(), "OK");
     box.show();

@@ -38,7 +38,8 @@ struct Program {
         s.View.LinesPerScreen = 20;
         AttachListing(s.View, s.Listing.LineCount, Load.Loaded);
         const std::vector<std::string> lines = test::ListingLines(s.Listing);
-        while (s.View.TopLine < lines.size() && !lines[s.View.TopLine].starts_with(":00401000")) ++s.View.TopLine;
+        while (s.View.TopLine < lines.size() && !lines[s.View.TopLine].starts_with(":00401000"))
+            ++s.View.TopLine;
         ViewSlice slice;
         BuildRows(s.View, s.Listing, slice);
     }
@@ -50,7 +51,8 @@ struct Program {
 void DeleteLater() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 // The frame's windows of one class (they carry no meta-object of their own).
-template <typename Window> std::vector<Window*> WindowsOf(const QWidget& frame) {
+template <typename Window>
+std::vector<Window*> WindowsOf(const QWidget& frame) {
     std::vector<Window*> out;
     for (QDialog* d : frame.findChildren<QDialog*>())
         if (auto* w = dynamic_cast<Window*>(d)) out.push_back(w);
@@ -72,7 +74,8 @@ TEST(HexWindows, TheDataWindowShowsItsPagesAndForwardsItsButtons) {
                                                          {HexButton::PageForward, "Page >"},
                                                          {HexButton::SegmentBack, "< Segment"},
                                                          {HexButton::SegmentForward, "Segment >"}};
-    for (const auto& [which, text] : buttons) EXPECT_EQ(window->Button(which)->text(), text);
+    for (const auto& [which, text] : buttons)
+        EXPECT_EQ(window->Button(which)->text(), text);
     EXPECT_EQ(window->CloseButton()->text(), "Close");
     EXPECT_FALSE(window->Button(HexButton::PageBack)->isEnabled());
     EXPECT_TRUE(window->Button(HexButton::PageForward)->isEnabled());

@@ -121,8 +121,10 @@ TEST(FindDialogWindow, SendsItsDataOnFindNextAndOnceOnClosing) {
 }
 
 TEST(ListWindows, ShowTheEntriesInTheCoresOrderAndReportRowsAndClosing) {
-    ListWindowData data{ListWindow::Exports, "Orlenix Alphabetical List of Exported Functions",
-                        "To Search Disassembly for Function, Double Click on Text", {"beta", "Alpha", "alpha"}};
+    ListWindowData data{ListWindow::Exports,
+                        "Orlenix Alphabetical List of Exported Functions",
+                        "To Search Disassembly for Function, Double Click on Text",
+                        {"beta", "Alpha", "alpha"}};
     ExportDialog dialog(nullptr, data);
     std::vector<int> rows;
     int closings = 0;

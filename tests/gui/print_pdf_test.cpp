@@ -45,7 +45,7 @@ std::vector<int> LineNumbers(const std::string& page) {
 
 // A host whose printer is Qt's PDF output.
 class PdfPrinterHost : public test::ScriptedHost {
-public:
+  public:
     PdfPrinterHost() : Pdf(QPrinter::HighResolution) { Pdf.setOutputFormat(QPrinter::PdfFormat); }
     std::unique_ptr<PrintJob> Printer() override { return std::make_unique<QtPrintJob>(Pdf, Window); }
     QPrinter Pdf;
@@ -53,7 +53,7 @@ public:
 };
 
 class PdfPrinting : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         test::ShowNumberedListing(*State, Host, 1000);
         Pdf = Dir.Path() / "listing.pdf";
@@ -140,9 +140,9 @@ TEST(PrintToPdf, TheProgramPrintsAProgramsPagesWithoutAWindow) {
     const std::string sample = std::string(ZORBIX_SOURCE_DIR) + "/samples/hello.exe";
     const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME=" +
                             test::ShellQuote(dir.Path().string()) + " ";
-    test::ToolRun run = test::RunProgram(
-        "sh", "-c " + test::ShellQuote(env + test::ShellQuote(ZORBIX_PROGRAM_PATH) +
-                                       " --print-to-pdf out.pdf --pages 2-3 " + test::ShellQuote(sample)));
+    test::ToolRun run = test::RunProgram("sh", "-c " + test::ShellQuote(env + test::ShellQuote(ZORBIX_PROGRAM_PATH) +
+                                                                        " --print-to-pdf out.pdf --pages 2-3 " +
+                                                                        test::ShellQuote(sample)));
     EXPECT_EQ(run.Status, 0) << run.Err;
     const std::vector<std::string> pages = PdfPages(dir.Path() / "out.pdf");
     ASSERT_EQ(pages.size(), 2u);
@@ -151,9 +151,9 @@ TEST(PrintToPdf, TheProgramPrintsAProgramsPagesWithoutAWindow) {
     EXPECT_TRUE(std::regex_search(pages[0], std::regex(R"(Page 2 of \d+)")));
     EXPECT_TRUE(std::regex_search(pages[1], std::regex(R"(Page 3 of \d+)")));
 
-    run = test::RunProgram("sh", "-c " + test::ShellQuote(env + test::ShellQuote(ZORBIX_PROGRAM_PATH) +
-                                                          " --print-to-pdf missing/out.pdf " +
-                                                          test::ShellQuote(sample)));
+    run =
+        test::RunProgram("sh", "-c " + test::ShellQuote(env + test::ShellQuote(ZORBIX_PROGRAM_PATH) +
+                                                        " --print-to-pdf missing/out.pdf " + test::ShellQuote(sample)));
     EXPECT_EQ(run.Status, 1);
     EXPECT_NE(run.Err.find("Print Error: Error encountered during print"), std::string::npos) << run.Err;
     run = test::RunProgram(ZORBIX_PROGRAM_PATH, "--print-to-pdf out.pdf --pages 3-2 x");
@@ -167,8 +167,8 @@ TEST(PrintToPdf, AProjectFilePrintsItsListing) {
     const std::string text = test::ReadFileText(std::string(ZORBIX_SOURCE_DIR) + "/samples/hello.exe");
     const std::string program = dir.Write("hello.exe", std::vector<unsigned char>(text.begin(), text.end()));
     const std::string listing = (dir.Path() / "hello.alf").string();
-    test::ToolRun run = test::RunProgram(ZORBIX_DASM_PATH, "--project -o " + test::ShellQuote(listing) + " " +
-                                                               test::ShellQuote(program));
+    test::ToolRun run = test::RunProgram(ZORBIX_DASM_PATH,
+                                         "--project -o " + test::ShellQuote(listing) + " " + test::ShellQuote(program));
     ASSERT_EQ(run.Status, 0) << run.Err;
     const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME=" +
                             test::ShellQuote(dir.Path().string()) + " ";

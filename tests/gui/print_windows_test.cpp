@@ -29,7 +29,7 @@ namespace {
 
 // Pages that say their number; a print from the preview halves their count.
 class NumberedPages : public PreviewSource {
-public:
+  public:
     NumberedPages(std::uint32_t count, std::uint32_t first) : Count(count), First(first) {}
     std::uint32_t PageCount() const override { return Count; }
     std::uint32_t FirstPage() const override { return First; }
@@ -49,7 +49,7 @@ public:
 };
 
 class Preview : public testing::Test {
-protected:
+  protected:
     void Open(std::uint32_t count, std::uint32_t first) {
         Source = std::make_unique<NumberedPages>(count, first);
         Window = std::make_unique<PreviewWindow>(Printers, *Source, nullptr);
@@ -74,8 +74,8 @@ TEST_F(Preview, TheToolbarHoldsItsButtonsInOrderWithTheirGaps) {
     EXPECT_EQ(Window->windowTitle(), "Print Preview");
     const QList<QAction*> items = Window->ToolBar()->actions();
     ASSERT_EQ(items.size(), 11);
-    const PreviewButton buttons[] = {PreviousPageButton, NextPageButton, OnePageButton, TwoPagesButton,
-                                     PrintButton, DoneButton};
+    const PreviewButton buttons[] = {PreviousPageButton, NextPageButton, OnePageButton,
+                                     TwoPagesButton,     PrintButton,    DoneButton};
     const int buttonAt[] = {0, 1, 3, 4, 8, 10};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(items[buttonAt[i]], Window->Button(buttons[i])) << buttons[i];
@@ -106,7 +106,8 @@ TEST_F(Preview, ButtonsFollowThePagesAndOnlyThePagesShownArePainted) {
     EXPECT_TRUE(Window->Button(TwoPagesButton)->isChecked());
     EXPECT_FALSE(Window->Button(OnePageButton)->isChecked());
     EXPECT_EQ(Painted(), (std::set<std::uint32_t>{2, 3}));
-    for (int i = 0; i < 20; ++i) Press(NextPageButton);
+    for (int i = 0; i < 20; ++i)
+        Press(NextPageButton);
     EXPECT_EQ(Field(), "Page 17 - 18");
     EXPECT_FALSE(Enabled(NextPageButton));
     Press(OnePageButton);

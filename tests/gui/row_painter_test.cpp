@@ -40,9 +40,12 @@ TEST(RowPainter, AnImportReferenceWithAFindIsRedInsideItsSpanAndBlueOutside) {
             const QRgb c = image.pixel(x, y);
             if (c == qRgb(255, 255, 255)) continue;
             const bool inside = x >= spanLeft && x < spanRight;
-            if (inside && c == qRgb(255, 0, 0)) ++red;
-            else if (!inside && c == qRgb(0, 0, 255)) ++blue;
-            else ++other;
+            if (inside && c == qRgb(255, 0, 0))
+                ++red;
+            else if (!inside && c == qRgb(0, 0, 255))
+                ++blue;
+            else
+                ++other;
         }
     EXPECT_GT(red, 10);
     EXPECT_GT(blue, 100);

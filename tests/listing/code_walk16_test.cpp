@@ -54,7 +54,8 @@ std::unique_ptr<Walked16> Walk(const std::vector<std::pair<std::string, NeBytes>
                                std::deque<std::optional<RawBinaryDialogData>> dialog = {}) {
     auto w = std::make_unique<Walked16>();
     ::setenv("WINEPREFIX", (w->Dir.Path() / "no-wine").c_str(), 1); // only the current directory counts
-    for (const auto& [name, bytes] : files) w->Dir.Write(name, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    for (const auto& [name, bytes] : files)
+        w->Dir.Write(name, std::vector<unsigned char>(bytes.begin(), bytes.end()));
     w->Host.DialogEntries = std::move(dialog);
     if (OpenInputFile(w->State->Input, (w->Dir.Path() / files.front().first).string()))
         w->Loaded = AnalyseFile(*w->State, w->Host, false);
@@ -97,7 +98,8 @@ TEST(CodeWalk16, NeSegmentsShowRelocatedOperandsAndFixupData) {
         Line16(1, 0x3C, "FFFF", "dw OFFSET ADDR of KERNEL.Ord{0006h}"),
         Line16(1, 0x3E, "FFFF", "dw SEG ADDR of KERNEL.Ord{0006h}"),
     };
-    for (const std::string& line : expected) EXPECT_NE(w->Find(line), -1) << line;
+    for (const std::string& line : expected)
+        EXPECT_NE(w->Find(line), -1) << line;
 
     // The pushed offset names a text of the data segment.
     EXPECT_EQ(w->After(Line16(1, 0x07, "8ED8", "mov ds, ax"), 4),
@@ -147,9 +149,9 @@ TEST(CodeWalk16, AnInstructionRunningIntoTheEntryPointIsCutBack) {
     auto w = Walk({{"sample.exe", fixtures::BuildNe(image)}});
     // The names of ordinal 0 (module name and description) stand at the entry point too.
     EXPECT_EQ(w->After(Line16(1, 0, "55", "push bp"), 7),
-              (std::vector<std::string>{Line16(1, 1, "8B", "db 8B "), Blank, EntryBanner, Blank,
-                                        "Exported fn(): SAMPLE - Ord:0000h", "Exported fn(): Sample NE image - Ord:0000h",
-                                        Line16(1, 2, "EC", "in al, dx")}));
+              (std::vector<std::string>{
+                  Line16(1, 1, "8B", "db 8B "), Blank, EntryBanner, Blank, "Exported fn(): SAMPLE - Ord:0000h",
+                  "Exported fn(): Sample NE image - Ord:0000h", Line16(1, 2, "EC", "in al, dx")}));
 }
 
 TEST(CodeWalk16, ADamagedRelocationChainEnds) {
@@ -169,8 +171,8 @@ TEST(CodeWalk16, ADamagedRelocationChainEnds) {
 
 NeBytes ComFile() {
     NeBytes com(0x200, 0);
-    const NeBytes code = {0xBA, 0x23, 0x01,  // mov dx, 0123: "Hi"
-                          0xB8, 0x26, 0x01,  // mov ax, 0126: "there", after a "$"
+    const NeBytes code = {0xBA, 0x23, 0x01, // mov dx, 0123: "Hi"
+                          0xB8, 0x26, 0x01, // mov ax, 0126: "there", after a "$"
                           0xC3};
     std::copy(code.begin(), code.end(), com.begin());
     const std::string text = "Hi$there";
@@ -182,9 +184,10 @@ TEST(CodeWalk16, ComFilesStartAt0100AndEndTextsAtADollar) {
     auto w = Walk({{"prog.com", ComFile()}}, {RawBinaryDialogData{"0", true}});
     ASSERT_TRUE(w->Loaded);
     const std::string ref = "* Possible StringData Ref from Data Seg 001 ->\"";
-    EXPECT_EQ(w->After("//********************** Start of Code in Segment: 1 **************", 9),
-              (std::vector<std::string>{Blank, Blank, ref + "Hi\"", Separator, Line16(1, 0x100, "BA2301", "mov dx, 0123"),
-                                        Blank, ref + "there\"", Separator, Line16(1, 0x103, "B82601", "mov ax, 0126")}));
+    EXPECT_EQ(
+        w->After("//********************** Start of Code in Segment: 1 **************", 9),
+        (std::vector<std::string>{Blank, Blank, ref + "Hi\"", Separator, Line16(1, 0x100, "BA2301", "mov dx, 0123"),
+                                  Blank, ref + "there\"", Separator, Line16(1, 0x103, "B82601", "mov ax, 0126")}));
     EXPECT_EQ(w->State->Strings.StringRefCount, 2u);
 }
 
@@ -205,8 +208,9 @@ TEST(CodeWalk16, RawCodeIsWalkedIn64KSegments) {
 TEST(CodeWalk16, RawSixteenBitCodeHasSixteenBitOperands) {
     auto w = Walk({{"code.bin", {0x8B, 0xC1, 0x66, 0x8B, 0xC1}}}, {RawBinaryDialogData{"0", true}});
     ASSERT_TRUE(w->Loaded);
-    EXPECT_EQ(w->After("//********************** Start of Code in Segment: 1 **************", 3),
-              (std::vector<std::string>{Blank, Line16(1, 0, "8BC1", "mov ax, cx"), Line16(1, 2, "668BC1", "mov eax, ecx")}));
+    EXPECT_EQ(
+        w->After("//********************** Start of Code in Segment: 1 **************", 3),
+        (std::vector<std::string>{Blank, Line16(1, 0, "8BC1", "mov ax, cx"), Line16(1, 2, "668BC1", "mov eax, ecx")}));
 }
 
 struct Zero16Case {
@@ -232,12 +236,13 @@ TEST(CodeWalk16, ZeroBytesFollowTheSixteenBitRule) {
     };
     for (const Zero16Case& c : cases) {
         auto w = Walk({{"code.bin", c.Code}}, {RawBinaryDialogData{"0", true}});
-        EXPECT_EQ(w->After("//********************** Start of Code in Segment: 1 **************", c.Expected.size() + 1),
-                  [&] {
-                      std::vector<std::string> e = {Blank};
-                      e.insert(e.end(), c.Expected.begin(), c.Expected.end());
-                      return e;
-                  }())
+        EXPECT_EQ(
+            w->After("//********************** Start of Code in Segment: 1 **************", c.Expected.size() + 1),
+            [&] {
+                std::vector<std::string> e = {Blank};
+                e.insert(e.end(), c.Expected.begin(), c.Expected.end());
+                return e;
+            }())
             << c.Name;
     }
 }

@@ -27,9 +27,9 @@ TEST(CodeWalk32, LaysOutInstructionLinesAndEndsWithTheTrailer) {
     auto w = test::WalkPe(ExactCode({0x55, 0x8B, 0xEC, 0x90, 0xC3}, 0x1003));
     ASSERT_TRUE(w->Result.Loaded);
     EXPECT_EQ(w->Code(), (std::vector<std::string>{CodeLine(0x401000, "55", "push ebp"),
-                                                  CodeLine(0x401001, "8BEC", "mov ebp, esp"), Blank, EntryBanner,
-                                                  CodeLine(0x401003, "90", "nop"), CodeLine(0x401004, "C3", "ret"),
-                                                  Blank, Blank}));
+                                                   CodeLine(0x401001, "8BEC", "mov ebp, esp"), Blank, EntryBanner,
+                                                   CodeLine(0x401003, "90", "nop"), CodeLine(0x401004, "C3", "ret"),
+                                                   Blank, Blank}));
     EXPECT_EQ(w->Lines[w->Find(EntryBanner) + 1].find("nop"), 34u);
     EXPECT_TRUE(w->S().Listing.EntryPointLineKnown);
     EXPECT_EQ(w->S().Listing.EntryPointLine, static_cast<std::uint32_t>(w->Find(EntryBanner)));
@@ -157,16 +157,31 @@ TEST(CodeWalk32, PushesOfTextAddressesGetStringReferences) {
     const std::string ref = "* Possible StringData Ref from Data Obj ->\"";
     const std::string more(40, ' ');
     std::vector<std::string> expected = {
-        Blank, ref + "Hello, world\"", Separator, CodeLine(0x401000, PushHex(hello), "push 00402001"),
+        Blank,
+        ref + "Hello, world\"",
+        Separator,
+        CodeLine(0x401000, PushHex(hello), "push 00402001"),
         // into the middle of a text: no reference
         CodeLine(0x401005, PushHex(hello + 2), "push 00402003"),
-        Blank, ref + std::string(46, 'a') + "\"", more + "->\"" + std::string(46, 'a') + "\"",
-        more + "->\"" + std::string(28, 'a') + "\"", Separator, CodeLine(0x40100A, PushHex(longText), "push 0040200E"),
-        Blank, ref + std::string(34, 'b') + " \"", more + "->\"" + std::string(46, 'c') + "\"",
-        more + "->\"" + std::string(14, 'c') + "\"", Separator, CodeLine(0x40100F, PushHex(spaced), "push 00402087"),
-        Blank, ref + std::string(30, 'd') + "\"", Separator, CodeLine(0x401014, PushHex(thirty), "push 004020E7"),
+        Blank,
+        ref + std::string(46, 'a') + "\"",
+        more + "->\"" + std::string(46, 'a') + "\"",
+        more + "->\"" + std::string(28, 'a') + "\"",
+        Separator,
+        CodeLine(0x40100A, PushHex(longText), "push 0040200E"),
+        Blank,
+        ref + std::string(34, 'b') + " \"",
+        more + "->\"" + std::string(46, 'c') + "\"",
+        more + "->\"" + std::string(14, 'c') + "\"",
+        Separator,
+        CodeLine(0x40100F, PushHex(spaced), "push 00402087"),
+        Blank,
+        ref + std::string(30, 'd') + "\"",
+        Separator,
+        CodeLine(0x401014, PushHex(thirty), "push 004020E7"),
         // a zero byte and an address outside the data object: no reference
-        CodeLine(0x401019, PushHex(0x402000), "push 00402000"), CodeLine(0x40101E, PushHex(0x403000), "push 00403000"),
+        CodeLine(0x401019, PushHex(0x402000), "push 00402000"),
+        CodeLine(0x40101E, PushHex(0x403000), "push 00403000"),
     };
     std::vector<std::string> body = w->Code();
     ASSERT_GE(body.size(), expected.size());
@@ -176,7 +191,8 @@ TEST(CodeWalk32, PushesOfTextAddressesGetStringReferences) {
     DisassemblyState& s = w->S();
     ASSERT_EQ(s.Strings.StringRefCount, 4u);
     EXPECT_STREQ(s.Strings.StringPool.data() + s.Strings.StringOffsets[0], "\"Hello, world\"");
-    EXPECT_STREQ(s.Strings.StringPool.data() + s.Strings.StringOffsets[1], ("\"" + std::string(46, 'a') + "\"").c_str());
+    EXPECT_STREQ(s.Strings.StringPool.data() + s.Strings.StringOffsets[1],
+                 ("\"" + std::string(46, 'a') + "\"").c_str());
     // Every line of a reference block carries the string mark; the code line does not.
     const std::uint32_t first = static_cast<std::uint32_t>(w->Find(ref + "Hello, world\""));
     EXPECT_EQ(s.Listing.LineIndex[first] & StringRefMark, StringRefMark);
@@ -218,12 +234,12 @@ void PutDword(Bytes& b, std::size_t at, std::uint32_t v) { fixtures::PutU32(b, a
 
 TEST(CodeWalk32, CallsAndJumpsThroughImportSlotsAndThunksAreAnnotated) {
     ImportFixture f = WithImports({});
-    Bytes code = {0xFF, 0x15, 0, 0, 0, 0,       // call [ExitProcess]
-                  0xFF, 0x25, 0, 0, 0, 0,       // jmp [GetTickCount]: a thunk
-                  0xE8, 0xF5, 0xFF, 0xFF, 0xFF, // call the thunk
-                  0xE8, 0xEA, 0xFF, 0xFF, 0xFF, // call offset 0: no thunk there
-                  0xFF, 0xD0,                   // call eax
-                  0xFF, 0x15, 0, 0, 0, 0,       // call through an unknown slot
+    Bytes code = {0xFF, 0x15, 0,    0,    0,    0, // call [ExitProcess]
+                  0xFF, 0x25, 0,    0,    0,    0, // jmp [GetTickCount]: a thunk
+                  0xE8, 0xF5, 0xFF, 0xFF, 0xFF,    // call the thunk
+                  0xE8, 0xEA, 0xFF, 0xFF, 0xFF,    // call offset 0: no thunk there
+                  0xFF, 0xD0,                      // call eax
+                  0xFF, 0x15, 0,    0,    0,    0, // call through an unknown slot
                   0xC3};
     PutDword(code, 2, f.Slot(0, 0));
     PutDword(code, 8, f.Slot(0, 1));
@@ -238,12 +254,16 @@ TEST(CodeWalk32, CallsAndJumpsThroughImportSlotsAndThunksAreAnnotated) {
     EXPECT_EQ(std::vector<std::string>(body.begin(), body.begin() + 4),
               (std::vector<std::string>{Blank, exitRef, Separator, body[3]}));
     EXPECT_EQ(body[3].substr(0, 22), ":00401000 FF15" + PushHex(f.Slot(0, 0)).substr(2));
-    EXPECT_EQ(std::vector<std::string>(body.begin() + 4, body.begin() + 7), (std::vector<std::string>{Blank, tickRef, Separator}));
+    EXPECT_EQ(std::vector<std::string>(body.begin() + 4, body.begin() + 7),
+              (std::vector<std::string>{Blank, tickRef, Separator}));
     EXPECT_EQ(body[7].substr(0, 14), ":00401006 FF25");
-    EXPECT_EQ(std::vector<std::string>(body.begin() + 8, body.begin() + 11), (std::vector<std::string>{Blank, tickRef, Separator}));
+    EXPECT_EQ(std::vector<std::string>(body.begin() + 8, body.begin() + 11),
+              (std::vector<std::string>{Blank, tickRef, Separator}));
     EXPECT_EQ(body[11], CodeLine(0x40100C, "E8F5FFFFFF", "call 00401006"));
     EXPECT_EQ(body[12], CodeLine(0x401011, "E8EAFFFFFF", "call 00401000"));
-    EXPECT_EQ(std::count_if(body.begin(), body.end(), [](const std::string& l) { return l.rfind("* Reference", 0) == 0; }), 3);
+    EXPECT_EQ(
+        std::count_if(body.begin(), body.end(), [](const std::string& l) { return l.rfind("* Reference", 0) == 0; }),
+        3);
 
     DisassemblyState& s = w->S();
     const std::uint32_t ref = static_cast<std::uint32_t>(w->Find(exitRef));
@@ -306,10 +326,10 @@ TEST(CodeWalk32, AnExportAtTheEntryPointComesBeforeTheEntryBanner) {
     image.ExportDirectoryRva = exports.DirectoryRva;
     image.ExportDirectorySize = exports.DirectorySize;
     auto w = test::WalkPe(image, "t.dll");
-    EXPECT_EQ(w->Code(), (std::vector<std::string>{Blank, "Exported fn(): First - Ord:0001h", CodeLine(0x401000, "90", "nop"),
-                                                  Blank, "Exported fn(): Second - Ord:0002h", Blank, EntryBanner,
-                                                  CodeLine(0x401001, "90", "nop"), CodeLine(0x401002, "C3", "ret"), Blank,
-                                                  Blank}));
+    EXPECT_EQ(w->Code(), (std::vector<std::string>{
+                             Blank, "Exported fn(): First - Ord:0001h", CodeLine(0x401000, "90", "nop"), Blank,
+                             "Exported fn(): Second - Ord:0002h", Blank, EntryBanner, CodeLine(0x401001, "90", "nop"),
+                             CodeLine(0x401002, "C3", "ret"), Blank, Blank}));
     DisassemblyState& s = w->S();
     const long line = w->Find("Exported fn(): First - Ord:0001h");
     EXPECT_EQ(s.Listing.LineIndex[line] & ExportMark, ExportMark);
@@ -324,7 +344,9 @@ TEST(CodeWalk32, StopsAtTheLineLimitWithItsMessageAndTrailer) {
     EXPECT_EQ(s.Listing.LineCount, 124800u + 200 - 98);
     ASSERT_EQ(w->Host.Messages.size(), 1u);
     EXPECT_EQ(w->Host.Messages[0].Title, "Orlenix User Message");
-    EXPECT_EQ(w->Host.Messages[0].Text.rfind("Orlenix could only allocate enough memory to process 125000 lines of Text.\n\n", 0), 0u);
+    EXPECT_EQ(w->Host.Messages[0].Text.rfind(
+                  "Orlenix could only allocate enough memory to process 125000 lines of Text.\n\n", 0),
+              0u);
     EXPECT_EQ(w->Host.Beeps, 1);
     EXPECT_EQ(w->Lines[s.Listing.LineCount - 2], ":FFFFFFFF    End Of Listing");
     EXPECT_EQ(w->Host.StatusTexts.back(), "Disassembling File: image.exe - Processing Line: 124800");

@@ -100,8 +100,8 @@ TEST(CodeWalk64, LongInstructionsPushTheirTextRight) {
 // 8-byte slots at Slot(0) and Slot(1)).
 struct Imports64 {
     PeImage Image;
-    fixtures::PeImportData Data = fixtures::BuildImports(
-        0x4000, {{"KERNEL32.dll", {{"ExitProcess", 5}, {"GetTickCount", 0x1A2}}}}, true);
+    fixtures::PeImportData Data =
+        fixtures::BuildImports(0x4000, {{"KERNEL32.dll", {{"ExitProcess", 5}, {"GetTickCount", 0x1A2}}}}, true);
     std::uint32_t Slot(std::uint32_t f) const { return Data.AddressTableRvas[0] + 8 * f; }
 
     explicit Imports64(const Bytes& code) : Image(Image64(code)) {
@@ -127,16 +127,15 @@ std::vector<std::pair<std::string, std::string>> References(const std::vector<st
 }
 
 TEST(CodeWalk64, CallsAndJumpsThroughRipRelativeSlotsAndThunksAreAnnotated) {
-    Bytes code = {
-        0xFF, 0x15, 0, 0, 0, 0,       // 1000 call [rip+x]: ExitProcess's slot
-        0x48, 0xFF, 0x25, 0, 0, 0, 0, // 1006 jmp [rip+x] with REX.W: a thunk of GetTickCount
-        0xFF, 0x25, 0, 0, 0, 0,       // 100D jmp [rip+x]: a thunk of ExitProcess
-        0xE8, 0, 0, 0, 0,             // 1013 call the REX.W thunk
-        0xE9, 0, 0, 0, 0,             // 1018 jmp to the other thunk
-        0xE8, 0, 0, 0, 0,             // 101D call 1000: no thunk there
-        0xFF, 0x15, 0, 0, 0, 0,       // 1022 call through a slot that is none
-        0xFF, 0xD0,                   // 1028 call rax
-        0xC3};
+    Bytes code = {0xFF, 0x15, 0,    0, 0, 0,    // 1000 call [rip+x]: ExitProcess's slot
+                  0x48, 0xFF, 0x25, 0, 0, 0, 0, // 1006 jmp [rip+x] with REX.W: a thunk of GetTickCount
+                  0xFF, 0x25, 0,    0, 0, 0,    // 100D jmp [rip+x]: a thunk of ExitProcess
+                  0xE8, 0,    0,    0, 0,       // 1013 call the REX.W thunk
+                  0xE9, 0,    0,    0, 0,       // 1018 jmp to the other thunk
+                  0xE8, 0,    0,    0, 0,       // 101D call 1000: no thunk there
+                  0xFF, 0x15, 0,    0, 0, 0,    // 1022 call through a slot that is none
+                  0xFF, 0xD0,                   // 1028 call rax
+                  0xC3};
     Imports64 f(code);
     fixtures::PutU32(code, 0x02, Rel(f.Slot(0), 0x1006));
     fixtures::PutU32(code, 0x09, Rel(f.Slot(1), 0x100D));
@@ -163,20 +162,20 @@ TEST(CodeWalk64, CallsAndJumpsThroughRipRelativeSlotsAndThunksAreAnnotated) {
 }
 
 TEST(CodeWalk64, LeaAndMovOfATextInTheDataObjectGetStringReferences) {
-    Bytes code = {
-        0x48, 0x8D, 0x0D, 0, 0, 0, 0, // 1000 lea rcx, [rip+x]: the text
-        0x48, 0x8B, 0x05, 0, 0, 0, 0, // 1007 mov rax, [rip+x]: the text
-        0x48, 0x8D, 0x0D, 0, 0, 0, 0, // 100E lea rcx, [rip+x]: the middle of the text
-        0x48, 0x8D, 0x0D, 0, 0, 0, 0, // 1015 lea rcx, [rip+x]: the code
-        0x48, 0x03, 0x05, 0, 0, 0, 0, // 101C add rax, [rip+x]: the text, but no lea or mov
-        0xC3};
+    Bytes code = {0x48, 0x8D, 0x0D, 0, 0, 0, 0, // 1000 lea rcx, [rip+x]: the text
+                  0x48, 0x8B, 0x05, 0, 0, 0, 0, // 1007 mov rax, [rip+x]: the text
+                  0x48, 0x8D, 0x0D, 0, 0, 0, 0, // 100E lea rcx, [rip+x]: the middle of the text
+                  0x48, 0x8D, 0x0D, 0, 0, 0, 0, // 1015 lea rcx, [rip+x]: the code
+                  0x48, 0x03, 0x05, 0, 0, 0, 0, // 101C add rax, [rip+x]: the text, but no lea or mov
+                  0xC3};
     fixtures::PutU32(code, 0x03, Rel(0x2001, 0x1007));
     fixtures::PutU32(code, 0x0A, Rel(0x2001, 0x100E));
     fixtures::PutU32(code, 0x11, Rel(0x2003, 0x1015));
     fixtures::PutU32(code, 0x18, Rel(0x1000, 0x101C));
     fixtures::PutU32(code, 0x1F, Rel(0x2001, 0x1023));
     Bytes data = {0};
-    for (char c : std::string("Hello, world")) data.push_back(static_cast<std::uint8_t>(c));
+    for (char c : std::string("Hello, world"))
+        data.push_back(static_cast<std::uint8_t>(c));
     data.push_back(0);
     auto w = test::WalkPe(Image64(code, 0x1800, data));
     ASSERT_TRUE(w->Result.Loaded);
@@ -196,11 +195,11 @@ TEST(CodeWalk64, LeaAndMovOfATextInTheDataObjectGetStringReferences) {
 TEST(CodeWalk64, InstructionsRunningAcrossAFunctionStartAreWithdrawn) {
     // The function table names 1000, 1008 and 100C. The mov at 1004 and the jmp at 1009 would
     // swallow the bytes of the next function.
-    const Bytes code = {0x90, 0x90, 0x90, 0x90,                   // 1000
-                        0xB8, 0x11, 0x22, 0x33,                   // 1004 mov eax, ... into 1008
-                        0xC3,                                     // 1008
-                        0xE9, 0x44, 0x55,                         // 1009 jmp ... into 100C
-                        0x48, 0x89, 0xE5, 0xC3};                  // 100C
+    const Bytes code = {0x90, 0x90, 0x90, 0x90,  // 1000
+                        0xB8, 0x11, 0x22, 0x33,  // 1004 mov eax, ... into 1008
+                        0xC3,                    // 1008
+                        0xE9, 0x44, 0x55,        // 1009 jmp ... into 100C
+                        0x48, 0x89, 0xE5, 0xC3}; // 100C
     Bytes pdata(36, 0);
     const std::uint32_t starts[] = {0x1000, 0x1008, 0x100C};
     for (std::uint32_t i = 0; i < 3; ++i) {

@@ -41,7 +41,8 @@ TEST(CodeWalkLe, ObjectsGetTheirBannersAndACrossingInstructionBecomesData) {
     EXPECT_EQ(lines[banners[1] - 3].substr(0, 10), second);
     EXPECT_EQ(lines[banners[1] - 3].substr(12, 25), "                      db ");
     EXPECT_EQ(lines[banners[1] - 2], "");
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(first, 0) == 0; }), 1);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(first, 0) == 0; }),
+              1);
     EXPECT_EQ(le.State().Strings.StringRefCount, 0u);
 }
 

@@ -21,7 +21,7 @@ using test::ScriptedHost;
 using test::TempDir;
 
 class ListingStoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(AllocateLineArrays(st, host, 0));
         ASSERT_TRUE(CreateWorkingFile(st));
@@ -163,7 +163,8 @@ TEST_F(ListingStoreTest, MovingOrReplacingAHandleWaitsForTheWriteInFlight) {
     EXPECT_EQ(Line(lines - 1), std::string(200, 'x') + std::to_string(lines - 1));
     EXPECT_EQ(Line(lines / 2), std::string(200, 'x') + std::to_string(lines / 2));
 
-    while (!st.WorkingFile.WriteDone.valid()) WriteLine(st, std::string(200, 'y'));
+    while (!st.WorkingFile.WriteDone.valid())
+        WriteLine(st, std::string(200, 'y'));
     const std::string path = st.WorkingFile.Path;
     st.WorkingFile = WorkingFileHandle{};
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -197,7 +198,7 @@ TEST_F(ListingStoreTest, AFailedWriteBehindClearsWriteOkAtTheNextFlush) {
     do {
         WriteLine(st, std::string(250, 'l'));
     } while (st.WorkingFile.PendingSize != 0); // until the full tail goes to the writer
-    EXPECT_TRUE(st.WriteOk); // the failure is not known yet
+    EXPECT_TRUE(st.WriteOk);                   // the failure is not known yet
     FlushWorkingFile(st);
     EXPECT_FALSE(st.WriteOk);
     EXPECT_TRUE(st.WorkingFile.WriteFailed); // lines are written through from here on
@@ -230,17 +231,20 @@ TEST_F(ListingStoreTest, AppendedLinesLandAsIfWrittenOneByOne) {
         ListingStore appended;
         ASSERT_TRUE(AllocateLineArrays(appended, host, 4 * Lines));
         ASSERT_TRUE(CreateWorkingFile(appended));
-        for (ListingStore* target : {&one, &appended}) WriteLine(*target, "header");
+        for (ListingStore* target : {&one, &appended})
+            WriteLine(*target, "header");
 
         FailWorkingFileWritesAfter(failAfter);
         std::uint32_t written = 1;
         while (written < Lines && one.WriteOk) {
             one.StringRefPending = (piece.LineIndex[written] & StringRefMark) != 0;
-            WriteLine(one, std::string_view(piece.WorkingFile.Pending.data() + LineOffset(piece, written), piece.LineSizes[written]));
+            WriteLine(one, std::string_view(piece.WorkingFile.Pending.data() + LineOffset(piece, written),
+                                            piece.LineSizes[written]));
             ++written;
         }
         std::uint32_t got = 1;
-        while (got < Lines && appended.WriteOk) got += AppendStoredLines(appended, piece, got, std::min(got + 777, Lines));
+        while (got < Lines && appended.WriteOk)
+            got += AppendStoredLines(appended, piece, got, std::min(got + 777, Lines));
         StopFailingWorkingFileWrites();
         EXPECT_EQ(got, written) << failAfter;
         EXPECT_EQ(appended.WriteOk, one.WriteOk) << failAfter;
@@ -253,7 +257,8 @@ TEST_F(ListingStoreTest, AppendedLinesLandAsIfWrittenOneByOne) {
         }
         FlushWorkingFile(one);
         FlushWorkingFile(appended);
-        EXPECT_TRUE(test::ReadFileText(appended.WorkingFile.Path) == test::ReadFileText(one.WorkingFile.Path)) << failAfter;
+        EXPECT_TRUE(test::ReadFileText(appended.WorkingFile.Path) == test::ReadFileText(one.WorkingFile.Path))
+            << failAfter;
         DeleteWorkingFile(one);
         DeleteWorkingFile(appended);
     }
@@ -268,7 +273,8 @@ TEST_F(ListingStoreTest, AFailedWriteWaitedForEarlyShowsAtTheNextFlush) {
     st.WorkingFile.Fd = ::open(st.WorkingFile.Path.c_str(), O_RDONLY);
     ASSERT_GE(st.WorkingFile.Fd, 0);
     std::uint32_t n = 0;
-    while (!st.WorkingFile.WriteDone.valid()) n += AppendStoredLines(st, piece, n, n + 1);
+    while (!st.WorkingFile.WriteDone.valid())
+        n += AppendStoredLines(st, piece, n, n + 1);
     EXPECT_TRUE(st.WriteOk); // the failure is not known yet
     WaitForTailWriteFrom(st.WorkingFile, piece.WorkingFile.Pending);
     EXPECT_FALSE(st.WorkingFile.WriteDone.valid());
@@ -414,10 +420,8 @@ TEST_F(ListingStoreTest, FindAddressLine32FindsStartsOnlyAndMarksThem) {
         std::uint32_t Address;
         bool Found;
     };
-    const Case cases[] = {{0x401000, true},  {0x401002, true},  {0x401001, false},
-                          {0x4036FE, true},  {0x40370E, true},  {0x40370F, false},
-                          {0x40270E, true},  {0x400FFE, false}, {0x403A10, false},
-                          {0x402222, true}};
+    const Case cases[] = {{0x401000, true},  {0x401002, true}, {0x401001, false}, {0x4036FE, true},  {0x40370E, true},
+                          {0x40370F, false}, {0x40270E, true}, {0x400FFE, false}, {0x403A10, false}, {0x402222, true}};
     for (const Case& c : cases) {
         char key[16];
         std::snprintf(key, sizeof key, ":%08X", c.Address);
@@ -441,7 +445,8 @@ TEST_F(ListingStoreTest, FindAddressLine32OnAShortListingScansFromTheBanner) {
 
 TEST_F(ListingStoreTest, FindAddressLine32EndsWhenTheListingEndsInNonAddressLines) {
     WriteCodeLines(40);
-    for (int i = 0; i < 60; ++i) WriteBlankLine(st); // a trailer with no address lines
+    for (int i = 0; i < 60; ++i)
+        WriteBlankLine(st); // a trailer with no address lines
     EXPECT_EQ(FindAddressLine32(st, ":00402000"), 0u);
     EXPECT_NE(FindAddressLine32(st, ":0040104E"), 0u);
 }
@@ -450,7 +455,7 @@ TEST_F(ListingStoreTest, AtOrBelowTakesTheGreatestAddressNotAboveTheKey) {
     WriteCodeLines(5000, 0x401000, 4);
     WriteLineF(st, ":%08X 90                      nop", 0x401000 + 4999 * 4); // a second line of the last address
     const std::pair<std::uint32_t, std::uint32_t> cases[] = {
-        {0x401000, 0x401000}, {0x401003, 0x401000}, {0x402221, 0x402220},
+        {0x401000, 0x401000}, {0x401003, 0x401000},   {0x402221, 0x402220},
         {0x405E1C, 0x405E1C}, {0xFFFFFFFF, 0x405E1C}, {0x40409A, 0x404098},
     };
     for (const auto& [key, address] : cases) {
@@ -470,7 +475,8 @@ TEST_F(ListingStoreTest, AtOrBelowTakesTheGreatestAddressNotAboveTheKey) {
 }
 
 TEST_F(ListingStoreTest, ALineCacheReadsRunsInEitherDirectionAndLinesPastTheBlock) {
-    for (int i = 0; i < 3000; ++i) WriteLineF(st, "line %d of the listing", i);
+    for (int i = 0; i < 3000; ++i)
+        WriteLineF(st, "line %d of the listing", i);
     LineCache lines(st, 256);
     for (std::uint32_t n : {0u, 1u, 2000u, 1999u, 1500u, 2999u, 10u, 2998u})
         EXPECT_EQ(lines.Line(n), Line(n)) << n;
@@ -489,9 +495,9 @@ TEST_F(ListingStoreTest, FindAddressLine32TakesTheFieldWidthOfA64BitListing) {
     const struct {
         const char* Key;
         bool Found;
-    } cases[] = {{":0000000140001000", true}, {":000000014000370E", true}, {":000000014000370F", false},
-                 {":0000000140004000", false}, {":0000000040001000", false},
-                 {":00000001", false}}; // the first 9 characters of every line
+    } cases[] = {{":0000000140001000", true},  {":000000014000370E", true},
+                 {":000000014000370F", false}, {":0000000140004000", false},
+                 {":0000000040001000", false}, {":00000001", false}}; // the first 9 characters of every line
     for (const auto& c : cases) {
         const std::uint32_t found = FindAddressLine32(st, c.Key);
         if (!c.Found) {
@@ -510,7 +516,7 @@ TEST_F(ListingStoreTest, FindAddressLine32TakesTheFieldWidthOfA64BitListing) {
 }
 
 class FindAddress16Test : public ListingStoreTest {
-protected:
+  protected:
     void SetUp() override {
         ListingStoreTest::SetUp();
         WriteLine(st, "header");

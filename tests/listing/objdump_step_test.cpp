@@ -37,8 +37,8 @@ void ExpectInStep(const std::string& program, const std::string& objdump) {
     ASSERT_TRUE(c.Error.empty()) << c.Error;
     std::ostringstream figures;
     figures << program << ": " << c.SharedStarts << " of " << c.ObjdumpStarts
-            << " objdump starts start a listing line (" << 100.0 * c.SharedShare() << "%), "
-            << c.SameMnemonic << " of " << c.Aligned << " aligned name the same mnemonic";
+            << " objdump starts start a listing line (" << 100.0 * c.SharedShare() << "%), " << c.SameMnemonic << " of "
+            << c.Aligned << " aligned name the same mnemonic";
     std::cout << figures.str() << "\n";
     EXPECT_GE(c.SharedShare(), 0.999) << figures.str();
     EXPECT_GT(c.Aligned * 100, c.ObjdumpStarts * 99) << figures.str();
@@ -53,8 +53,8 @@ TEST_P(VectorProgram, ListingKeepsInStepWithObjdump) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, VectorProgram,
-                         ::testing::Values("vectors_sse.exe", "vectors_avx2.exe",
-                                           "vectors_avx512.exe", "console.exe", "gui.exe"));
+                         ::testing::Values("vectors_sse.exe", "vectors_avx2.exe", "vectors_avx512.exe", "console.exe",
+                                           "gui.exe"));
 
 class Program64 : public ::testing::TestWithParam<const char*> {};
 
@@ -63,8 +63,7 @@ TEST_P(Program64, ListingKeepsInStepWithObjdump) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MingwX64, Program64,
-                         ::testing::Values("console.exe", "console_o2.exe", "gui.exe", "pelib.dll",
-                                           "pelib_o2.dll"));
+                         ::testing::Values("console.exe", "console_o2.exe", "gui.exe", "pelib.dll", "pelib_o2.dll"));
 
 // Opt-in: ZORBIX_OTHER_PROGRAMS lists further 32-bit programs, ZORBIX_OTHER_PROGRAMS64 x86-64
 // ones, separated by ":" (scripts/other_programs.sh fetches some).
@@ -80,7 +79,8 @@ std::vector<std::string> ListedPrograms(const char* variable) {
 TEST(OtherPrograms, ListingsKeepInStepWithObjdump) {
     const std::vector<std::string> programs = ListedPrograms("ZORBIX_OTHER_PROGRAMS");
     if (programs.empty()) GTEST_SKIP() << "ZORBIX_OTHER_PROGRAMS is not set";
-    for (const std::string& program : programs) ExpectInStep(program, ZORBIX_MINGW_OBJDUMP);
+    for (const std::string& program : programs)
+        ExpectInStep(program, ZORBIX_MINGW_OBJDUMP);
 }
 
 // The x86-64 ones also carry a reference block at exactly the calls and jumps that objdump shows

@@ -41,18 +41,31 @@ WalkOutcome Outcome(test::WalkedFile& w) {
     o.LineIndex.assign(st.LineIndex.begin(), st.LineIndex.begin() + st.LinesStored);
     o.LineSizes.assign(st.LineSizes.begin(), st.LineSizes.begin() + st.LinesStored);
     o.LineColours.assign(st.LineColours.begin(), st.LineColours.begin() + st.LinesStored);
-    if (!st.LineOffsetHigh.empty()) o.LineOffsetHigh.assign(st.LineOffsetHigh.begin(), st.LineOffsetHigh.begin() + st.LinesStored);
+    if (!st.LineOffsetHigh.empty())
+        o.LineOffsetHigh.assign(st.LineOffsetHigh.begin(), st.LineOffsetHigh.begin() + st.LinesStored);
     o.StringPool.assign(s.Strings.StringPool.data(), s.Strings.StringPoolUsed);
     o.StringOffsets.assign(s.Strings.StringOffsets.begin(), s.Strings.StringOffsets.begin() + s.Strings.StringRefCount);
-    o.Fields = {st.LineCount, st.LinesStored, st.CodeListingLine, st.EntryPointLine, st.EntryPointLineKnown,
-                st.WalkEndAddress, st.WriteOk, s.Walk.WalkLength, s.Walk.SecondObjectShift, s.Walk.CodeStartAddress,
-                s.Walk.CodeLocationAddress, s.Walk.FirstObjectLastAddress, s.Walk.SecondObjectStartAddress,
+    o.Fields = {st.LineCount,
+                st.LinesStored,
+                st.CodeListingLine,
+                st.EntryPointLine,
+                st.EntryPointLineKnown,
+                st.WalkEndAddress,
+                st.WriteOk,
+                s.Walk.WalkLength,
+                s.Walk.SecondObjectShift,
+                s.Walk.CodeStartAddress,
+                s.Walk.CodeLocationAddress,
+                s.Walk.FirstObjectLastAddress,
+                s.Walk.SecondObjectStartAddress,
                 s.Walk.LastProgressLine};
     // The free space a failed write reports is the disk's, which others change meanwhile.
     for (const test::ShownMessage& m : w.Host.Messages)
         o.Shown.push_back(m.Title + ": " + m.Text.substr(0, m.Text.find("There is currently")));
-    for (const std::string& t : w.Host.StatusTexts) o.Shown.push_back(t);
-    for (unsigned p : w.Host.ProgressValues) o.Shown.push_back(std::to_string(p) + "%");
+    for (const std::string& t : w.Host.StatusTexts)
+        o.Shown.push_back(t);
+    for (unsigned p : w.Host.ProgressValues)
+        o.Shown.push_back(std::to_string(p) + "%");
     o.Shown.push_back("beeps " + std::to_string(w.Host.Beeps) + " cursor " + std::to_string(w.Host.WaitCursors.size()));
     return o;
 }
@@ -75,7 +88,8 @@ WalkOutcome WalkWith(const Input& in, FlatWalkPlan plan) {
     if (w->Result.Opened) w->Result.Loaded = AnalyseFile(*w->Result.State, w->Host, false);
     StopFailingWorkingFileWrites();
     SetFlatWalkPlan({});
-    EXPECT_GE(w->S().Walk.WalkLength, 2 * std::max<std::uint32_t>(plan.ChunkBytes, 1)) << in.Name << ": too short to cut";
+    EXPECT_GE(w->S().Walk.WalkLength, 2 * std::max<std::uint32_t>(plan.ChunkBytes, 1))
+        << in.Name << ": too short to cut";
     return Outcome(*w);
 }
 
@@ -83,14 +97,16 @@ void ExpectSameWalks(const Input& in, std::initializer_list<std::uint32_t> chunk
     const WalkOutcome inOrder = WalkWith(in, {1, 0});
     ASSERT_TRUE(inOrder.Loaded) << in.Name;
     if (!in.Stop.empty()) {
-        EXPECT_TRUE(std::any_of(inOrder.Shown.begin(), inOrder.Shown.end(),
-                                [&](const std::string& m) { return m.rfind("Orlenix User Message: " + in.Stop, 0) == 0; }))
+        EXPECT_TRUE(
+            std::any_of(inOrder.Shown.begin(), inOrder.Shown.end(),
+                        [&](const std::string& m) { return m.rfind("Orlenix User Message: " + in.Stop, 0) == 0; }))
             << in.Name << " does not stop";
     }
     for (std::uint32_t chunk : chunkSizes) {
         for (unsigned threads : {2u, 5u}) {
             const WalkOutcome o = WalkWith(in, {threads, chunk});
-            const std::string what = in.Name + ", chunks of " + std::to_string(chunk) + " on " + std::to_string(threads);
+            const std::string what =
+                in.Name + ", chunks of " + std::to_string(chunk) + " on " + std::to_string(threads);
             EXPECT_EQ(o.Loaded, inOrder.Loaded) << what;
             EXPECT_TRUE(o.Text == inOrder.Text) << what << ": the listing text differs";
             EXPECT_EQ(o.LineIndex, inOrder.LineIndex) << what;
@@ -107,7 +123,8 @@ void ExpectSameWalks(const Input& in, std::initializer_list<std::uint32_t> chunk
 
 Bytes RandomBytes(std::mt19937& rng, std::size_t size) {
     Bytes b(size);
-    for (auto& v : b) v = static_cast<std::uint8_t>(rng());
+    for (auto& v : b)
+        v = static_cast<std::uint8_t>(rng());
     return b;
 }
 
@@ -119,10 +136,23 @@ Bytes Code32(std::mt19937& rng, std::size_t size, std::uint32_t textAddress, std
         const Bytes random = RandomBytes(rng, rng() % 40);
         code.insert(code.end(), random.begin(), random.end());
         switch (rng() % 4) {
-        case 0: code.push_back(0xC3); code.insert(code.end(), rng() % 37, 0); break;
-        case 1: code.push_back(0x68); for (int i = 0; i < 4; ++i) code.push_back(static_cast<std::uint8_t>(textAddress >> (8 * i))); break;
-        case 2: code.insert(code.end(), {0xFF, 0x15}); for (int i = 0; i < 4; ++i) code.push_back(static_cast<std::uint8_t>(slot >> (8 * i))); break;
-        default: code.insert(code.end(), {0x55, 0x8B, 0xEC}); break;
+        case 0:
+            code.push_back(0xC3);
+            code.insert(code.end(), rng() % 37, 0);
+            break;
+        case 1:
+            code.push_back(0x68);
+            for (int i = 0; i < 4; ++i)
+                code.push_back(static_cast<std::uint8_t>(textAddress >> (8 * i)));
+            break;
+        case 2:
+            code.insert(code.end(), {0xFF, 0x15});
+            for (int i = 0; i < 4; ++i)
+                code.push_back(static_cast<std::uint8_t>(slot >> (8 * i)));
+            break;
+        default:
+            code.insert(code.end(), {0x55, 0x8B, 0xEC});
+            break;
         }
     }
     code.resize(size);
@@ -132,7 +162,8 @@ Bytes Code32(std::mt19937& rng, std::size_t size, std::uint32_t textAddress, std
 Bytes TextData(std::size_t texts) {
     Bytes data;
     for (std::size_t i = 0; i < texts; ++i) {
-        const std::string text = "A text of the data object, long enough to wrap over two lines, number " + std::to_string(i);
+        const std::string text =
+            "A text of the data object, long enough to wrap over two lines, number " + std::to_string(i);
         data.insert(data.end(), text.begin(), text.end());
         data.push_back(0);
     }
@@ -145,9 +176,14 @@ Bytes RandomPe32(std::uint32_t seed) {
     std::mt19937 rng(seed);
     PeImage image;
     image.EntryPointRva = 0x1000 + 3001;
-    fixtures::PeImportData imports = fixtures::BuildImports(0x9000, {{"KERNEL32.dll", {{"ExitProcess"}, {"GetTickCount"}}}});
+    fixtures::PeImportData imports =
+        fixtures::BuildImports(0x9000, {{"KERNEL32.dll", {{"ExitProcess"}, {"GetTickCount"}}}});
     const std::uint32_t slot = 0x400000 + imports.AddressTableRvas[0];
-    fixtures::PeExportData exports = fixtures::BuildExports(0xA000, {"r.dll", 1, {0x1000 + 1000, 0x1000 + 2999, 0x1000 + 5000, 0x5000 + 100}, {{"One", 0}, {"Two", 1}, {"Three", 2}, {"Four", 3}}});
+    fixtures::PeExportData exports =
+        fixtures::BuildExports(0xA000, {"r.dll",
+                                        1,
+                                        {0x1000 + 1000, 0x1000 + 2999, 0x1000 + 5000, 0x5000 + 100},
+                                        {{"One", 0}, {"Two", 1}, {"Three", 2}, {"Four", 3}}});
     image.ImportDirectoryRva = imports.DirectoryRva;
     image.ImportDirectorySize = imports.DirectorySize;
     image.ExportDirectoryRva = exports.DirectoryRva;
@@ -174,7 +210,8 @@ Bytes RandomPe64(std::uint32_t seed) {
         if (rng() % 2 == 0) {
             const std::uint32_t next = 0x1000 + static_cast<std::uint32_t>(code.size()) + 7;
             code.insert(code.end(), {0x48, 0x8D, 0x0D});
-            for (int i = 0; i < 4; ++i) code.push_back(static_cast<std::uint8_t>((0x8000 - next) >> (8 * i)));
+            for (int i = 0; i < 4; ++i)
+                code.push_back(static_cast<std::uint8_t>((0x8000 - next) >> (8 * i)));
         } else {
             code.push_back(0xC3);
             code.insert(code.end(), rng() % 20, 0);
@@ -206,7 +243,8 @@ Bytes ProgramBytes(const std::string& path) {
 }
 
 TEST(WalkChunks, RealProgramsListAsInOrder) {
-    for (const char* name : {"console.exe", "gui.exe", "pelib.dll", "strings.exe", "console64.exe", "vectors64_sse.exe"}) {
+    for (const char* name :
+         {"console.exe", "gui.exe", "pelib.dll", "strings.exe", "console64.exe", "vectors64_sse.exe"}) {
         const std::string path = std::string(ZORBIX_MINGW_DIR) + "/" + name;
         ASSERT_TRUE(std::filesystem::exists(path)) << path << " " << ZORBIX_MINGW_MISSING << ZORBIX_MINGW64_MISSING;
         ExpectSameWalks({name, ProgramBytes(path)}, {61, 700, 2000});
@@ -231,7 +269,8 @@ TEST(WalkChunks, EarlyStopsAndAFullStringTableComeAsInOrder) {
     for (std::uint32_t i = 0; i < 32000; ++i) {
         pushes.push_back(0x68);
         const std::uint32_t text = 0x408000 + 81 * (i % 400);
-        for (int b = 0; b < 4; ++b) pushes.push_back(static_cast<std::uint8_t>(text >> (8 * b)));
+        for (int b = 0; b < 4; ++b)
+            pushes.push_back(static_cast<std::uint8_t>(text >> (8 * b)));
     }
     PeImage manyTexts = test::CodeImage(pushes);
     manyTexts.Sections.push_back({".data", 0x8000, fixtures::PeData, TextData(400)});

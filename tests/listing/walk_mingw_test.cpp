@@ -22,7 +22,8 @@ struct Listing {
     }
     // The first code line at or after line n.
     long NextCodeLine(long n) const {
-        while (n < static_cast<long>(Lines.size()) && (Lines[n].empty() || Lines[n][0] != ':')) ++n;
+        while (n < static_cast<long>(Lines.size()) && (Lines[n].empty() || Lines[n][0] != ':'))
+            ++n;
         return n;
     }
 };
@@ -64,8 +65,10 @@ TEST(WalkMingw, CallsThroughImportsAreAnnotated) {
     EXPECT_GT(references, 10);
     bool tick = false, malloc = false;
     for (const std::string& line : l.Lines) {
-        tick |= line.rfind("* Reference To: GetTickCount, Ord:", 0) == 0 && line.find(" in KERNEL32.dll") != std::string::npos;
-        malloc |= line.rfind("* Reference To: malloc, Ord:", 0) == 0 && line.find(" in msvcrt.dll") != std::string::npos;
+        tick |= line.rfind("* Reference To: GetTickCount, Ord:", 0) == 0 &&
+                line.find(" in KERNEL32.dll") != std::string::npos;
+        malloc |=
+            line.rfind("* Reference To: malloc, Ord:", 0) == 0 && line.find(" in msvcrt.dll") != std::string::npos;
     }
     EXPECT_TRUE(tick);
     EXPECT_TRUE(malloc);
@@ -91,7 +94,8 @@ TEST(WalkMingw, ExportedFunctionsAreMarkedWhereTheirCodeStarts) {
     for (const std::string& header : l.Lines) {
         unsigned address = 0, ordinal = 0;
         char name[128];
-        if (std::sscanf(header.c_str(), " Addr:%X Ord:%u (%*Xh) Name: %127[^\n]", &address, &ordinal, name) != 3) continue;
+        if (std::sscanf(header.c_str(), " Addr:%X Ord:%u (%*Xh) Name: %127[^\n]", &address, &ordinal, name) != 3)
+            continue;
         char exportLine[200];
         std::snprintf(exportLine, sizeof exportLine, "Exported fn(): %s - Ord:%04Xh", name, ordinal);
         const long at = l.Find(exportLine);
@@ -125,8 +129,9 @@ TEST(WalkMingw, PushedTextsGetStringReferencesWrappedOverLines) {
 
 TEST(WalkMingw, ZeroFillerAndTheTrailerEndTheListing) {
     const Listing l = ListProgram("strings.exe");
-    const auto filler = std::count_if(l.Lines.begin(), l.Lines.end(),
-                                      [](const std::string& line) { return line.find(" DUP(0)") != std::string::npos; });
+    const auto filler = std::count_if(l.Lines.begin(), l.Lines.end(), [](const std::string& line) {
+        return line.find(" DUP(0)") != std::string::npos;
+    });
     EXPECT_GT(filler, 0);
     ASSERT_GE(l.Lines.size(), 300u);
     // The byte copy holds the whole trailer: 100 space lines, the end line, 99 space lines.

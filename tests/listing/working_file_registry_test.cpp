@@ -31,7 +31,8 @@ TEST(WorkingFileRegistry, AKilledProgramRemovesItsWorkingFileAndEndsByTheSignal)
             const std::string& path = s->WorkingFile.Path;
             if (::write(pipeFds[1], path.c_str(), path.size()) < 0) ::_exit(4);
             ::close(pipeFds[1]);
-            for (;;) ::pause();
+            for (;;)
+                ::pause();
         }
         ::close(pipeFds[1]);
         char path[4096] = {};

@@ -94,7 +94,7 @@ TEST(LogicalPage, APageTooShortForThePageDivisionGrowsSoTheDrawingShrinksToFit) 
     EXPECT_EQ(same.Height, 528);
     const LogicalPage fitted = FittedPage(page, 66, 16);
     EXPECT_EQ(fitted.Height, 1056);
-    EXPECT_EQ(fitted.Width, 1632); // in the page's proportions
+    EXPECT_EQ(fitted.Width, 1632);                  // in the page's proportions
     EXPECT_EQ(FittedPage(page, 66, 0).Height, 660); // rows of 10
 }
 

@@ -15,7 +15,7 @@ namespace {
 using test::DrawnText;
 
 class PrintedPages : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(AllocateLineArrays(*Listing, Host, 0));
         ASSERT_TRUE(CreateWorkingFile(*Listing));
@@ -43,7 +43,8 @@ TEST_F(PrintedPages, AThousandLinesOnSixtyRowPagesMakeEighteenPages) {
     ASSERT_EQ(Page.Lines.size(), 56u);
     EXPECT_EQ(Page.Lines[0], "line 952");
     EXPECT_EQ(Page.Lines[47], "line 999");
-    for (std::size_t j = 48; j < 56; ++j) EXPECT_EQ(Page.Lines[j], "") << j; // empty rows before the footer
+    for (std::size_t j = 48; j < 56; ++j)
+        EXPECT_EQ(Page.Lines[j], "") << j; // empty rows before the footer
     EXPECT_EQ(Page.Footer, "                              Page 18 of 18");
 }
 
@@ -51,8 +52,8 @@ TEST_F(PrintedPages, LinesPastTheListingAreEmpty) {
     WriteLines(20);
     Listing->LineCount = 15; // the lines after are a trailer's
     ASSERT_TRUE(BuildPrintedPage(*Listing, 2, 14, "a.exe", Page));
-    EXPECT_EQ(Page.Lines, (std::vector<std::string>{"line 10", "line 11", "line 12", "line 13", "line 14", "", "",
-                                                    "", "", ""}));
+    EXPECT_EQ(Page.Lines,
+              (std::vector<std::string>{"line 10", "line 11", "line 12", "line 13", "line 14", "", "", "", "", ""}));
     EXPECT_EQ(Page.Footer, "                              Page 2 of 2");
     ASSERT_TRUE(BuildPrintedPage(*Listing, 3, 14, "a.exe", Page)); // past the last page: all empty
     EXPECT_EQ(Page.Lines, std::vector<std::string>(10));

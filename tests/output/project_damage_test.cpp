@@ -24,8 +24,7 @@ void PutU32(Bytes& b, std::size_t at, std::uint32_t v) {
 
 // Where the tables of a project file start, from the counts of the state it was written from.
 struct Layout {
-    std::size_t Modules = 2526, SegmentCount = 0, LineSizes = 0, Marks = 0, StringOffsets = 0,
-                Pool = 0, End = 0;
+    std::size_t Modules = 2526, SegmentCount = 0, LineSizes = 0, Marks = 0, StringOffsets = 0, Pool = 0, End = 0;
 };
 
 Layout LayoutOf(const DisassemblyState& s, std::size_t fileSize) {
@@ -52,9 +51,8 @@ struct Snapshot {
 
     explicit Snapshot(DisassemblyState& s)
         : InputPath(s.Input.InputPath), WorkingPath(s.Listing.WorkingFile.Path),
-          Lines(test::WorkingFileBytes(s.Listing)), Fd(s.Listing.WorkingFile.Fd),
-          LineCount(s.Listing.LineCount), LinesStored(s.Listing.LinesStored),
-          LineIndex(s.Listing.LineIndex.begin()), Unsaved(s.Listing.ListingUnsaved),
+          Lines(test::WorkingFileBytes(s.Listing)), Fd(s.Listing.WorkingFile.Fd), LineCount(s.Listing.LineCount),
+          LinesStored(s.Listing.LinesStored), LineIndex(s.Listing.LineIndex.begin()), Unsaved(s.Listing.ListingUnsaved),
           FromProject(s.Listing.LoadedFromProject), Shown(s.View.ListingShown) {}
     void ExpectSame(DisassemblyState& s) const {
         EXPECT_EQ(s.Input.InputPath, InputPath);
@@ -112,8 +110,7 @@ TEST_F(DamagedProject, EachDamageIsRefusedWithItsMessage) {
     const std::string path = L->Path("prog.opj");
     const std::string is = "Error: Project File " + path + " Is Damaged: ";
     const std::string mismatch =
-        "Error: Project File " + path +
-        " Does Not Match Its Listing File: the Listing Was Changed Since It Was Saved";
+        "Error: Project File " + path + " Does Not Match Its Listing File: the Listing Was Changed Since It Was Saved";
     const std::uint32_t lines = S().Listing.LineCount;
     struct Case {
         const char* What;
@@ -133,10 +130,8 @@ TEST_F(DamagedProject, EachDamageIsRefusedWithItsMessage) {
         {"cut before the end of the marks", cut(At.StringOffsets - 1), cutShort},
         {"cut in the string offsets", cut(At.StringOffsets + 2), cutShort},
         {"cut in the pool", cut(At.End - 1), cutShort},
-        {"a byte after the pool", [](Bytes& b) { b.push_back(0); },
-         is + "More Bytes Follow Its Last Table"},
-        {"one line more than the arrays hold",
-         [&](Bytes& b) { PutU32(b, 4, S().Listing.MaxLines + 1); },
+        {"a byte after the pool", [](Bytes& b) { b.push_back(0); }, is + "More Bytes Follow Its Last Table"},
+        {"one line more than the arrays hold", [&](Bytes& b) { PutU32(b, 4, S().Listing.MaxLines + 1); },
          is + "It Holds More Listing Lines Than Can Be Loaded"},
         {"25001 string references", [](Bytes& b) { PutU32(b, 24, 25001); },
          is + "It Holds More Than 25000 String Data References"},
@@ -146,29 +141,23 @@ TEST_F(DamagedProject, EachDamageIsRefusedWithItsMessage) {
          is + "A Module Imports More Than 1500 Functions"},
         {"301 segments", [&](Bytes& b) { PutU16(b, At.SegmentCount, 301); },
          is + "It Holds More Than 300 Segments or Objects"},
-        {"301 objects", [](Bytes& b) { PutU16(b, 46, 301); },
-         is + "It Holds More Than 300 Segments or Objects"},
+        {"301 objects", [](Bytes& b) { PutU16(b, 46, 301); }, is + "It Holds More Than 300 Segments or Objects"},
         {"last code segment 301", [](Bytes& b) { PutU32(b, 36, 301); },
          is + "It Holds More Than 300 Segments or Objects"},
         {"the code listing line past the listing", [&](Bytes& b) { PutU32(b, 8, lines); },
          is + "It Names a Line Outside the Listing"},
         {"the entry point line past the listing", [&](Bytes& b) { PutU32(b, 12, lines + 5); },
          is + "It Names a Line Outside the Listing"},
-        {"a segment line past the listing",
-         [&](Bytes& b) { PutU32(b, 126 + 8 * 7 + 4, lines + 1); },
+        {"a segment line past the listing", [&](Bytes& b) { PutU32(b, 126 + 8 * 7 + 4, lines + 1); },
          is + "It Names a Line Outside the Listing"},
-        {"a mark past the lines of the file",
-         [&](Bytes& b) { PutU32(b, At.Marks, S().Listing.LinesStored); },
+        {"a mark past the lines of the file", [&](Bytes& b) { PutU32(b, At.Marks, S().Listing.LinesStored); },
          is + "It Marks a Line Outside the Listing"},
-        {"a string offset past the pool",
-         [&](Bytes& b) { PutU32(b, At.StringOffsets, At.End - At.Pool); },
+        {"a string offset past the pool", [&](Bytes& b) { PutU32(b, At.StringOffsets, At.End - At.Pool); },
          is + "A String Data Reference Lies Outside Its String Data"},
-        {"a text without its terminator",
-         [&](Bytes& b) { std::fill(b.begin() + At.Pool, b.end(), 'x'); },
+        {"a text without its terminator", [&](Bytes& b) { std::fill(b.begin() + At.Pool, b.end(), 'x'); },
          is + "A String Data Reference Has No End"},
         {"a line one character longer", [&](Bytes& b) { b[At.LineSizes + 3] += 1; }, mismatch},
-        {"sizes for lines the listing does not have", [&](Bytes& b) { b[At.Marks - 1] = 1; },
-         mismatch},
+        {"sizes for lines the listing does not have", [&](Bytes& b) { b[At.Marks - 1] = 1; }, mismatch},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -183,23 +172,20 @@ TEST_F(DamagedProject, EachDamageIsRefusedWithItsMessage) {
 TEST_F(DamagedProject, OnlyTheMarkBitsOfAMarkRecordReachTheOffsets) {
     std::uint32_t line = 0;
     for (int i = 0; i < 4; ++i)
-        line |= static_cast<std::uint32_t>(static_cast<unsigned char>(Good[At.Marks + i]))
-                << (8 * i);
+        line |= static_cast<std::uint32_t>(static_cast<unsigned char>(Good[At.Marks + i])) << (8 * i);
     ASSERT_GT(line, 0u);
     Bytes damaged = Good;
     damaged[At.Marks + 4] = static_cast<char>(0x2F);
     Write("prog.opj", damaged);
     auto p = test::OpenProject(L->Path("prog.opj"));
     ASSERT_TRUE(p->Opened);
-    EXPECT_EQ(p->State->Listing.LineIndex[line],
-              (S().Listing.LineIndex[line] & LineOffsetMask) | ImportRefMark);
+    EXPECT_EQ(p->State->Listing.LineIndex[line], (S().Listing.LineIndex[line] & LineOffsetMask) | ImportRefMark);
 }
 
 TEST_F(DamagedProject, AListingEditedSinceTheSaveIsRefused) {
     const std::string text = test::ReadFileText(L->Path("prog.alf"));
-    const std::string mismatch =
-        "Error: Project File " + L->Path("prog.opj") +
-        " Does Not Match Its Listing File: the Listing Was Changed Since It Was Saved";
+    const std::string mismatch = "Error: Project File " + L->Path("prog.opj") +
+                                 " Does Not Match Its Listing File: the Listing Was Changed Since It Was Saved";
     // One character more near the start and one less near the end: the size is the same, the
     // line ends between the two edits are not where the project has them.
     std::string edited = text;

@@ -34,16 +34,12 @@ std::vector<RoundTrip> RoundTrips() {
     for (char ch : std::string("Hello, world$"))
         com.push_back(static_cast<std::uint8_t>(ch));
     return {
-        {"PE with a second code object, imports and strings", "prog.exe", test::ProjectPe(),
-         std::nullopt},
-        {"PE32+ with a second code object, imports and strings", "prog64.exe", test::ProjectPe64(),
-         std::nullopt},
-        {"NE with imports and data segments", "sample.exe", fixtures::BuildNe(fixtures::SampleNe()),
-         std::nullopt},
+        {"PE with a second code object, imports and strings", "prog.exe", test::ProjectPe(), std::nullopt},
+        {"PE32+ with a second code object, imports and strings", "prog64.exe", test::ProjectPe64(), std::nullopt},
+        {"NE with imports and data segments", "sample.exe", fixtures::BuildNe(fixtures::SampleNe()), std::nullopt},
         {"raw binary from a start offset", "blob.bin", raw, RawBinaryDialogData{"20", false}},
         {"COM file", "tool.com", com, RawBinaryDialogData{"0", true}},
-        {"LE driver", "driver.vxd", fixtures::BuildLe(fixtures::DriverWithThreeObjects()),
-         std::nullopt},
+        {"LE driver", "driver.vxd", fixtures::BuildLe(fixtures::DriverWithThreeObjects()), std::nullopt},
     };
 }
 
@@ -78,8 +74,7 @@ void ExpectSameImports(const ImageTables& a, const ImageTables& b) {
 void ExpectSameStrings(const StringRefTable& a, const StringRefTable& b) {
     ASSERT_EQ(a.StringRefCount, b.StringRefCount);
     for (std::uint32_t i = 0; i < a.StringRefCount; ++i)
-        EXPECT_STREQ(a.StringPool.data() + a.StringOffsets[i],
-                     b.StringPool.data() + b.StringOffsets[i]);
+        EXPECT_STREQ(a.StringPool.data() + a.StringOffsets[i], b.StringPool.data() + b.StringOffsets[i]);
 }
 
 TEST(ProjectRoundTrip, ReopensEveryKindOfListingWithoutAWalk) {
@@ -90,8 +85,7 @@ TEST(ProjectRoundTrip, ReopensEveryKindOfListingWithoutAWalk) {
         DisassemblyState& s = *l->State;
         AddFoundMarks(s.Listing);
         const std::string base = l->Path(c.Name.substr(0, c.Name.find('.')));
-        ASSERT_TRUE(SaveListing(s, l->Host, base + ".alf"))
-            << testing::PrintToString(l->Host.MessageLines());
+        ASSERT_TRUE(SaveListing(s, l->Host, base + ".alf")) << testing::PrintToString(l->Host.MessageLines());
         auto p = OpenProject(base + ".opj");
         ASSERT_TRUE(p->Opened) << testing::PrintToString(p->Host.MessageLines());
         DisassemblyState& r = *p->State;
@@ -233,8 +227,7 @@ TEST(ProjectFileLayout, ASmallListingIsWrittenFieldByField) {
     ASSERT_TRUE(l->Loaded);
     const std::vector<std::string> lines = test::ListingLines(l->Listing());
     const auto lineOf = [&](const std::string& text) {
-        return static_cast<std::uint32_t>(std::find(lines.begin(), lines.end(), text) -
-                                          lines.begin());
+        return static_cast<std::uint32_t>(std::find(lines.begin(), lines.end(), text) - lines.begin());
     };
     const std::string reference = "* Possible StringData Ref from Data Obj ->\"Some text\"";
     const std::uint32_t referenceLine = lineOf(reference);
@@ -244,8 +237,7 @@ TEST(ProjectFileLayout, ASmallListingIsWrittenFieldByField) {
     MarkFound(l->Listing(), instruction, 0x0900);
     ASSERT_TRUE(SaveListing(*l->State, l->Host, l->Path("tiny.alf")));
 
-    const std::uint32_t lineCount =
-        141; // 39 lines, the trailer's 100 space lines, its end line and one more
+    const std::uint32_t lineCount = 141; // 39 lines, the trailer's 100 space lines, its end line and one more
     ASSERT_EQ(l->Listing().LineCount, lineCount);
     Expected e;
     e.Text(std::string("bin\0", 4));
@@ -267,8 +259,7 @@ TEST(ProjectFileLayout, ASmallListingIsWrittenFieldByField) {
     // The sizes as the text file has them, lines 98 past LineCount; zeros for the last two.
     const std::string text = test::ReadFileText(l->Path("tiny.alf"));
     std::size_t sized = 0;
-    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos;
-         at = end + 2, ++sized)
+    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2, ++sized)
         e.U8(static_cast<std::uint8_t>(end - at));
     EXPECT_EQ(sized, lineCount + 98);
     e.Zeros(lineCount + 100 - sized);

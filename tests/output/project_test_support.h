@@ -27,9 +27,8 @@ struct LoadedListing {
 };
 
 // Loads bytes written as name; raw files take the raw-binary dialog's entry.
-inline std::unique_ptr<LoadedListing>
-LoadListing(const std::string& name, const fixtures::Bytes& bytes,
-            std::optional<RawBinaryDialogData> raw = std::nullopt) {
+inline std::unique_ptr<LoadedListing> LoadListing(const std::string& name, const fixtures::Bytes& bytes,
+                                                  std::optional<RawBinaryDialogData> raw = std::nullopt) {
     auto l = std::make_unique<LoadedListing>();
     if (raw) l->Host.DialogEntries.push_back(*raw);
     const std::string path = l->Dir.Write(name, bytes);
@@ -72,10 +71,10 @@ inline std::vector<std::string> LeftoverFiles(const TempDir& dir) {
 
 // The imports of the project programs, in 4-byte slots or, for a PE32+ image, 8-byte ones.
 inline fixtures::PeImportData ProjectImports(bool pe32Plus) {
-    return fixtures::BuildImports(0x5000,
-                                  {{"KERNEL32.dll", {{"ExitProcess", 0x5}, {"GetTickCount", 0x1A2}}},
-                                   {"USER32.dll", {{"MessageBoxA", 0x7}}}},
-                                  pe32Plus);
+    return fixtures::BuildImports(
+        0x5000,
+        {{"KERNEL32.dll", {{"ExitProcess", 0x5}, {"GetTickCount", 0x1A2}}}, {"USER32.dll", {{"MessageBoxA", 0x7}}}},
+        pe32Plus);
 }
 
 // A project program around its two code objects: the imports, and the texts "Text for the
@@ -83,8 +82,7 @@ inline fixtures::PeImportData ProjectImports(bool pe32Plus) {
 inline fixtures::Bytes ProjectImage(fixtures::PeImage image, const fixtures::Bytes& first,
                                     const fixtures::Bytes& second, const fixtures::PeImportData& imports) {
     fixtures::Bytes data(0x40, 0);
-    for (const auto& [at, text] :
-         {std::pair<int, std::string>{0x10, "Text for the project"}, {0x30, "A second text"}})
+    for (const auto& [at, text] : {std::pair<int, std::string>{0x10, "Text for the project"}, {0x30, "A second text"}})
         std::copy(text.begin(), text.end(), data.begin() + at);
     image.EntryPointRva = 0x1000;
     // Whole 0x200-byte objects: the walk reads the objects as they lie in the file, one after the
@@ -104,11 +102,8 @@ inline fixtures::Bytes ProjectImage(fixtures::PeImage image, const fixtures::Byt
 inline fixtures::Bytes ProjectPe() {
     using fixtures::Bytes;
     const fixtures::PeImportData imports = ProjectImports(false);
-    auto slot = [&](int module, int function) {
-        return 0x400000 + imports.AddressTableRvas[module] + 4 * function;
-    };
-    Bytes first = {0x68, 0, 0, 0, 0,    0x68, 0, 0, 0, 0, 0xFF, 0x15,
-                   0,    0, 0, 0, 0xFF, 0x15, 0, 0, 0, 0, 0xC3};
+    auto slot = [&](int module, int function) { return 0x400000 + imports.AddressTableRvas[module] + 4 * function; };
+    Bytes first = {0x68, 0, 0, 0, 0, 0x68, 0, 0, 0, 0, 0xFF, 0x15, 0, 0, 0, 0, 0xFF, 0x15, 0, 0, 0, 0, 0xC3};
     fixtures::PutU32(first, 1, 0x406010);
     fixtures::PutU32(first, 6, 0x406030);
     fixtures::PutU32(first, 12, slot(1, 0));
@@ -124,8 +119,8 @@ inline fixtures::Bytes ProjectPe64() {
     const fixtures::PeImportData imports = ProjectImports(true);
     auto slot = [&](int module, int function) { return imports.AddressTableRvas[module] + 8 * function; };
     // lea rcx, [rip+x]; lea rdx, [rip+x]; call [rip+x]; call [rip+x]; ret
-    Bytes first = {0x48, 0x8D, 0x0D, 0, 0, 0, 0, 0x48, 0x8D, 0x15, 0, 0, 0, 0,
-                   0xFF, 0x15, 0,    0,    0, 0, 0xFF, 0x15, 0, 0,    0,    0, 0xC3};
+    Bytes first = {0x48, 0x8D, 0x0D, 0, 0, 0, 0,    0x48, 0x8D, 0x15, 0, 0, 0,   0,
+                   0xFF, 0x15, 0,    0, 0, 0, 0xFF, 0x15, 0,    0,    0, 0, 0xC3};
     fixtures::PutU32(first, 3, 0x6010 - 0x1007);
     fixtures::PutU32(first, 10, 0x6030 - 0x100E);
     fixtures::PutU32(first, 16, slot(1, 0) - 0x1014);

@@ -39,8 +39,7 @@ class Save : public testing::Test {
     void ExpectOldFiles(test::LoadedListing& l, const std::string& base) {
         EXPECT_EQ(test::ReadFileText(l.Path(base + ".alf")), "old");
         EXPECT_EQ(test::ReadFileText(l.Path(base + ".opj")), "opj");
-        EXPECT_TRUE(test::LeftoverFiles(l.Dir).empty())
-            << testing::PrintToString(test::LeftoverFiles(l.Dir));
+        EXPECT_TRUE(test::LeftoverFiles(l.Dir).empty()) << testing::PrintToString(test::LeftoverFiles(l.Dir));
     }
 };
 
@@ -51,10 +50,9 @@ TEST_F(Save, WritesTheTextAndItsProjectWithStatusProgressAndWaitCursor) {
     l->Host = test::ScriptedHost{};
     const std::string text = l->Path("prog.alf"), project = l->Path("prog.opj");
     ASSERT_TRUE(SaveListing(s, l->Host, text));
-    EXPECT_EQ(
-        l->Host.StatusTexts,
-        (std::vector<std::string>{"Saving Project Info " + project, "Saving Text To File " + text,
-                                  "Text Save To File " + text + " Completed"}));
+    EXPECT_EQ(l->Host.StatusTexts,
+              (std::vector<std::string>{"Saving Project Info " + project, "Saving Text To File " + text,
+                                        "Text Save To File " + text + " Completed"}));
     EXPECT_TRUE(l->Host.Messages.empty());
     EXPECT_EQ(l->Host.ProgressBegins, 1);
     EXPECT_EQ(l->Host.ProgressEnds, 1);
@@ -103,9 +101,7 @@ TEST_F(Save, AFailedWriteAbortsAndLeavesTheOldFiles) {
         {"in the middle of the copy", SavedFile::Text, (total + 1) / 2, full + "50" + space, 1},
         {"in the last block", SavedFile::Text, total - 10, full + "99" + space, 1},
         {"the project file", SavedFile::Project, 100,
-         "Could Not Write Project File " + project +
-             "\n\nCheck that you have enough free disk space.",
-         0},
+         "Could Not Write Project File " + project + "\n\nCheck that you have enough free disk space.", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -134,8 +130,7 @@ TEST_F(Save, AListingCutShortByAFullDiskSavesWhatItHolds) {
     ASSERT_TRUE(l->Loaded);
     ASSERT_EQ(l->Host.MessageLines().size(), 1u); // the walk's disk space message
     ASSERT_LE(l->Listing().WorkingFile.Size, 3u << 20);
-    ASSERT_TRUE(SaveListing(*l->State, l->Host, l->Path("long.alf")))
-        << l->Host.MessageLines().back();
+    ASSERT_TRUE(SaveListing(*l->State, l->Host, l->Path("long.alf"))) << l->Host.MessageLines().back();
     EXPECT_EQ(test::ReadFileText(l->Path("long.alf")), test::WorkingFileBytes(l->Listing()));
     auto p = test::OpenProject(l->Path("long.opj"));
     EXPECT_TRUE(p->Opened) << testing::PrintToString(p->Host.MessageLines());
@@ -150,10 +145,9 @@ TEST_F(Save, FilesThatCannotBeMadeAreReported) {
     EXPECT_FALSE(SaveListing(s, l->Host, l->Path("other.alf")));
     EXPECT_FALSE(SaveListing(s, l->Host, l->Path("missing/prog.alf")));
     EXPECT_EQ(l->Host.MessageLines(),
-              (std::vector<std::string>{
-                  "Error: Could Not Create Text File " + l->Path("folder.alf"),
-                  "Error: Could Not Create Project File " + l->Path("other.opj"),
-                  "Error: Could Not Create Project File " + l->Path("missing/prog.opj")}));
+              (std::vector<std::string>{"Error: Could Not Create Text File " + l->Path("folder.alf"),
+                                        "Error: Could Not Create Project File " + l->Path("other.opj"),
+                                        "Error: Could Not Create Project File " + l->Path("missing/prog.opj")}));
     EXPECT_TRUE(s.Listing.ListingUnsaved);
     EXPECT_FALSE(std::filesystem::exists(l->Path("folder.opj")));
     EXPECT_FALSE(std::filesystem::exists(l->Path("other.alf")));
@@ -173,13 +167,12 @@ TEST_F(Save, TheProgramTheWorkingFileAndProjectNamesAreRefused) {
     const std::string overProgram =
         "Error: Cannot Save the Listing over " + program + ": It Is the File Being Disassembled";
     const Case cases[] = {
-        {l->Path("prog.opj"), "Error: Cannot Save the Listing as " + l->Path("prog.opj") +
-                                  ": Its Project File Would Take the Same Name"},
+        {l->Path("prog.opj"),
+         "Error: Cannot Save the Listing as " + l->Path("prog.opj") + ": Its Project File Would Take the Same Name"},
         {program, overProgram},
         {l->Path("sub/../prog.exe"), overProgram},
         {l->Path("linked.alf"), overProgram},
-        {working, "Error: Cannot Save the Listing over " + working +
-                      ": It Is the Working File of the Listing"},
+        {working, "Error: Cannot Save the Listing over " + working + ": It Is the Working File of the Listing"},
     };
     const std::string before = test::ReadFileText(program);
     for (const Case& c : cases) {
@@ -197,9 +190,8 @@ TEST_F(Save, TheProgramTheWorkingFileAndProjectNamesAreRefused) {
     // A program whose name the project file would take.
     auto named = LoadListing("tool.opj", Bytes(0x20, 0x90), RawBinaryDialogData{"0", false});
     EXPECT_FALSE(SaveListing(*named->State, named->Host, named->Path("tool.alf")));
-    EXPECT_EQ(named->Host.MessageLines().back(), "Error: Cannot Save the Listing over " +
-                                                     named->Path("tool.opj") +
-                                                     ": It Is the File Being Disassembled");
+    EXPECT_EQ(named->Host.MessageLines().back(),
+              "Error: Cannot Save the Listing over " + named->Path("tool.opj") + ": It Is the File Being Disassembled");
 }
 
 TEST_F(Save, AProjectsListingSavedUnderItsOwnNameRewritesOnlyTheProjectFile) {
@@ -214,8 +206,7 @@ TEST_F(Save, AProjectsListingSavedUnderItsOwnNameRewritesOnlyTheProjectFile) {
     p->Host.StatusTexts.clear();
     ASSERT_TRUE(SaveListing(*p->State, p->Host, text));
     EXPECT_EQ(p->Host.StatusTexts,
-              (std::vector<std::string>{"Saving Project Info " + l->Path("prog.opj"),
-                                        "Save " + text + " Completed"}));
+              (std::vector<std::string>{"Saving Project Info " + l->Path("prog.opj"), "Save " + text + " Completed"}));
     EXPECT_EQ(p->Host.ProgressBegins, 0);
     EXPECT_FALSE(st.ListingUnsaved);
     EXPECT_EQ(std::filesystem::last_write_time(text), listingTime);
@@ -233,10 +224,8 @@ TEST_F(Save, AProjectsListingSavedUnderANewNameIsCopiedWithIt) {
     std::filesystem::create_directory(l->Path("copy"));
     std::filesystem::copy_file(l->Path("prog.exe"), l->Path("copy/prog.exe"));
     ASSERT_TRUE(SaveListing(*p->State, p->Host, l->Path("copy/prog.alf")));
-    EXPECT_EQ(p->Host.StatusTexts.back(),
-              "Text Save To File " + l->Path("copy/prog.alf") + " Completed");
-    EXPECT_EQ(test::ReadFileText(l->Path("copy/prog.alf")),
-              test::ReadFileText(l->Path("prog.alf")));
+    EXPECT_EQ(p->Host.StatusTexts.back(), "Text Save To File " + l->Path("copy/prog.alf") + " Completed");
+    EXPECT_EQ(test::ReadFileText(l->Path("copy/prog.alf")), test::ReadFileText(l->Path("prog.alf")));
     auto copy = test::OpenProject(l->Path("copy/prog.opj"));
     ASSERT_TRUE(copy->Opened) << testing::PrintToString(copy->Host.MessageLines());
     EXPECT_EQ(copy->State->Listing.WorkingFile.Path, l->Path("copy/prog.alf"));

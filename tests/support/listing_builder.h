@@ -17,7 +17,7 @@
 namespace zorbix::test {
 
 class ListingBuilder {
-public:
+  public:
     ListingBuilder() {
         EXPECT_TRUE(AllocateLineArrays(s.Listing, host, 0));
         EXPECT_TRUE(CreateWorkingFile(s.Listing));

@@ -34,7 +34,8 @@ inline std::string LineText(ListingStore& st, std::uint32_t n) {
 inline std::vector<std::string> ListingLines(ListingStore& st) {
     std::vector<std::string> lines;
     LineBuffer buffer;
-    for (std::uint32_t n = 0; n < st.LineCount; ++n) lines.emplace_back(ReadLine(st, n, buffer));
+    for (std::uint32_t n = 0; n < st.LineCount; ++n)
+        lines.emplace_back(ReadLine(st, n, buffer));
     return lines;
 }
 

@@ -50,8 +50,7 @@ std::map<std::size_t, Instruction> ListingLines(const std::string& listing) {
 // objdump -d -w -M intel, one line per instruction.
 std::map<std::size_t, Instruction> ObjdumpLines(const std::string& program, const std::string& tool,
                                                 std::string& error) {
-    const std::string command =
-        ShellQuote(tool) + " -d -w -M intel " + ShellQuote(program) + " 2>/dev/null";
+    const std::string command = ShellQuote(tool) + " -d -w -M intel " + ShellQuote(program) + " 2>/dev/null";
     std::map<std::size_t, Instruction> lines;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {
@@ -78,7 +77,8 @@ std::string Output(const std::string& command) {
     std::string out;
     if (FILE* p = ::popen(command.c_str(), "r")) {
         char block[4096];
-        while (std::size_t n = std::fread(block, 1, sizeof block, p)) out.append(block, n);
+        while (std::size_t n = std::fread(block, 1, sizeof block, p))
+            out.append(block, n);
         ::pclose(p);
     }
     return out;
@@ -97,7 +97,8 @@ std::set<std::uint64_t> ObjdumpImportBranches(const std::string& path, const std
         std::uint64_t base = 0, slot = 0;
         std::smatch m;
         for (std::string line; std::getline(in, line);) {
-            if (line.rfind("ImageBase", 0) == 0) base = std::stoull(line.substr(line.find_last_of('\t') + 1), nullptr, 16);
+            if (line.rfind("ImageBase", 0) == 0)
+                base = std::stoull(line.substr(line.find_last_of('\t') + 1), nullptr, 16);
             if (std::regex_match(line, m, descriptor)) slot = base + std::stoull(m[1], nullptr, 16);
             if (std::regex_match(line, m, function)) slots.insert(std::exchange(slot, slot + 8));
         }
@@ -162,8 +163,7 @@ Coverage CompareWithObjdump(const std::string& program, const std::string& objdu
     const std::size_t first = ours.begin()->first;
     const std::size_t end = ours.rbegin()->first + ours.rbegin()->second.Length;
     for (const auto& [address, instruction] : theirs) {
-        if (address < first || address >= end || instruction.Zero || filler.count(address))
-            continue;
+        if (address < first || address >= end || instruction.Zero || filler.count(address)) continue;
         ++c.ObjdumpStarts;
         const auto line = ours.find(address);
         if (line == ours.end()) continue;
@@ -173,8 +173,8 @@ Coverage CompareWithObjdump(const std::string& program, const std::string& objdu
         const std::string mine = FoldOurs(line->second.Text).Mnemonic;
         const std::string objdump = FoldObjdump(instruction.Text).Mnemonic;
         // Neither knows an instruction there.
-        const bool undefined = instruction.Text.find("(bad)") != std::string::npos &&
-                               line->second.Text.rfind("db ", 0) == 0;
+        const bool undefined =
+            instruction.Text.find("(bad)") != std::string::npos && line->second.Text.rfind("db ", 0) == 0;
         if (SameMnemonic(mine, objdump) || undefined) {
             ++c.SameMnemonic;
         } else {

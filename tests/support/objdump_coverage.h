@@ -20,9 +20,7 @@ struct Coverage {
     std::map<std::string, std::size_t> MnemonicDifferences;
     std::string Error; // empty, or why nothing could be compared
 
-    double SharedShare() const {
-        return ObjdumpStarts == 0 ? 0.0 : static_cast<double>(SharedStarts) / ObjdumpStarts;
-    }
+    double SharedShare() const { return ObjdumpStarts == 0 ? 0.0 : static_cast<double>(SharedStarts) / ObjdumpStarts; }
 };
 
 // Lists program with the batch tool and disassembles it with objdumpTool ("objdump" or a cross

@@ -18,15 +18,16 @@ struct ToolRun {
 
 inline std::string ShellQuote(const std::string& s) {
     std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
 }
 
 // args are passed through the shell as written; the program runs in the current directory.
 inline ToolRun RunProgram(const std::string& program, const std::string& args) {
     std::filesystem::path out = std::filesystem::temp_directory_path() / ("zorbix-run-" + std::to_string(::getpid()));
-    std::string command = ShellQuote(program) + " " + args + " >" + ShellQuote(out.string() + ".out") +
-                          " 2>" + ShellQuote(out.string() + ".err") + " </dev/null";
+    std::string command = ShellQuote(program) + " " + args + " >" + ShellQuote(out.string() + ".out") + " 2>" +
+                          ShellQuote(out.string() + ".err") + " </dev/null";
     int raw = std::system(command.c_str());
     ToolRun r;
     r.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

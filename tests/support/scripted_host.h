@@ -17,7 +17,7 @@ struct ShownMessage {
 };
 
 class ScriptedHost : public Host {
-public:
+  public:
     // Answers for Yes/No questions, in order; No once the queue is empty.
     std::deque<Answer> QuestionAnswers;
     // Entries for the raw-binary dialog, in order; nullopt (or an empty queue) is Cancel.
@@ -170,7 +170,8 @@ public:
     // Wait cursors switched on and not yet off.
     int WaitDepth() const {
         int depth = 0;
-        for (bool on : WaitCursors) depth += on ? 1 : -1;
+        for (bool on : WaitCursors)
+            depth += on ? 1 : -1;
         return depth;
     }
     void OpenHexWindow(HexWindow which) override { HexOpened.push_back(which); }
@@ -186,12 +187,14 @@ public:
     // "Title: text" of every message, for compact assertions.
     std::vector<std::string> MessageLines() const {
         std::vector<std::string> out;
-        for (const ShownMessage& m : Messages) out.push_back(m.Title + ": " + m.Text);
+        for (const ShownMessage& m : Messages)
+            out.push_back(m.Title + ": " + m.Text);
         return out;
     }
 
-private:
-    template <typename Data> static Answer TakeChoice(std::deque<std::optional<Data>>& queue, Data& data) {
+  private:
+    template <typename Data>
+    static Answer TakeChoice(std::deque<std::optional<Data>>& queue, Data& data) {
         if (queue.empty()) return Answer::Cancel;
         std::optional<Data> choice = queue.front();
         queue.pop_front();

@@ -35,7 +35,7 @@ struct ScriptedPrinter {
 
 // A device that draws into a ScriptedPrinter's record: a print job, or a preview page.
 class ScriptedJob : public PrintJob {
-public:
+  public:
     explicit ScriptedJob(ScriptedPrinter& p) : P_(p) {}
 
     PageGeometry Geometry() const override { return P_.Page; }
@@ -71,7 +71,7 @@ public:
     void Abort() override { P_.Aborted = true; }
     std::uint32_t RepeatCopies() const override { return P_.Copies; }
 
-private:
+  private:
     ScriptedPrinter& P_;
 };
 

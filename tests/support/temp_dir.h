@@ -12,7 +12,7 @@
 namespace zorbix::test {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "zorbix-test-XXXXXX").string();
         Path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
@@ -32,8 +32,8 @@ public:
     std::string Write(const std::string& name, const std::vector<unsigned char>& bytes) const {
         std::filesystem::path p = Path_ / name;
         std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return p.string();
     }
     // Names in the directory that start with a dot: leftover working files.
@@ -46,7 +46,7 @@ public:
         return out;
     }
 
-private:
+  private:
     std::filesystem::path Path_;
     std::filesystem::path Previous_;
 };

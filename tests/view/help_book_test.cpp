@@ -30,7 +30,8 @@ TEST(HelpFile, HasATopicForEveryCommandAndEveryLinkLeadsToATopic) {
         EXPECT_TRUE(HasTopic(book, key)) << key;
         EXPECT_NE(book.Topics.at(key).find("<h1>"), std::string::npos) << key;
     }
-    for (std::string_view named : {ContentsTopic, HelpOnHelpTopic}) EXPECT_TRUE(HasTopic(book, named)) << named;
+    for (std::string_view named : {ContentsTopic, HelpOnHelpTopic})
+        EXPECT_TRUE(HasTopic(book, named)) << named;
     const std::regex link("href=\"#([^\"]*)\"");
     int links = 0;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), link); it != std::sregex_iterator(); ++it, ++links)
@@ -51,7 +52,8 @@ TEST(HelpFile, PagesCarryTheHeadAndAKeyWithoutATopicGivesTheContents) {
                                         "<section id=\"24356\"><h1>Goto Page</h1></section>\n"
                                         "<section id=\"broken\"><h1>no end");
     EXPECT_EQ(book.Topics.size(), 2u);
-    EXPECT_EQ(HelpPage(book, "24356"), "<html><head><title>T</title></head>\n<body><h1>Goto Page</h1></body>\n</html>\n");
+    EXPECT_EQ(HelpPage(book, "24356"),
+              "<html><head><title>T</title></head>\n<body><h1>Goto Page</h1></body>\n</html>\n");
     EXPECT_EQ(HelpPage(book, "12345"), HelpPage(book, "contents"));
     EXPECT_EQ(HelpPage(ParseHelpBook("not html at all"), "contents"), "<body></body>\n</html>\n");
 }

@@ -17,9 +17,11 @@ using fixtures::Bytes;
 
 TEST(HexRows, CharactersFrom20To7DShowAsThemselvesAndTheRestAsDots) {
     const std::pair<std::uint8_t, char> cases[] = {
-        {0x00, '.'}, {0x1F, '.'}, {0x20, ' '}, {0x41, 'A'}, {0x7D, '}'}, {0x7E, '.'}, {0x7F, '.'}, {0x80, '.'}, {0xFF, '.'},
+        {0x00, '.'}, {0x1F, '.'}, {0x20, ' '}, {0x41, 'A'}, {0x7D, '}'},
+        {0x7E, '.'}, {0x7F, '.'}, {0x80, '.'}, {0xFF, '.'},
     };
-    for (const auto& [byte, shown] : cases) EXPECT_EQ(HexRowCharacter(byte), shown) << int(byte);
+    for (const auto& [byte, shown] : cases)
+        EXPECT_EQ(HexRowCharacter(byte), shown) << int(byte);
 }
 
 TEST(HexRows, FourRowFormatsOfWholeEightByteRows) {
@@ -49,7 +51,8 @@ TEST(HexRows, FourRowFormatsOfWholeEightByteRows) {
 // bytes), each byte a one-byte instruction 40h + its place modulo 32.
 Bytes Pattern(std::size_t size, std::uint8_t first = 0x40) {
     Bytes b(size);
-    for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>(first + i % 32);
+    for (std::size_t i = 0; i < size; ++i)
+        b[i] = static_cast<std::uint8_t>(first + i % 32);
     return b;
 }
 
@@ -97,7 +100,8 @@ TEST(HexCodeDisplay, ThirtyTwoBitAddressesInBothCodeObjectsAndNoneOutside) {
         {":FFFFFFFF    End Of Listing", "the trailer"},
     };
     const std::uint32_t reads = s.Hex.BlocksRead;
-    for (const auto& k : outside) EXPECT_EQ(FirstRow(s, k.Top), "kept") << k.Why;
+    for (const auto& k : outside)
+        EXPECT_EQ(FirstRow(s, k.Top), "kept") << k.Why;
     EXPECT_EQ(s.Hex.BlocksRead, reads);
     // The display reads into its own buffer: the view's stays as it was.
     std::fill(s.Input.FileBuffer.begin(), s.Input.FileBuffer.end(), 0xAB);
@@ -227,7 +231,7 @@ TEST(HexDataDisplay, NeFilesStartAtTheLastDataSegmentAndStepThroughThem) {
     EXPECT_TRUE(FollowHexDataButtons(hex, s.Image, s.Input));
     EXPECT_EQ(shown.Caption, "Data Seg 2 Size = 16 Bytes,  Page 1 of 1");
     EXPECT_EQ(shown.Rows, (std::vector<std::string>{":0002.0000 11 11 11 11 11 11 11 11  ........",
-                                                     ":0002.0008 11 11 11 11 11 11 11 11  ........"}));
+                                                    ":0002.0008 11 11 11 11 11 11 11 11  ........"}));
     EXPECT_FALSE(shown.SegmentBack);
     EXPECT_TRUE(shown.SegmentForward);
     EXPECT_FALSE(PressHexDataButton(hex, s.Image, HexButton::SegmentBack));

@@ -16,11 +16,19 @@ TEST(Navigation, FoundLinesComeToTheTopOrLieInTheLastScreenWithinTheListing) {
         std::uint32_t Lines, Screen, Found, Top;
     };
     const Case cases[] = {
-        {1000, 20, 1, 0},     {1000, 20, 101, 100},  {1000, 20, 981, 980}, // the last full screen's top
+        {1000, 20, 1, 0},
+        {1000, 20, 101, 100},
+        {1000, 20, 981, 980}, // the last full screen's top
         {1000, 20, 982, 963}, // near the end: the line on the last but one row
-        {1000, 20, 1000, 980}, {30, 20, 25, 6},      {1000, 1, 500, 499},  {1000, 1, 1000, 999},
+        {1000, 20, 1000, 980},
+        {30, 20, 25, 6},
+        {1000, 1, 500, 499},
+        {1000, 1, 1000, 999},
         // Listings no longer than two screens, or shorter than one: never below line 0.
-        {10, 20, 5, 0},        {10, 20, 10, 0},      {20, 20, 20, 0},      {39, 20, 39, 19},
+        {10, 20, 5, 0},
+        {10, 20, 10, 0},
+        {20, 20, 20, 0},
+        {39, 20, 39, 19},
     };
     for (const Case& c : cases) {
         const std::uint32_t top = TopLineShowing(c.Lines, c.Screen, c.Found);
@@ -37,7 +45,8 @@ TEST(Navigation, PageNumbersTypedGoToTheFirstLineOfTheirPage) {
     const std::pair<const char*, std::uint32_t> cases[] = {
         {"", 0}, {"0", 0}, {"1", 0}, {"   3", 112}, {"abc", 0}, {"2x", 56}, {"10", 504}, {"999999", 504},
     };
-    for (const auto& [text, line] : cases) EXPECT_EQ(PageTopLine(text, v), line) << '"' << text << '"';
+    for (const auto& [text, line] : cases)
+        EXPECT_EQ(PageTopLine(text, v), line) << '"' << text << '"';
     v.PageCount = 0;
     EXPECT_EQ(PageTopLine("3", v), 0u);
 }
@@ -68,15 +77,24 @@ TEST(Navigation, JumpAndCallTargetsOf32BitLines) {
         const char* Target; // empty: disabled
     };
     const Case cases[] = {
-        {"jmp 00402000", Transfer::Jump, "00402000"},   {"jne 00401056", Transfer::Jump, "00401056"},
-        {"call 00402FFF", Transfer::Call, "00402FFF"},  {"call 00402000", Transfer::Jump, ""},
-        {"jmp 00402000", Transfer::Call, ""},           {"jmp dword ptr [00402000]", Transfer::Jump, ""},
-        {"call dword ptr [0040E154]", Transfer::Call, ""}, {"jmp eax", Transfer::Jump, ""},
-        {"call esi", Transfer::Call, ""},               {"jmp 00403000", Transfer::Jump, ""},
-        {"jmp 00400FFF", Transfer::Jump, ""},           {"jmp 00405010", Transfer::Jump, "00405010"},
-        {"call 00405100", Transfer::Call, ""},          {"jmp 00404000", Transfer::Jump, ""},
-        {"jmp 0040200a", Transfer::Jump, ""},           {"jmp 004020001", Transfer::Jump, ""},
-        {"jmp 00402000 ", Transfer::Jump, ""},          {"jmp 0040200", Transfer::Jump, ""},
+        {"jmp 00402000", Transfer::Jump, "00402000"},
+        {"jne 00401056", Transfer::Jump, "00401056"},
+        {"call 00402FFF", Transfer::Call, "00402FFF"},
+        {"call 00402000", Transfer::Jump, ""},
+        {"jmp 00402000", Transfer::Call, ""},
+        {"jmp dword ptr [00402000]", Transfer::Jump, ""},
+        {"call dword ptr [0040E154]", Transfer::Call, ""},
+        {"jmp eax", Transfer::Jump, ""},
+        {"call esi", Transfer::Call, ""},
+        {"jmp 00403000", Transfer::Jump, ""},
+        {"jmp 00400FFF", Transfer::Jump, ""},
+        {"jmp 00405010", Transfer::Jump, "00405010"},
+        {"call 00405100", Transfer::Call, ""},
+        {"jmp 00404000", Transfer::Jump, ""},
+        {"jmp 0040200a", Transfer::Jump, ""},
+        {"jmp 004020001", Transfer::Jump, ""},
+        {"jmp 00402000 ", Transfer::Jump, ""},
+        {"jmp 0040200", Transfer::Jump, ""},
     };
     for (const Case& c : cases) {
         const std::optional<std::string> target = TransferTarget(Code32(0x401000, "E9FB0F0000", c.Text), image, c.Kind);
@@ -100,14 +118,22 @@ TEST(Navigation, JumpAndCallTargetsOf16BitLines) {
         const char* Target;
     };
     const Case cases[] = {
-        {"jmp 0123", Transfer::Jump, "0002.0123"},       {"jne 00C2", Transfer::Jump, "0002.00C2"},
-        {"call 0040", Transfer::Call, "0002.0040"},      {"jmp 0003.0010", Transfer::Jump, "0003.0010"},
-        {"call 0002.0000h", Transfer::Call, "0002.0000"}, {"call 0001.001Bh", Transfer::Call, "0001.001B"},
-        {"jmp 2451:3F0D", Transfer::Jump, ""},           {"call 4B86:F618", Transfer::Call, ""},
-        {"jmp si", Transfer::Jump, ""},                  {"call KERNEL.Ord{0005h}", Transfer::Call, ""},
-        {"jmp 00c2", Transfer::Jump, ""},                {"jmp 0002.00100", Transfer::Jump, ""},
-        {"jmp 002A.0010", Transfer::Jump, ""},           {"jmp word ptr [bx+0010]", Transfer::Jump, ""},
-        {"jmp 0002.0010x", Transfer::Jump, ""},          {"call 0123", Transfer::Jump, ""},
+        {"jmp 0123", Transfer::Jump, "0002.0123"},
+        {"jne 00C2", Transfer::Jump, "0002.00C2"},
+        {"call 0040", Transfer::Call, "0002.0040"},
+        {"jmp 0003.0010", Transfer::Jump, "0003.0010"},
+        {"call 0002.0000h", Transfer::Call, "0002.0000"},
+        {"call 0001.001Bh", Transfer::Call, "0001.001B"},
+        {"jmp 2451:3F0D", Transfer::Jump, ""},
+        {"call 4B86:F618", Transfer::Call, ""},
+        {"jmp si", Transfer::Jump, ""},
+        {"call KERNEL.Ord{0005h}", Transfer::Call, ""},
+        {"jmp 00c2", Transfer::Jump, ""},
+        {"jmp 0002.00100", Transfer::Jump, ""},
+        {"jmp 002A.0010", Transfer::Jump, ""},
+        {"jmp word ptr [bx+0010]", Transfer::Jump, ""},
+        {"jmp 0002.0010x", Transfer::Jump, ""},
+        {"call 0123", Transfer::Jump, ""},
     };
     for (const Case& c : cases) {
         const std::optional<std::string> target = TransferTarget(Code16(2, 0x10, "EB0E", c.Text), image, c.Kind);

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "listing/listing_store.h"
 #include "listing/listing_reader.h"
+#include "listing/listing_store.h"
 #include "support/listing_lines.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
@@ -15,7 +15,7 @@ namespace zorbix {
 namespace {
 
 class ViewRows : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(AllocateLineArrays(*Listing, Host, 0));
         ASSERT_TRUE(CreateWorkingFile(*Listing));
@@ -29,7 +29,8 @@ protected:
     std::vector<std::string> Texts() {
         BuildRows(View, *Listing, Slice);
         std::vector<std::string> out;
-        for (const ViewRow& r : Slice.Rows) out.emplace_back(Slice.RowText(r));
+        for (const ViewRow& r : Slice.Rows)
+            out.emplace_back(Slice.RowText(r));
         return out;
     }
 
@@ -43,16 +44,16 @@ protected:
 TEST_F(ViewRows, ASeparatorTakesTheTopRowAndTopLineTextIsStillTheTopLine) {
     WriteLines(40);
     View.TopLine = 10;
-    EXPECT_EQ(Texts(), (std::vector<std::string>{PageSeparatorText(2), "line 10", "line 11", "line 12", "line 13",
-                                                 "line 14"}));
+    EXPECT_EQ(Texts(),
+              (std::vector<std::string>{PageSeparatorText(2), "line 10", "line 11", "line 12", "line 13", "line 14"}));
     EXPECT_EQ(View.TopLineText, "line 10");
     EXPECT_TRUE(View.SeparatorShown);
     View.TopLine = 12;
     EXPECT_EQ(Texts(), (std::vector<std::string>{"line 12", "line 13", "line 14", "line 15", "line 16", "line 17"}));
     EXPECT_FALSE(View.SeparatorShown);
     View.TopLine = 7; // the separator pushes line 12 off the screen
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"line 7", "line 8", "line 9", PageSeparatorText(2), "line 10",
-                                                 "line 11"}));
+    EXPECT_EQ(Texts(),
+              (std::vector<std::string>{"line 7", "line 8", "line 9", PageSeparatorText(2), "line 10", "line 11"}));
 }
 
 TEST_F(ViewRows, RowsPastTheStoredLinesAreBlank) {
