@@ -5,8 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 mode="${1:-run}"
 
+# What the build, the tests and the README's commands use: compilers and libraries, the MinGW cross
+# compilers and objdump for the test programs, fonts for the listing's face, pdftotext for the
+# printing tests, clang-format for the format check.
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev binutils gcc-mingw-w64-i686 gcc-mingw-w64-x86-64
-  libzydis-dev qt6-base-dev fonts-liberation xvfb xdotool imagemagick poppler-utils)
+  libzydis-dev qt6-base-dev fonts-liberation poppler-utils clang-format git)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -19,7 +22,9 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs="$(nproc)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+werror=OFF
+[ "$mode" = test ] && werror=ON # a warning fails the test run, not a user's build
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORBIX_WERROR=$werror >/dev/null
 ninja -C build -j "$jobs"
 
 case "$mode" in
@@ -36,9 +41,10 @@ case "$mode" in
     ;;
   test)
     (cd build && ctest --output-on-failure -j "$jobs")
-    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORBIX_SANITIZE=ON -DZORBIX_BENCH=OFF >/dev/null
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORBIX_SANITIZE=ON -DZORBIX_BENCH=OFF \
+      -DZORBIX_WERROR=ON >/dev/null
     ninja -C build-asan -j "$jobs"
-    (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
+    (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
     ;;
   *)
     echo "usage: scripts/setup.sh [run|test]" >&2
