@@ -98,7 +98,7 @@ bool FindMeeting(const WalkChunk& from, std::size_t at, const WalkChunk& next, s
         while (j < next.Tops.size() && next.Tops[j].Index < t.Index)
             ++j;
         if (j == next.Tops.size()) return false;
-        if (next.Tops[j].Index == t.Index && next.Tops[j].Flags == t.Flags) {
+        if (next.Tops[j].Index == t.Index && next.Tops[j].State == t.State) {
             fromTop = i;
             nextTop = j;
             return true;

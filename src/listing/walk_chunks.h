@@ -9,26 +9,12 @@
 
 #include "decoder/decode_context.h"
 #include "listing/code_walk.h"
+#include "listing/flat_line_state.h"
 #include "listing/listing_store.h"
 #include "listing/string_refs.h"
 #include "listing/walk_state.h"
 
 namespace zorbix {
-
-// The state in which the walk starts a line, beyond its buffer index: what carries over from
-// the lines before.
-inline constexpr std::uint8_t TopZeroRun = 1;
-inline constexpr std::uint8_t TopShifted = 2;    // past the first code object's end
-inline constexpr std::uint8_t TopBannerDone = 4; // the second code object's banner written
-
-// The start of one line of the walk, and after the last one the state it stopped in.
-struct LineTop {
-    std::uint32_t Index = 0;
-    std::uint32_t Line = 0;    // the chunk's lines written before it
-    std::uint32_t Refs = 0;    // the chunk's string references before it
-    std::uint32_t Address = 0; // the decoder's CurrentAddress: the line before it
-    std::uint8_t Flags = 0;
-};
 
 // Where a chunk's string references start: its own table from empty, as if the listing's had
 // room for all; a full table (the listing's filled before the chunk's walk began); or the

@@ -48,6 +48,26 @@ std::uint32_t ZeroFillerLine(WalkState& walk, DecodeContext& c, std::uint32_t in
     return index + bytes - 1;
 }
 
+std::string WalkStatusText(const std::string& title, std::uint32_t lineCount, std::uint32_t segment,
+                           std::uint32_t segments) {
+    // Put together without a formatted print, which would cost more than the 200 lines between
+    // two status texts; cut at 511 characters as a print into a buffer of 512 would be.
+    std::string text = "Disassembling ";
+    if (segment != 0) {
+        text += "Code Seg ";
+        text += std::to_string(segment);
+        text += " of ";
+        text += std::to_string(segments);
+        text += " in ";
+    }
+    text += "File: ";
+    text += title.c_str();
+    text += " - Processing Line: ";
+    text += std::to_string(lineCount);
+    if (text.size() > 511) text.resize(511);
+    return text;
+}
+
 void ReportListingFull(const ListingStore& st, Host& host, std::string_view statusText) {
     host.Beep();
     host.StatusText(statusText);

@@ -150,6 +150,12 @@ struct WalkProgress {
     void Schedule() { NextIndex = Length == 0 ? UINT64_MAX : ((Last + 3) * Length + 99) / 100; }
 };
 
+// The status text of a walk that has written lineCount lines: "Disassembling File: %s -
+// Processing Line: %lu" with the input's title, or, walking segment `segment` of `segments` of
+// 16-bit code, "Disassembling Code Seg %lu of %lu in File: %s - Processing Line: %lu".
+std::string WalkStatusText(const std::string& title, std::uint32_t lineCount, std::uint32_t segment = 0,
+                           std::uint32_t segments = 0);
+
 // The line limit (or the 2^28-byte text limit) was reached: beep, status, message.
 void ReportListingFull(const ListingStore& st, Host& host, std::string_view statusText);
 // A write to the working file failed: how far the walk got and how much space is left.

@@ -242,6 +242,38 @@ Bytes ProgramBytes(const std::string& path) {
     return Bytes(text.begin(), text.end());
 }
 
+// Two walks meet only at a line start that both have in the same state: a difference in any
+// part of what one line leaves for the next keeps them apart; the address of the line before
+// them may differ.
+TEST(WalkChunks, WalksMeetOnlyWhereTheirStatesAreEqual) {
+    const FlatLineState state{.SecondObjectShift = 0x3000, .ZeroRun = false, .SecondBannerDone = true};
+    struct Case {
+        const char* What;
+        FlatLineState Other;
+        std::uint32_t OtherAddress;
+        bool Meet;
+    };
+    const Case cases[] = {
+        {"the same state", state, 0x401010, true},
+        {"another address before", state, 0x40100F, true},
+        {"a zero run", {.SecondObjectShift = 0x3000, .ZeroRun = true, .SecondBannerDone = true}, 0x401010, false},
+        {"unshifted addresses", {.SecondObjectShift = 0, .ZeroRun = false, .SecondBannerDone = true}, 0x401010, false},
+        {"no banner yet", {.SecondObjectShift = 0x3000, .ZeroRun = false, .SecondBannerDone = false}, 0x401010, false},
+    };
+    for (const Case& c : cases) {
+        WalkChunk from, next;
+        for (const std::uint32_t index : {10u, 14u, 20u})
+            from.Tops.push_back({.Index = index, .Line = index, .Address = 0x401010, .State = state});
+        for (const std::uint32_t index : {12u, 14u, 20u})
+            next.Tops.push_back({.Index = index, .Line = index, .Address = c.OtherAddress, .State = c.Other});
+        std::size_t fromTop = 99, nextTop = 99;
+        EXPECT_EQ(FindMeeting(from, 0, next, fromTop, nextTop), c.Meet) << c.What;
+        if (!c.Meet) continue;
+        EXPECT_EQ(fromTop, 1u) << c.What;
+        EXPECT_EQ(nextTop, 1u) << c.What;
+    }
+}
+
 TEST(WalkChunks, RealProgramsListAsInOrder) {
     for (const char* name :
          {"console.exe", "gui.exe", "pelib.dll", "strings.exe", "console64.exe", "vectors64_sse.exe"}) {
