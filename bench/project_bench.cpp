@@ -55,7 +55,7 @@ Walked& LargeListing() {
         fs::copy_file(exe, w.Program, fs::copy_options::overwrite_existing);
         fs::current_path(w.Program.parent_path());
         QuietHost host;
-        w.Ok = OpenInputFile(w.State->Input, w.Program.string()) && AnalyseFile(*w.State, host, false);
+        w.Ok = OpenInputFile(w.State->Input, w.Program.string()) && AnalyseFile(*w.State, host, LoadRequest{});
         return w;
     }();
     return w;

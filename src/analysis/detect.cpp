@@ -1,24 +1,29 @@
 #include "analysis/detect.h"
 
 #include <algorithm>
+#include <array>
 
 #include "analysis/ne_reader.h"
 #include "analysis/pe_reader.h"
 
 namespace zorbix {
 
-ReadFailure DetectFormat(InputData& in, ImageTables& image, FileFormat& format) {
+namespace {
+
+// The format told from the file head: read(offset) gives the bytes from offset on, as many as
+// the file has up to a buffer's worth. The new header's offset comes back for the readers.
+template <typename Read>
+ReadFailure Detect(Read read, FileFormat& format, std::uint16_t& newHeaderOffset) {
     format = FileFormat::Raw;
-    std::uint32_t got = ReadInput(in, 0, DetectionBufferSize);
-    if (got == 0) return ReadFailure::Silent;
-    ByteReader head = BufferReader(in, got);
+    const ByteReader head = read(0);
+    if (head.Size == 0) return ReadFailure::Silent;
     std::uint32_t newHeader;
     if (head.U16Or(0) != 0x5A4D || !head.U32(0x3C, newHeader)) return ReadFailure::None;
-    image.NewHeaderOffset = static_cast<std::uint16_t>(newHeader);
-    got = ReadInput(in, image.NewHeaderOffset, DetectionBufferSize);
-    if (got == 0) return ReadFailure::FileCannotBeRead;
+    newHeaderOffset = static_cast<std::uint16_t>(newHeader);
+    const ByteReader header = read(newHeaderOffset);
+    if (header.Size == 0) return ReadFailure::FileCannotBeRead;
     std::uint16_t signature;
-    if (!BufferReader(in, got).U16(0, signature)) return ReadFailure::None;
+    if (!header.U16(0, signature)) return ReadFailure::None;
     switch (signature) {
     case 0x454C:
         format = FileFormat::Le;
@@ -33,6 +38,27 @@ ReadFailure DetectFormat(InputData& in, ImageTables& image, FileFormat& format) 
         break;
     }
     return ReadFailure::None;
+}
+
+} // namespace
+
+ReadFailure DetectFormat(InputData& in, ImageTables& image, FileFormat& format) {
+    return Detect([&](std::uint64_t offset) { return BufferReader(in, ReadInput(in, offset, DetectionBufferSize)); },
+                  format, image.NewHeaderOffset);
+}
+
+std::optional<FileFormat> FormatOf(const InputData& in) {
+    // The detection looks at the first 64 bytes and at the new header's first two.
+    std::array<std::uint8_t, 64> bytes{};
+    FileFormat format = FileFormat::Raw;
+    std::uint16_t newHeader = 0;
+    const ReadFailure failure = Detect(
+        [&](std::uint64_t offset) {
+            return ByteReader{bytes.data(), ReadInputInto(in, offset, bytes)};
+        },
+        format, newHeader);
+    if (failure != ReadFailure::None) return std::nullopt;
+    return format;
 }
 
 bool IsComFileName(std::string_view path) {

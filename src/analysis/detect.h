@@ -19,6 +19,9 @@ inline constexpr std::uint32_t ComLoadAddress = 0x100;
 // Reads the file head and the new header, if any, and tells the format; an empty file fails
 // silently.
 ReadFailure DetectFormat(InputData& in, ImageTables& image, FileFormat& format);
+// The format DetectFormat will tell, read aside (FileBuffer and the tables stay as they are);
+// none when the detection will fail.
+std::optional<FileFormat> FormatOf(const InputData& in);
 
 // A COM file: ".com" or ".COM" in the file's own name (its folders do not count).
 bool IsComFileName(std::string_view path);

@@ -47,8 +47,7 @@ struct ImageTables {
     bool IsSingleObject = false;
     bool IsComFile = false;
     bool Is16BitBinary = false;
-    bool Binary16BitChoice = false; // the raw-binary dialog's 16-bit box, kept across loads
-    bool DemangleNames = true;      // names beginning with "@" are demangled before they are kept
+    bool DemangleNames = true; // names beginning with "@" are demangled before they are kept
 
     // Image header values. In a PE32+ image ImageBase stays 0, so that every u32 address is an
     // RVA, and the 64-bit base is kept apart (0 in every other image): only printed addresses

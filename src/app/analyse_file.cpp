@@ -11,7 +11,6 @@
 #include "analysis/ne_reader.h"
 #include "analysis/pe_machine.h"
 #include "analysis/pe_reader.h"
-#include "base/hex_text.h"
 #include "listing/code_walk.h"
 #include "listing/listing_header.h"
 
@@ -65,40 +64,8 @@ void StatusF(Host& host, const char* format, const std::string& arg) {
     host.StatusText(text);
 }
 
-// The raw-binary dialog: asks until the offset is a valid hex number below the file size.
-std::optional<std::uint32_t> AskRawStartOffset(DisassemblyState& s, Host& host) {
-    host.Beep();
-    RawBinaryDialogData data{"00000000", false};
-    if (IsComFileName(s.Input.InputPath)) {
-        s.Image.IsComFile = true;
-        s.Image.Binary16BitChoice = true;
-    }
-    data.Check16Bit = s.Image.Binary16BitChoice;
-    for (;;) {
-        if (host.RawBinaryDialog(data) != Answer::Ok) return std::nullopt;
-        bool error = false;
-        std::uint32_t offset = HexTextToNumber(data.OffsetText, error);
-        s.View.HexParseError = error;
-        s.Image.Binary16BitChoice = data.Check16Bit;
-        s.Image.Is16BitBinary = data.Check16Bit;
-        char text[256];
-        if (error) {
-            std::snprintf(text, sizeof text, "File Offset Entry %s Is An Invalid Hex Number", data.OffsetText.c_str());
-            ShowMessage(host, "Error", text);
-            continue;
-        }
-        if (offset >= s.Input.InputFileSize) {
-            std::snprintf(text, sizeof text, "File Offset %X Is Greater or Equal to File Size %X", offset,
-                          static_cast<unsigned>(s.Input.InputFileSize));
-            ShowMessage(host, "Error", text);
-            continue;
-        }
-        return offset;
-    }
-}
-
 // The objects of formats without a section table: NE segments, the LE region, raw code.
-bool BuildObjects(DisassemblyState& s, Host& host, FileFormat format, bool headersOnly, std::uint32_t rawStartOffset) {
+bool BuildObjects(DisassemblyState& s, Host& host, FileFormat format, const std::optional<RawStart>& raw) {
     if (format == FileFormat::Pe) return true;
     if (format == FileFormat::Ne) {
         host.Repaint();
@@ -109,16 +76,11 @@ bool BuildObjects(DisassemblyState& s, Host& host, FileFormat format, bool heade
         host.Repaint();
         BuildSingleObject(s.Image, start, size);
     } else {
-        std::uint32_t start = rawStartOffset;
-        if (!headersOnly) {
-            std::optional<std::uint32_t> offset = AskRawStartOffset(s, host);
-            if (!offset) return false;
-            start = *offset;
-        } else if (IsComFileName(s.Input.InputPath)) {
-            s.Image.IsComFile = true;
-        }
+        if (!raw) return false;
+        s.Image.IsComFile = IsComFileName(s.Input.InputPath);
+        s.Image.Is16BitBinary = raw->SixteenBit;
         host.Repaint();
-        BuildSingleObject(s.Image, start, RawCodeSize(s.Input, s.Image, start));
+        BuildSingleObject(s.Image, raw->Offset, RawCodeSize(s.Input, s.Image, raw->Offset));
     }
     return true;
 }
@@ -189,7 +151,7 @@ bool Walk(DisassemblyState& s, Host& host) {
 
 } // namespace
 
-bool AnalyseFile(DisassemblyState& s, Host& host, bool headersOnly, std::uint32_t rawStartOffset) {
+bool AnalyseFile(DisassemblyState& s, Host& host, const LoadRequest& request) {
     host.StatusText("Allocating Memory");
     if (!ResetForLoad(s)) {
         ShowMessage(host, "Notice", "Could Not Allocate Memory");
@@ -212,7 +174,7 @@ bool AnalyseFile(DisassemblyState& s, Host& host, bool headersOnly, std::uint32_
         break;
     }
     if (!s.Input.InputFile) return false;
-    if (!BuildObjects(s, host, format, headersOnly, rawStartOffset)) return false;
+    if (!BuildObjects(s, host, format, request.Raw)) return false;
     CutSizesToFile(s.Input, s.Image);
     s.Listing.Kind = KindOfListing(s.Image);
 
@@ -228,7 +190,7 @@ bool AnalyseFile(DisassemblyState& s, Host& host, bool headersOnly, std::uint32_
 
     if (!OpenWorkingFile(s, host)) return false;
     WriteHeader(s, format);
-    const bool walked = headersOnly || Walk(s, host);
+    const bool walked = request.Mode == LoadMode::HeadersOnly || Walk(s, host);
     FlushWorkingFile(s.Listing);
     ReleaseReservedSpace(s.Listing.WorkingFile);
     // The index never names lines that a failed write left out of the file.

@@ -14,6 +14,7 @@ namespace zorbix {
 // What the settings file gives at program start and what is kept across loads.
 struct SettingsRecord {
     std::uint32_t FilterIndex = 1;
+    bool RawBinary16BitChoice = false; // the raw-binary dialog's 16-bit box as the last load left it
     LogFont ViewLogFont;
     std::uint32_t FontDialogFlags = 195;
     std::string FontStyleText = "Regular";

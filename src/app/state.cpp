@@ -8,11 +8,9 @@ bool ResetForLoad(DisassemblyState& s) {
     s.View.TopLineText.clear();
     s.View.SearchLine = 0;
     // Everything that describes a file starts clean, so no trace of the previous load survives
-    // a partial fill; the 16-bit choice of the raw-binary dialog and the demangling stay.
-    const bool choice16 = s.Image.Binary16BitChoice;
+    // a partial fill; the demangling stays.
     const bool demangle = s.Image.DemangleNames;
     s.Image = ImageTables{};
-    s.Image.Binary16BitChoice = choice16;
     s.Image.DemangleNames = demangle;
     s.Walk.SystemModuleNames = {};
     s.Walk.SystemModuleNamesOwner = -1;

@@ -11,8 +11,9 @@
 #include <string>
 
 #include "app/analyse_file.h"
+#include "app/raw_start.h"
+#include "app/stderr_host.h"
 #include "app/version.h"
-#include "cli/batch_host.h"
 #include "cli/options.h"
 #include "cli/output_target.h"
 #include "listing/working_file_registry.h"
@@ -57,18 +58,23 @@ int main(int argc, char** argv) {
 
     auto state = std::make_unique<zorbix::DisassemblyState>();
     zorbix::DisassemblyState& s = *state;
-    zorbix::BatchHost host(options->Offset, options->SixteenBit);
+    zorbix::StderrHost host("zorbix-dasm");
     if (!zorbix::OpenInputFile(s.Input, options->Input)) {
         const int error = errno;
         host.SayFailure("Error", "Could Not Get File Handle", options->Input,
                         InputFailureReason(options->Input, error));
         return 1;
     }
+    zorbix::LoadRequest request;
+    const auto load = [&] {
+        return zorbix::SettleRawStart(host, s.Input, options->Raw, s.Settings.RawBinary16BitChoice, request.Raw) &&
+               zorbix::AnalyseFile(s, host, request);
+    };
     int status = 1;
     if (options->Project) {
-        if (zorbix::AnalyseFile(s, host, false) && zorbix::SaveListing(s, host, options->Output)) status = 0;
+        if (load() && zorbix::SaveListing(s, host, options->Output)) status = 0;
     } else if (const std::optional<zorbix::OutputTarget> target = PrepareOutputTarget(s, host, options->Output)) {
-        if (zorbix::AnalyseFile(s, host, false) && WriteListing(s, host, *target, 0666 & ~mask)) status = 0;
+        if (load() && WriteListing(s, host, *target, 0666 & ~mask)) status = 0;
     }
     zorbix::ReleaseAll(s);
     return status;

@@ -37,13 +37,13 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             o.Version = true;
             return o;
         } else if ((a == "--offset" || a == "-o") && i + 1 < argc) {
-            std::string& value = a == "-o" ? o.Output : o.Offset;
+            std::string& value = a == "-o" ? o.Output : o.Raw.OffsetText;
             value = argv[++i];
             if (value.empty() && a == "-o") return std::nullopt;
         } else if (a == "--project") {
             o.Project = true;
-        } else if ((a == "--16" || a == "--32") && !o.SixteenBit) {
-            o.SixteenBit = a == "--16";
+        } else if ((a == "--16" || a == "--32") && !o.Raw.SixteenBit) {
+            o.Raw.SixteenBit = a == "--16";
         } else {
             return std::nullopt;
         }

@@ -3,12 +3,13 @@
 #include <optional>
 #include <string>
 
+#include "app/raw_start.h"
+
 namespace zorbix {
 
 struct Options {
-    std::string Offset = "00000000";
-    std::optional<bool> SixteenBit;
-    std::string Output; // empty: stdout
+    RawStartArguments Raw; // --offset, --16 and --32
+    std::string Output;    // empty: stdout
     std::string Input;
     bool Project = false; // Output saved as the Save command saves it, with its project file
     bool Help = false;

@@ -16,7 +16,7 @@ namespace zorbix {
 
 namespace {
 
-void SayWriteFailure(BatchHost& host, const std::string& what, const char* reason) {
+void SayWriteFailure(StderrHost& host, const std::string& what, const char* reason) {
     host.SayFailure("Error", "Could Not Write Listing File", what, reason);
 }
 
@@ -48,7 +48,7 @@ int FolderTakesFiles(const std::string& folder) {
 
 } // namespace
 
-std::optional<OutputTarget> PrepareOutputTarget(DisassemblyState& s, BatchHost& host, const std::string& given) {
+std::optional<OutputTarget> PrepareOutputTarget(DisassemblyState& s, StderrHost& host, const std::string& given) {
     if (given.empty()) return OutputTarget{.Fd = STDOUT_FILENO};
     // A link to a file that exists is written through, as a shell's redirection would write
     // it: renamed onto, the link itself would be replaced (/dev/stdout among them).
@@ -84,7 +84,7 @@ std::optional<OutputTarget> PrepareOutputTarget(DisassemblyState& s, BatchHost& 
     return OutputTarget{.Path = path, .Rename = true};
 }
 
-bool WriteListing(DisassemblyState& s, BatchHost& host, const OutputTarget& target, mode_t fileMode) {
+bool WriteListing(DisassemblyState& s, StderrHost& host, const OutputTarget& target, mode_t fileMode) {
     const int in = FinishedWorkingFile(s.Listing);
     int error = in < 0 ? errno : 0;
     if (error == 0 && target.Rename) {

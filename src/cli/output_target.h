@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/state.h"
-#include "cli/batch_host.h"
+#include "app/stderr_host.h"
 
 namespace zorbix {
 
@@ -20,10 +20,10 @@ struct OutputTarget {
 // Gets the target of -o path (stdout when empty) ready before any work, so that a listing is
 // never built for nothing; for a rename, points the working file at path's folder. Nothing,
 // after saying why, when the listing cannot go there.
-std::optional<OutputTarget> PrepareOutputTarget(DisassemblyState& s, BatchHost& host, const std::string& path);
+std::optional<OutputTarget> PrepareOutputTarget(DisassemblyState& s, StderrHost& host, const std::string& path);
 
 // Puts the loaded listing at its target; a file made by rename gets fileMode. False, after
 // saying why, when a write failed at any time or the target did not take the whole listing.
-bool WriteListing(DisassemblyState& s, BatchHost& host, const OutputTarget& target, mode_t fileMode);
+bool WriteListing(DisassemblyState& s, StderrHost& host, const OutputTarget& target, mode_t fileMode);
 
 } // namespace zorbix

@@ -4,6 +4,7 @@
 
 #include "analysis/input_file.h"
 #include "app/analyse_file.h"
+#include "app/raw_start.h"
 #include "app/settings.h"
 #include "output/open_project.h"
 #include "output/page_measure.h"
@@ -89,7 +90,8 @@ bool IsProjectFileName(const std::string& path) {
 }
 
 // The load of a chosen file, from opening it to the attached listing.
-void LoadChosenFile(CommandContext& c, const std::string& path, IniFile* dialogSettings) {
+void LoadChosenFile(CommandContext& c, const std::string& path, IniFile* dialogSettings,
+                    const std::optional<RawStartArguments>& given) {
     DisassemblyState& s = c.State;
     s.Listing.LoadedFromProject = false;
     s.Input.InputFile.reset();
@@ -107,7 +109,9 @@ void LoadChosenFile(CommandContext& c, const std::string& path, IniFile* dialogS
     ResetViewForLoad(s.View);
     c.Ui.Repaint();
 
-    if (!AnalyseFile(s, c.Ui, false)) {
+    LoadRequest request;
+    if (!SettleRawStart(c.Ui, s.Input, given, s.Settings.RawBinary16BitChoice, request.Raw) ||
+        !AnalyseFile(s, c.Ui, request)) {
         s.Listing.ListingUnsaved = false;
         s.Input.InputFile.reset();
         c.Ui.Repaint();
@@ -147,7 +151,7 @@ void OpenFileCommand(CommandContext& c) {
     if (c.Ui.OpenFileDialog(dialog) != Answer::Ok) return;
     EnterFileDirectory(dialog.Path);
     s.Settings.FilterIndex = dialog.FilterIndex;
-    LoadChosenFile(c, dialog.Path, &ini);
+    LoadChosenFile(c, dialog.Path, &ini, std::nullopt);
 }
 
 void OpenProjectCommand(CommandContext& c) {
@@ -178,7 +182,7 @@ void SaveTextCommand(CommandContext& c) {
 
 bool SaveTextEnabled(const DisassemblyState& s) { return s.View.ListingShown && s.Listing.WorkingFile.Fd >= 0; }
 
-void OpenStartFile(CommandContext& c, const std::string& path) {
+void OpenStartFile(CommandContext& c, const std::string& path, const std::optional<RawStartArguments>& given) {
     // Whole, since the current directory becomes the file's.
     std::error_code ec;
     const std::filesystem::path whole = std::filesystem::absolute(path, ec);
@@ -187,7 +191,7 @@ void OpenStartFile(CommandContext& c, const std::string& path) {
     if (IsProjectFileName(chosen))
         LoadChosenProject(c, chosen);
     else
-        LoadChosenFile(c, chosen, nullptr);
+        LoadChosenFile(c, chosen, nullptr, given);
 }
 
 void ExitCommand(CommandContext& c) {

@@ -5,12 +5,11 @@
 #include <QPrinter>
 #include <QScreen>
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 
 #include "app/settings.h"
 #include "app/state.h"
-#include "base/quiet_host.h"
+#include "app/stderr_host.h"
 #include "commands/file_commands.h"
 #include "gui/qt_print_job.h"
 #include "output/print_job.h"
@@ -43,35 +42,18 @@ std::optional<PageRange> ParsePages(std::string_view text) {
     return PageRange{*first, *last};
 }
 
-// Messages on stderr; the raw-binary dialog takes what it offers; the printer is the PDF.
-class PdfHost : public QuietHost {
+// The host of the programs without a window, printing to the PDF file.
+class PdfHost : public StderrHost {
   public:
-    explicit PdfHost(const std::string& output) : Printer_(QPrinter::HighResolution) {
+    explicit PdfHost(const std::string& output) : StderrHost("zorbix"), Printer_(QPrinter::HighResolution) {
         Printer_.setOutputFormat(QPrinter::PdfFormat);
         Printer_.setOutputFileName(QString::fromStdString(output));
     }
-
-    Answer Message(std::string_view title, std::string_view text, MessageKind kind) override {
-        std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
-                     static_cast<int>(text.size()), text.data());
-        ++Messages;
-        return QuietHost::Message(title, text, kind);
-    }
-    Answer RawBinaryDialog(RawBinaryDialogData&) override {
-        // The dialog's own start once; asked again only after an error, whose message is out.
-        return RawAnswered_++ == 0 ? Answer::Ok : Answer::Cancel;
-    }
     std::unique_ptr<PrintJob> Printer() override { return std::make_unique<QtPrintJob>(Printer_, nullptr); }
-
-    int Messages = 0;
 
   private:
     QPrinter Printer_;
-    int RawAnswered_ = 0;
 };
-
-// An INPUT ending in ".opj" opens as a project, any other as a program, as at the program's start.
-void OpenForPrinting(CommandContext& c, const std::string& input) { OpenStartFile(c, input); }
 
 } // namespace
 
@@ -110,16 +92,18 @@ int PrintToPdf(const PrintToPdfRequest& request) {
     }
     PdfHost host(ec ? request.Output : output.string());
     CommandContext context{*s, host};
-    OpenForPrinting(context, request.Input);
+    // An INPUT ending in ".opj" opens as a project, any other as a program, as at the program's
+    // start; a raw binary from offset 0 as the dialog first offers it.
+    OpenStartFile(context, request.Input, RawStartArguments{});
     if (!s->View.ListingShown) {
-        if (host.Messages == 0) std::fprintf(stderr, "zorbix: no listing of %s\n", request.Input.c_str());
+        if (host.MessagesShown() == 0) host.Say("no listing of " + request.Input);
         ReleaseAll(*s);
         return 1;
     }
     const std::uint32_t pages = PagesFor(s->Listing.LineCount, s->View.LinesPerPage);
     const PageRange range = request.Pages.value_or(PageRange{1, pages});
     if (range.First > pages) {
-        std::fprintf(stderr, "zorbix: the listing of %s has %u pages\n", request.Input.c_str(), pages);
+        host.Say("the listing of " + request.Input + " has " + std::to_string(pages) + " pages");
         ReleaseAll(*s);
         return 1;
     }

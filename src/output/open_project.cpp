@@ -73,7 +73,6 @@ std::unique_ptr<DisassemblyState> StateBeside(const DisassemblyState& s) {
     next->Navigation = s.Navigation;
     next->Hex = s.Hex;
     next->Help = s.Help;
-    next->Image.Binary16BitChoice = s.Image.Binary16BitChoice;
     next->Image.DemangleNames = s.Image.DemangleNames;
     return next;
 }
@@ -103,7 +102,9 @@ bool OpenProjectFile(DisassemblyState& s, Host& host, const std::string& project
     next->Input.InputExtension = *extension;
     next->Listing.LoadedFromProject = true;
     next->Listing.ProjectWorkingFile = std::move(listing);
-    if (!AnalyseFile(*next, host, true, ProjectRawStartOffset(bytes))) return false;
+    // The project's own record gives a raw binary's width after the load.
+    const LoadRequest request{.Mode = LoadMode::HeadersOnly, .Raw = RawStart{ProjectRawStartOffset(bytes), false}};
+    if (!AnalyseFile(*next, host, request)) return false;
     const ProjectFault fault = ReadProjectFile(*next, bytes);
     if (fault != ProjectFault::None) {
         ShowMessage(host, "Error", ProjectFaultText(fault, projectPath));

@@ -123,7 +123,7 @@ TEST(LeHeader, DriverRegionCoversTheDataPagesOfAllObjects) {
     DisassemblyState s;
     s.Walk.LeObjectBannerDone.fill(true); // as a previous walk leaves them
     ASSERT_TRUE(OpenInputFile(s.Input, path));
-    ASSERT_TRUE(AnalyseFile(s, host, true)); // no walk, which would set the banner flags again
+    ASSERT_TRUE(test::LoadOpened(s, host, LoadMode::HeadersOnly)); // no walk, which would set the banner flags again
 
     EXPECT_TRUE(s.Image.IsLE);
     EXPECT_TRUE(s.Image.IsSingleObject);

@@ -151,10 +151,10 @@ TEST(RawBinaryLoad, SixteenBitChoiceIsKeptForTheNextLoad) {
     ScriptedHost host;
     host.DialogEntries = {Entry("0", true), std::nullopt};
     ASSERT_TRUE(OpenInputFile(s.Input, path));
-    ASSERT_TRUE(AnalyseFile(s, host, false));
+    ASSERT_TRUE(test::LoadOpened(s, host));
     EXPECT_TRUE(s.Image.Is16BitBinary);
     ASSERT_TRUE(OpenInputFile(s.Input, path));
-    EXPECT_FALSE(AnalyseFile(s, host, false));
+    EXPECT_FALSE(test::LoadOpened(s, host));
     EXPECT_TRUE(host.DialogsShown.at(1).Check16Bit);
     ReleaseAll(s);
 }
@@ -247,13 +247,13 @@ TEST(Reload, LeavesNoTraceOfThePreviousFileAndRemovesItsWorkingFile) {
     ScriptedHost host;
     host.DialogEntries = {Entry("0"), Entry("0")};
     ASSERT_TRUE(OpenInputFile(s.Input, first));
-    ASSERT_TRUE(AnalyseFile(s, host, false));
+    ASSERT_TRUE(test::LoadOpened(s, host));
     s.Image.ExportCount = 7;
     s.Image.ImportModuleCount = 3;
     s.Image.ImportTable[0].FunctionCount = 4;
     std::string firstWorkingFile = s.Listing.WorkingFile.Path;
     ASSERT_TRUE(OpenInputFile(s.Input, second));
-    ASSERT_TRUE(AnalyseFile(s, host, false));
+    ASSERT_TRUE(test::LoadOpened(s, host));
     EXPECT_EQ(s.Image.ExportCount, 0u);
     EXPECT_EQ(s.Image.ImportModuleCount, 0u);
     EXPECT_EQ(s.Image.ImportTable[0].FunctionCount, 0u);
@@ -274,7 +274,7 @@ TEST(ProjectLoad, HeadersOnlyWritesNothingAndAsksNothing) {
     s.Listing.WorkingFile = WorkingFileHandle{};
     s.Listing.CodeListingLine = 1234;
     s.Listing.LoadedFromProject = true;
-    ASSERT_TRUE(AnalyseFile(s, host, true));
+    ASSERT_TRUE(test::LoadOpened(s, host, LoadMode::HeadersOnly));
     EXPECT_TRUE(host.DialogsShown.empty());
     EXPECT_EQ(s.Listing.LineCount, 0u);
     EXPECT_EQ(s.Listing.CodeListingLine, 1234u); // kept from the project

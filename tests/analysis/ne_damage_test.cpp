@@ -185,7 +185,7 @@ TEST(NeDamage, NamesAreCutToTheirSlots) {
         test::LoadResult r;
         r.Opened = OpenInputFile(r.State->Input, test::WriteNe(dir, BuildNe(image)));
         r.State->Image.DemangleNames = demangle;
-        ASSERT_TRUE(r.Opened && AnalyseFile(*r.State, host, false));
+        ASSERT_TRUE(r.Opened && test::LoadOpened(*r.State, host));
         DisassemblyState& s = *r.State;
         EXPECT_EQ(s.Image.ImportTable[1].Name, longModule.substr(0, 79));
         EXPECT_EQ(s.Image.ImportTable[2].Name,

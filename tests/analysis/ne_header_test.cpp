@@ -71,7 +71,7 @@ TEST(NeLoad, FillsTheTablesTheWalkWorksFrom) {
     TempDir dir;
     ScriptedHost host;
     // Headers only: the tables as the analysis leaves them, before the walk adds the imports.
-    test::LoadResult r = test::LoadNe(dir, host, SampleNe(), true);
+    test::LoadResult r = test::LoadNe(dir, host, SampleNe(), LoadMode::HeadersOnly);
     ASSERT_TRUE(r.Loaded);
     DisassemblyState& s = *r.State;
     EXPECT_TRUE(s.Image.IsNE);

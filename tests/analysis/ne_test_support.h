@@ -13,8 +13,9 @@ inline std::string WriteNe(const TempDir& dir, const fixtures::NeBytes& bytes, c
     return dir.Write(name, std::vector<unsigned char>(bytes.begin(), bytes.end()));
 }
 
-inline LoadResult LoadNe(const TempDir& dir, Host& host, const fixtures::NeImage& image, bool headersOnly = false) {
-    return LoadFile(WriteNe(dir, fixtures::BuildNe(image)), host, headersOnly);
+inline LoadResult LoadNe(const TempDir& dir, Host& host, const fixtures::NeImage& image,
+                         LoadMode mode = LoadMode::Full) {
+    return LoadFile(WriteNe(dir, fixtures::BuildNe(image)), host, mode);
 }
 
 // The header lines, through the closing lines after the code listing banner.

@@ -106,7 +106,7 @@ TEST_P(PeDamagedProgram, LoadsCleanlyOrFails) {
     auto state = std::make_unique<DisassemblyState>();
     DisassemblyState& s = *state;
     ASSERT_TRUE(OpenInputFile(s.Input, dir.Write("damaged.exe", original)));
-    ASSERT_TRUE(AnalyseFile(s, host, true));
+    ASSERT_TRUE(test::LoadOpened(s, host, LoadMode::HeadersOnly));
     ASSERT_EQ(s.Image.IsPe32Plus, p.Is64);
     const std::vector<Range> ranges = ParsedRanges(s, static_cast<std::uint32_t>(original.size()));
 
@@ -119,7 +119,7 @@ TEST_P(PeDamagedProgram, LoadsCleanlyOrFails) {
         ASSERT_TRUE(OpenInputFile(s.Input, dir.Write("damaged.exe", bytes)));
         // Now and then the whole load with the code walk, which sizes its buffer from the headers.
         const bool walk = round % 50 == 0;
-        const bool loaded = AnalyseFile(s, host, !walk);
+        const bool loaded = test::LoadOpened(s, host, walk ? LoadMode::Full : LoadMode::HeadersOnly);
         ExpectWithinCapacities(s, bytes.size(), "round " + std::to_string(round));
         if (loaded && !s.Image.IsSingleObject) {
             ++peLoads;

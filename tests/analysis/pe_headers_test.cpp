@@ -251,7 +251,7 @@ TEST(PeHeaders, ASecondLoadLeavesNoTraceOfTheFirst) {
     ASSERT_EQ(s.Image.ImportModuleCount, 2u);
     const std::string second = first->Dir.Write("plain.exe", fixtures::BuildPe(test::SmallProgram()));
     ASSERT_TRUE(OpenInputFile(s.Input, second));
-    ASSERT_TRUE(AnalyseFile(s, first->Host, true));
+    ASSERT_TRUE(test::LoadOpened(s, first->Host, LoadMode::HeadersOnly));
     EXPECT_EQ(s.Image.ImportModuleCount, 0u);
     EXPECT_FALSE(s.Image.HasImportSection);
     EXPECT_EQ(s.Image.ObjectCount, 3);

@@ -171,7 +171,7 @@ TEST(PeImports, NamesBeginningWithAtAreDemangled) {
         DisassemblyState s;
         ASSERT_TRUE(OpenInputFile(s.Input, dir.Write("owl.exe", fixtures::BuildPe(test::ProgramImporting(modules)))));
         s.Image.DemangleNames = demangle;
-        ASSERT_TRUE(AnalyseFile(s, host, true));
+        ASSERT_TRUE(test::LoadOpened(s, host, LoadMode::HeadersOnly));
         EXPECT_EQ(s.Image.ImportTable[0].Functions[0].Name, demangle ? DemangleName(mangled) : mangled);
         EXPECT_EQ(s.Image.ImportTable[0].Functions[1].Name, plain);
         EXPECT_EQ(s.Image.ImportTable[0].Name, "@OWL.dll"); // module names are not function names

@@ -229,7 +229,7 @@ TEST_P(PeMingwProgram, HeaderListingMatchesObjdump) {
 
     test::TempDir dir;
     test::ScriptedHost host;
-    test::LoadResult r = test::LoadFile(path, host, true);
+    test::LoadResult r = test::LoadFile(path, host, LoadMode::HeadersOnly);
     ASSERT_TRUE(r.Loaded) << ::testing::PrintToString(host.MessageLines());
     DisassemblyState& s = *r.State;
     std::vector<std::string> objectLines;
@@ -281,7 +281,7 @@ TEST_P(PeMingwProgram, BatchToolWritesTheSameHeader) {
     }
     // The flags of the header lines are those the readers found.
     test::ScriptedHost host;
-    test::LoadResult r = test::LoadFile(path, host, true);
+    test::LoadResult r = test::LoadFile(path, host, LoadMode::HeadersOnly);
     ASSERT_TRUE(r.Loaded);
     std::vector<std::string> objectLines;
     const std::vector<std::string> expected = ExpectedHeader(d, p.File, p.Is64, objectLines);
@@ -306,7 +306,7 @@ TEST(PeMingwLibrary, ExportsFollowTheDefinitionFile) {
         ASSERT_FALSE(path.empty());
         test::TempDir dir;
         test::ScriptedHost host;
-        test::LoadResult r = test::LoadFile(path, host, true);
+        test::LoadResult r = test::LoadFile(path, host, LoadMode::HeadersOnly);
         ASSERT_TRUE(r.Loaded) << path;
         const std::vector<std::string> lines = test::ExportLines(test::ListingLines(r.State->Listing));
         std::vector<std::string> tails;

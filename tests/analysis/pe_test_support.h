@@ -26,7 +26,7 @@ struct LoadedPe {
 
 inline std::unique_ptr<LoadedPe> LoadPeBytes(const fixtures::Bytes& bytes, const std::string& name = "image.exe") {
     auto pe = std::make_unique<LoadedPe>();
-    pe->Result = LoadFile(pe->Dir.Write(name, bytes), pe->Host, true);
+    pe->Result = LoadFile(pe->Dir.Write(name, bytes), pe->Host, LoadMode::HeadersOnly);
     return pe;
 }
 

@@ -41,7 +41,7 @@ class ProjectCommands : public testing::Test {
     void SaveProject() {
         ScriptedHost host;
         auto s = std::make_unique<DisassemblyState>();
-        ASSERT_TRUE(OpenInputFile(s->Input, Program) && AnalyseFile(*s, host, false));
+        ASSERT_TRUE(OpenInputFile(s->Input, Program) && test::LoadOpened(*s, host));
         ASSERT_TRUE(SaveListing(*s, host, (Dir.Path() / "input" / "prog.alf").string()));
         ReleaseAll(*s);
     }

@@ -58,7 +58,7 @@ std::unique_ptr<Walked16> Walk(const std::vector<std::pair<std::string, NeBytes>
         w->Dir.Write(name, std::vector<unsigned char>(bytes.begin(), bytes.end()));
     w->Host.DialogEntries = std::move(dialog);
     if (OpenInputFile(w->State->Input, (w->Dir.Path() / files.front().first).string()))
-        w->Loaded = AnalyseFile(*w->State, w->Host, false);
+        w->Loaded = test::LoadOpened(*w->State, w->Host);
     w->Lines = test::ListingLines(w->State->Listing);
     return w;
 }

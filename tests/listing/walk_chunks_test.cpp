@@ -85,7 +85,7 @@ WalkOutcome WalkWith(const Input& in, FlatWalkPlan plan) {
     if (in.Raw32) w->Host.DialogEntries.push_back(RawBinaryDialogData{"0", false});
     FailWorkingFileWritesAfter(in.FailWritesAfter);
     w->Result.Opened = OpenInputFile(w->Result.State->Input, path);
-    if (w->Result.Opened) w->Result.Loaded = AnalyseFile(*w->Result.State, w->Host, false);
+    if (w->Result.Opened) w->Result.Loaded = test::LoadOpened(*w->Result.State, w->Host);
     StopFailingWorkingFileWrites();
     SetFlatWalkPlan({});
     EXPECT_GE(w->S().Walk.WalkLength, 2 * std::max<std::uint32_t>(plan.ChunkBytes, 1))

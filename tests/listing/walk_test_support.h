@@ -46,7 +46,7 @@ inline std::unique_ptr<WalkedFile> WalkBytes(const fixtures::Bytes& bytes, const
     std::string path = w->Dir.Write(name, bytes);
     FailWorkingFileWritesAfter(failWritesAfter);
     w->Result.Opened = OpenInputFile(w->Result.State->Input, path);
-    if (w->Result.Opened) w->Result.Loaded = AnalyseFile(*w->Result.State, w->Host, false);
+    if (w->Result.Opened) w->Result.Loaded = test::LoadOpened(*w->Result.State, w->Host);
     StopFailingWorkingFileWrites();
     w->Lines = ListingLines(w->Result.State->Listing);
     return w;

@@ -32,7 +32,7 @@ inline std::unique_ptr<LoadedListing> LoadListing(const std::string& name, const
     auto l = std::make_unique<LoadedListing>();
     if (raw) l->Host.DialogEntries.push_back(*raw);
     const std::string path = l->Dir.Write(name, bytes);
-    l->Loaded = OpenInputFile(l->State->Input, path) && AnalyseFile(*l->State, l->Host, false);
+    l->Loaded = OpenInputFile(l->State->Input, path) && test::LoadOpened(*l->State, l->Host);
     return l;
 }
 

@@ -240,7 +240,7 @@ TEST_F(Save, NeitherTheNextLoadNorTheExitDeletesAProjectsListing) {
     DisassemblyState& s = *p->State;
     s.Listing.LoadedFromProject = false; // as the Open command sets it
     ASSERT_TRUE(OpenInputFile(s.Input, l->Path("prog.exe")));
-    ASSERT_TRUE(AnalyseFile(s, p->Host, false));
+    ASSERT_TRUE(test::LoadOpened(s, p->Host));
     EXPECT_TRUE(std::filesystem::exists(l->Path("prog.alf")));
     ASSERT_TRUE(OpenProjectFile(s, p->Host, l->Path("prog.opj")));
     ReleaseAll(s);

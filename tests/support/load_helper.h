@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/analyse_file.h"
+#include "app/raw_start.h"
 #include "app/state.h"
 #include "listing/listing_reader.h"
 #include "support/scripted_host.h"
@@ -17,10 +18,21 @@ struct LoadResult {
     bool Loaded = false;
 };
 
-inline LoadResult LoadFile(const std::string& path, Host& host, bool headersOnly = false) {
+// The load of the opened input as the Open command makes it, the raw-binary dialog asked through
+// host first; headers only as a project of a raw binary from offset 0 loads.
+inline bool LoadOpened(DisassemblyState& s, Host& host, LoadMode mode = LoadMode::Full) {
+    LoadRequest request{.Mode = mode};
+    if (mode == LoadMode::HeadersOnly)
+        request.Raw = RawStart{};
+    else if (!SettleRawStart(host, s.Input, std::nullopt, s.Settings.RawBinary16BitChoice, request.Raw))
+        return false;
+    return AnalyseFile(s, host, request);
+}
+
+inline LoadResult LoadFile(const std::string& path, Host& host, LoadMode mode = LoadMode::Full) {
     LoadResult r;
     r.Opened = OpenInputFile(r.State->Input, path);
-    if (r.Opened) r.Loaded = AnalyseFile(*r.State, host, headersOnly);
+    if (r.Opened) r.Loaded = LoadOpened(*r.State, host, mode);
     return r;
 }
 

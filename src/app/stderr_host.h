@@ -1,34 +1,38 @@
 #pragma once
-// The batch tool's host: messages on stderr as "Title: text", the raw-binary dialog answered
-// from the command line once, a progress bar on stderr only when it is a terminal.
-#include <optional>
+// The host of the programs that run without a window (the batch tool, printing to a PDF file):
+// messages on stderr as "Title: text", a progress bar on stderr only when it is a terminal, and
+// nobody to answer a dialog.
 #include <string>
+#include <string_view>
 
 #include "base/quiet_host.h"
 
 namespace zorbix {
 
-class BatchHost : public QuietHost {
+class StderrHost : public QuietHost {
   public:
-    BatchHost(std::string offsetText, std::optional<bool> sixteenBit);
+    // program names the lines of its own: "program: text".
+    explicit StderrHost(std::string program);
 
-    // The input comes from the command line, never from a dialog; nothing is printed.
     Answer Message(std::string_view title, std::string_view text, MessageKind kind) override;
     void StatusText(std::string_view text) override;
     void ProgressBegin() override;
     void ProgressSet(unsigned percent) override;
     void ProgressEnd() override;
-    Answer RawBinaryDialog(RawBinaryDialogData& data) override;
 
+    // A line of the program's own, "program: text".
+    void Say(std::string_view text);
     // A system message, then the line that names what failed and the system's reason:
-    // "zorbix-dasm: what: reason".
+    // "program: what: reason".
     void SayFailure(std::string_view title, std::string_view text, std::string_view what, std::string_view reason);
 
+    int MessagesShown() const { return Messages_; }
+
   private:
+    void EndProgressLine();
     void DrawProgress();
-    std::string OffsetText_;
-    std::optional<bool> SixteenBit_;
-    bool DialogAnswered_ = false;
+    std::string Program_;
+    int Messages_ = 0;
     bool Terminal_ = false;
     bool ProgressShown_ = false;
     unsigned Percent_ = 0;

@@ -1,0 +1,25 @@
+#pragma once
+// What one load is asked to do. The caller opens the input file (and tells of its own failure to);
+// everything else the load needs from it comes in here, nothing through the state record.
+#include <cstdint>
+#include <optional>
+
+namespace zorbix {
+
+// A program load lists the code; a project load rebuilds the tables of a listing it already has.
+enum class LoadMode : std::uint8_t { Full, HeadersOnly };
+
+// Where the code of a raw binary (a file of no known format) starts and how it is decoded.
+struct RawStart {
+    std::uint32_t Offset = 0;
+    bool SixteenBit = false;
+};
+
+struct LoadRequest {
+    LoadMode Mode = LoadMode::Full;
+    // The answer of the raw-binary dialog (or of the command line), asked before the load. A raw
+    // binary loaded without one fails as a cancelled dialog does; other files ignore it.
+    std::optional<RawStart> Raw;
+};
+
+} // namespace zorbix
