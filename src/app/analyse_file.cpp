@@ -134,12 +134,25 @@ void WriteHeader(DisassemblyState& s, FileFormat format) {
     WriteHeaderClosingLines(s.Image, s.Input.InputTitle, s.Listing);
 }
 
+// What the 16-bit walk found goes into the image's tables: the functions NE files import (the
+// Imports list shows them) and the segments raw code was cut into.
+void KeepSegmentWalkFinds(ImageTables& image, SegmentWalkFinds& finds) {
+    for (std::size_t m = 0; m < finds.ImportedFunctions.size(); ++m) {
+        ImportModule& module = image.ImportTable[m];
+        module.Functions = std::move(finds.ImportedFunctions[m]);
+        module.FunctionCount = static_cast<std::uint16_t>(module.Functions.size());
+    }
+    if (image.Is16BitBinary) image.ObjectCount = image.NeLastCodeSegment = finds.SegmentCount;
+}
+
 bool Walk(DisassemblyState& s, Host& host) {
     WalkRecords records{s.Input, s.Image, s.Decode, s.Listing, s.Walk, s.Strings};
     bool walked;
     if (s.Image.IsNE || s.Image.Is16BitBinary) {
         if (s.Image.IsNE) s.Image.Is16BitBinary = false;
-        walked = CodeWalk16(records, host);
+        std::optional<SegmentWalkFinds> finds = CodeWalk16(records, host);
+        if (finds) KeepSegmentWalkFinds(s.Image, *finds);
+        walked = finds.has_value();
     } else if (s.Listing.Kind == ListingKind::Flat64) {
         walked = CodeWalk64(records, host);
     } else {

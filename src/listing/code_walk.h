@@ -1,8 +1,14 @@
 #pragma once
 // The code walks write the assembly code listing after the header: CodeWalk32 for PE, LE and
 // 32-bit raw code, CodeWalk64 for PE32+ images, CodeWalk16 for NE files and 16-bit raw code.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include "analysis/image_tables.h"
 #include "analysis/input_file.h"
+#include "base/capacities.h"
 #include "base/host.h"
 #include "decoder/decode_context.h"
 #include "listing/listing_store.h"
@@ -11,8 +17,7 @@
 
 namespace zorbix {
 
-// The records a walk reads and fills. The 16-bit walk adds the functions it finds imported to
-// the image's import table.
+// The records a walk reads and fills.
 struct WalkRecords {
     InputData& Input;
     ImageTables& Image;
@@ -22,11 +27,20 @@ struct WalkRecords {
     StringRefTable& Strings;
 };
 
+// What the 16-bit walk finds besides the listing, for the load to keep: the functions that the
+// relocation records import, by module of the import table (index 0 for module 1), and the
+// number of segments it walked (for raw code, its 64 KB pieces).
+struct SegmentWalkFinds {
+    std::array<std::vector<ImportedFunction>, MaxImportModules> ImportedFunctions;
+    std::uint16_t SegmentCount = 0;
+};
+
 // False when the walk failed. CodeWalk64 walks the 64-bit code of a PE32+ image: addresses are
 // RVAs, printed with ImageBase64 added.
 bool CodeWalk32(WalkRecords& s, Host& host);
 bool CodeWalk64(WalkRecords& s, Host& host);
-bool CodeWalk16(WalkRecords& s, Host& host);
+// None when the walk failed.
+std::optional<SegmentWalkFinds> CodeWalk16(WalkRecords& s, Host& host);
 
 // For a listing that no walk of this run made (a project's, whose line arrays are rebuilt): the
 // fields a walk leaves behind for navigation and the hex displays, from the headers and, where

@@ -237,28 +237,12 @@ FlatWalkSetup StartWalk(WalkRecords& s, Host& host, WalkProgress& progress) {
     return setup;
 }
 
-// After a failed write: the lines the file does not hold leave the listing, and the walk counts
-// as far as the last instruction line that is there.
-template <ListingKind Kind>
-std::uint32_t IndexWritten(FlatWalk& w) {
-    WalkRecords& s = w.s;
-    const std::string field = LastAddressField(s.Listing, DropLostLines(s.Listing), AddressFieldWidth(Kind));
-    if (field.empty()) return 0;
+// The buffer index of the instruction line with this address field.
+std::uint32_t IndexOfField(const FlatWalk& w, std::string_view field) {
+    const WalkRecords& s = w.s;
     const std::uint32_t address = FlatFieldAddress(s.Image, field);
     const bool second = s.Walk.SecondObjectStartAddress != 0 && address >= s.Walk.SecondObjectStartAddress;
     return address - w.Setup.CodeBase - (second ? w.State.SecondObjectShift : 0);
-}
-
-void WriteTrailer(WalkRecords& s) {
-    s.Listing.ReservedLines = 0;
-    for (int i = 0; i < 100; ++i)
-        WriteLine(s.Listing, " ");
-    WriteLine(s.Listing, s.Listing.Kind == ListingKind::Flat64 ? ":FFFFFFFFFFFFFFFF    End Of Listing"
-                                                               : ":FFFFFFFF    End Of Listing");
-    for (int i = 0; i < 99; ++i)
-        WriteLine(s.Listing, " ");
-    s.Listing.LineCount -= 98;
-    s.Listing.ListingUnsaved = true;
 }
 
 // 64-bit code: an instruction that runs across a start of the function table is withdrawn,
@@ -298,144 +282,164 @@ bool MayNameText(std::uint8_t opcode) {
     }
 }
 
-// One line start of the walk: the line at index and its annotation lines. Gives the index of
-// the next line start.
+// The line's bytes decoded: prefixes, the second-object switch, the zero-byte rule or the
+// handler of the dispatched byte. Gives the index of the line's last byte.
 template <ListingKind Kind>
-[[gnu::always_inline]] inline std::uint32_t WalkLine(FlatWalk& w, std::uint32_t index) {
-    constexpr bool Is64 = Kind == ListingKind::Flat64;
-    WalkRecords& s = w.s;
-    // The records as locals: the loop reaches them once per line, around calls the compiler
-    // cannot see through.
+[[gnu::always_inline]] inline std::uint32_t DecodeFlatLine(FlatWalk& w, std::uint32_t index) {
     DecodeContext& c = w.c;
     DecoderState& d = c.Decoder;
-    ListingStore& st = s.Listing;
-    WalkState& walk = s.Walk;
-    const ImageTables& image = s.Image;
-    const FlatWalkSetup& setup = w.Setup;
     FlatLineState& state = w.State;
-    const HandlerSet& handlers = Handlers<Kind>();
-
-    // Fetch: prefixes, then the byte that is dispatched.
     const std::uint32_t first = index;
-    const std::uint32_t previousAddress = d.CurrentAddress;
-    const PrefixRun run = DecodePrefixes(c, index, setup.CodeBase + state.SecondObjectShift);
+    const PrefixRun run = DecodePrefixes(c, index, w.Setup.CodeBase + state.SecondObjectShift);
     index = run.OpcodeIndex;
     const std::uint8_t byte = d.OpcodeByte;
     if (byte != 0 || index != first) state.ZeroRun = false;
     if (!run.LineDone) {
-        if (state.SecondObjectShift == 0 && d.CurrentAddress >= setup.FirstObjectEnd) {
-            state.SecondObjectShift = setup.SecondObjectShift;
+        if (state.SecondObjectShift == 0 && d.CurrentAddress >= w.Setup.FirstObjectEnd) {
+            state.SecondObjectShift = w.Setup.SecondObjectShift;
             d.CurrentAddress += state.SecondObjectShift;
         }
-        index = byte == 0 ? ZeroByte<Kind>(w, index) : handlers[byte](c, byte, index);
+        index = byte == 0 ? ZeroByte<Kind>(w, index) : Handlers<Kind>()[byte](c, byte, index);
         // A REX byte leaves the opcode behind it in OpcodeByte.
-        if (EndsRoutine(Is64 ? d.OpcodeByte : byte)) {
-            walk.BlankAfter = true;
+        if (EndsRoutine(Kind == ListingKind::Flat64 ? d.OpcodeByte : byte)) {
+            w.s.Walk.BlankAfter = true;
             state.ZeroRun = true;
         }
     }
     EndLine(c); // the line starts at its first prefix byte
+    return index;
+}
 
-    if constexpr (!Is64) {
-        if (image.IsLE && LeObjectStarts(w, previousAddress, index)) return index + 1;
-    }
-    if (state.SecondObjectShift != 0 && image.HasSecondCodeObject && !state.SecondBannerDone) {
-        state.SecondBannerDone = true;
-        if (w.Chunk) w.Chunk->BannerLine = st.LineCount;
-        WriteBlankLine(st);
-        WriteLineF(st, "************************ Start of Code in Object %s **************",
-                   image.SecondCodeObjectName.c_str());
-        WriteBlankLine(st);
-        walk.SecondObjectStartAddress = d.CurrentAddress;
-        walk.FirstObjectLastAddress = previousAddress;
-    }
-    if constexpr (Is64) {
-        if (d.CurrentAddress + (index - first) >= w.Caches.Functions.NextStart &&
-            RunsAcrossFunctionStart(w, first, index)) {
-            walk.BlankAfter = state.ZeroRun = false;
-            return index + 1;
-        }
-    }
+// The second code object's banner, before its first line.
+[[gnu::always_inline]] inline void SecondObjectBanner(FlatWalk& w, std::uint32_t previousAddress) {
+    WalkRecords& s = w.s;
+    if (w.State.SecondObjectShift == 0 || !s.Image.HasSecondCodeObject || w.State.SecondBannerDone) return;
+    w.State.SecondBannerDone = true;
+    if (w.Chunk) w.Chunk->BannerLine = s.Listing.LineCount;
+    WriteBlankLine(s.Listing);
+    WriteLineF(s.Listing, "************************ Start of Code in Object %s **************",
+               s.Image.SecondCodeObjectName.c_str());
+    WriteBlankLine(s.Listing);
+    s.Walk.SecondObjectStartAddress = s.Decode.Decoder.CurrentAddress;
+    s.Walk.FirstObjectLastAddress = previousAddress;
+}
 
+// The import and string references of the instruction from buffer index first to last: the
+// import reference waits in NoteText for AnnotationLines, the string reference block is
+// written.
+template <ListingKind Kind>
+[[gnu::always_inline]] inline void ReferenceLines(FlatWalk& w, std::uint32_t last) {
+    WalkRecords& s = w.s;
+    DecodeContext& c = w.c;
+    DecoderState& d = c.Decoder;
+    ListingStore& st = s.Listing;
+    const ImageTables& image = s.Image;
+    const ImportSlotIndex& imports = w.Setup.Imports;
     bool needBlank = true;
-    if constexpr (Is64) {
+    if constexpr (Kind == ListingKind::Flat64) {
         // A call or jump through [rip+x] names its slot; a relative one may land on a thunk.
         if (d.RelCallJmp && image.HasImportSection)
-            st.ImportRefPending = ImportThunkReference64(s, setup.Imports, CodeDword(c, index - 3), index);
+            st.ImportRefPending = ImportThunkReference64(s, imports, CodeDword(c, last - 3), last);
         if (d.RipRelative && d.IndirectCallJmp && image.HasImportSection)
             st.ImportRefPending =
                 d.RipTarget <= UINT32_MAX &&
-                ImportSlotReference(walk.NoteText, setup.Imports, static_cast<std::uint32_t>(d.RipTarget));
+                ImportSlotReference(s.Walk.NoteText, imports, static_cast<std::uint32_t>(d.RipTarget));
         if (d.RipRelative && MayNameText(d.OpcodeByte) && StringRefRoom(s.Strings))
             StringReference(w, d.RipTarget, needBlank);
         d.RelCallJmp = d.IndirectCallJmp = d.RipRelative = 0;
     } else {
         // The last four bytes of the instruction: the call's displacement or the slot's address.
         if (d.RelCallJmp && image.HasImportSection)
-            st.ImportRefPending = ImportThunkReference(s, setup.Imports, CodeDword(c, index - 3), index);
+            st.ImportRefPending = ImportThunkReference(s, imports, CodeDword(c, last - 3), last);
         d.RelCallJmp = 0;
         if (d.AbsoluteMemOperand && d.IndirectCallJmp && image.HasImportSection)
-            st.ImportRefPending = ImportSlotReference(walk.NoteText, setup.Imports, CodeDword(c, index - 3));
+            st.ImportRefPending = ImportSlotReference(s.Walk.NoteText, imports, CodeDword(c, last - 3));
         d.AbsoluteMemOperand = d.IndirectCallJmp = 0;
         if (!image.IsLE && d.StringRefCandidate && StringRefRoom(s.Strings))
-            StringReference(w, CodeDword(c, index - 3), needBlank);
+            StringReference(w, CodeDword(c, last - 3), needBlank);
     }
     d.StringRefCandidate = 0;
+}
+
+// The lines between the references and the instruction: exports, the import reference block,
+// the entry point banner.
+[[gnu::always_inline]] inline void AnnotationLines(FlatWalk& w) {
+    WalkRecords& s = w.s;
+    ListingStore& st = s.Listing;
+    const ImageTables& image = s.Image;
     if (image.HasExports) ExportLines(w);
     if (st.ImportRefPending) {
         WriteBlankLine(st);
-        WriteLine(st, walk.NoteText);
+        WriteLine(st, s.Walk.NoteText);
         WriteSeparatorLine(st);
         st.ImportRefPending = false;
     }
-    if (d.CurrentAddress == image.EntryPointAddress && image.EntryPointRva != 0) {
+    if (s.Decode.Decoder.CurrentAddress == image.EntryPointAddress && image.EntryPointRva != 0) {
         WriteBlankLine(st);
         st.EntryPointLineKnown = true;
         st.EntryPointLine = st.LineCount;
         if (w.Chunk) w.Chunk->EntryLines.push_back(st.LineCount);
         WriteLine(st, "//******************** Program Entry Point ********");
     }
+}
+
+// The instruction line of buffer indices first to last, laid out in place in the working
+// file's buffer, and the blank lines after it.
+template <ListingKind Kind>
+[[gnu::always_inline]] inline void InstructionLine(FlatWalk& w, std::uint32_t first, std::uint32_t last) {
+    const DecodeContext& c = w.c;
+    const DecoderState& d = c.Decoder;
+    ListingStore& st = w.s.Listing;
     w.Caches.LastInstructionLine = st.LineCount;
-    // The instruction line is laid out in place in the working file's buffer.
     char* line = LineSpace(st);
     const std::string_view text(d.InstructionText, d.InstructionTextLength);
-    if constexpr (Is64) {
+    if constexpr (Kind == ListingKind::Flat64) {
         PutAddressField64(line, c.AddressBase64 + d.CurrentAddress);
-        CommitLine(st, ComposeLineAfterAddress(line, 18, c, first, index, text, TextColumn(Kind)));
+        CommitLine(st, ComposeLineAfterAddress(line, 18, c, first, last, text, TextColumn(Kind)));
     } else {
         PutAddressField32(line, d.CurrentAddress);
-        CommitLine(st, ComposeLineAfterAddress(line, 10, c, first, index, text));
+        CommitLine(st, ComposeLineAfterAddress(line, 10, c, first, last, text));
     }
-    if (walk.BlankAfter) {
+    if (w.s.Walk.BlankAfter) {
         WriteBlankLine(st);
         WriteBlankLine(st);
-        walk.BlankAfter = false;
+        w.s.Walk.BlankAfter = false;
     }
+}
+
+// One line start of the walk: the line at index and its annotation lines, in the order banner,
+// string references, exports, import reference, entry point, instruction. An instruction that
+// runs across an LE object's start or a 64-bit function start is withdrawn in favour of data
+// byte lines. Gives the index of the next line start.
+template <ListingKind Kind>
+[[gnu::always_inline]] inline std::uint32_t WalkLine(FlatWalk& w, std::uint32_t index) {
+    const std::uint32_t first = index;
+    const std::uint32_t previousAddress = w.c.Decoder.CurrentAddress;
+    index = DecodeFlatLine<Kind>(w, index);
+    if constexpr (Kind == ListingKind::Flat32) {
+        if (w.s.Image.IsLE && LeObjectStarts(w, previousAddress, index)) return index + 1;
+    }
+    SecondObjectBanner(w, previousAddress);
+    if constexpr (Kind == ListingKind::Flat64) {
+        if (w.c.Decoder.CurrentAddress + (index - first) >= w.Caches.Functions.NextStart &&
+            RunsAcrossFunctionStart(w, first, index)) {
+            w.s.Walk.BlankAfter = w.State.ZeroRun = false;
+            return index + 1;
+        }
+    }
+    ReferenceLines<Kind>(w, index);
+    AnnotationLines(w);
+    InstructionLine<Kind>(w, first, index);
     return index + 1;
 }
 
 // The walk in order from index on, with the host told of its progress and of an early stop.
 template <ListingKind Kind>
 void WalkInOrder(FlatWalk& w, Host& host, WalkProgress& progress, std::uint32_t index) {
-    ListingStore& st = w.s.Listing;
-    WalkState& walk = w.s.Walk;
-    while (index < walk.WalkLength) {
-        if (ListingNearCapacity(st)) {
-            ReportListingFull(st, host, WalkStatusText(w.s.Input.InputTitle, st.LineCount));
-            break;
-        }
-        walk.BlankAfter = false;
-        if (!st.WriteOk) {
-            ReportWriteFailure(st, host, progress.Percent(IndexWritten<Kind>(w)));
-            break;
-        }
-        progress.Update(host, index);
-        if (st.LineCount > walk.LastProgressLine + 200) {
-            walk.LastProgressLine = st.LineCount;
-            host.StatusText(WalkStatusText(w.s.Input.InputTitle, st.LineCount));
-        }
-        index = WalkLine<Kind>(w, index);
-    }
+    WalkLines(
+        w.s, host, progress, index, [&] { return WalkStatusText(w.s.Input.InputTitle, w.s.Listing.LineCount); },
+        [&](std::string_view field) { return IndexOfField(w, field); },
+        [&](std::uint32_t at) { return WalkLine<Kind>(w, at); });
 }
 
 // Puts a walk (a chunk's, or the one in order taking over) in the state of line start top.
@@ -589,7 +593,8 @@ bool WalkFlatCode(WalkRecords& s, Host& host) {
         WalkInOrder<Kind>(w, host, progress, resume->Index);
     }
     s.Walk.SecondObjectShift = w.State.SecondObjectShift;
-    WriteTrailer(s);
+    WriteTrailer(s.Listing,
+                 Kind == ListingKind::Flat64 ? ":FFFFFFFFFFFFFFFF    End Of Listing" : ":FFFFFFFF    End Of Listing");
     host.ProgressEnd();
     host.WaitCursor(false);
     return true;

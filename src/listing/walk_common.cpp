@@ -113,4 +113,16 @@ void ReportWriteFailure(const ListingStore& st, Host& host, unsigned percent) {
     ShowMessage(host, "Orlenix User Message", text);
 }
 
+void WriteTrailer(ListingStore& st, std::string_view endLine) {
+    st.ReservedLines = 0;
+    for (int i = 0; i < 100; ++i)
+        WriteLine(st, " ");
+    const int after = endLine.empty() ? 100 : 99;
+    if (!endLine.empty()) WriteLine(st, endLine);
+    for (int i = 0; i < after; ++i)
+        WriteLine(st, " ");
+    st.LineCount -= endLine.empty() ? 100 : 98;
+    st.ListingUnsaved = true;
+}
+
 } // namespace zorbix

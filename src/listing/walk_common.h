@@ -156,12 +156,51 @@ struct WalkProgress {
 std::string WalkStatusText(const std::string& title, std::uint32_t lineCount, std::uint32_t segment = 0,
                            std::uint32_t segments = 0);
 
+// The address field (its first width characters) of the last code line before line end, or an
+// empty text when none lies within the lines one instruction can write.
+std::string LastAddressField(ListingStore& st, std::uint32_t end, std::uint32_t width);
+
 // The line limit (or the 2^28-byte text limit) was reached: beep, status, message.
 void ReportListingFull(const ListingStore& st, Host& host, std::string_view statusText);
 // A write to the working file failed: how far the walk got and how much space is left.
 void ReportWriteFailure(const ListingStore& st, Host& host, unsigned percent);
-// The address field (its first width characters) of the last code line before line end, or an
-// empty text when none lies within the lines one instruction can write.
-std::string LastAddressField(ListingStore& st, std::uint32_t end, std::uint32_t width);
+
+// The main loop of both walks, over buffer indices from index to WalkLength: line(index) writes
+// the lines of the line start at index and gives the next one. Before each line start the loop
+// stops at the line limit or after a failed write, telling the host, and keeps the progress
+// bar and the status text (statusText(), every 200 lines) current.
+template <class StatusText, class IndexOf, class Line>
+[[gnu::always_inline]] inline void WalkLines(WalkRecords& s, Host& host, WalkProgress& progress, std::uint32_t index,
+                                             StatusText statusText, IndexOf indexOf, Line line) {
+    ListingStore& st = s.Listing;
+    WalkState& ws = s.Walk;
+    while (index < ws.WalkLength) {
+        if (ListingNearCapacity(st)) {
+            ReportListingFull(st, host, statusText());
+            break;
+        }
+        ws.BlankAfter = false;
+        if (!st.WriteOk) {
+            // The lines the file does not hold leave the listing, and the walk counts as far as
+            // its last instruction line that is there: indexOf(field) gives that line's buffer
+            // index from its address field, or 0 where the line lies outside what progress measures.
+            const std::string field = LastAddressField(st, DropLostLines(st), AddressFieldWidth(st.Kind));
+            ReportWriteFailure(st, host, progress.Percent(field.empty() ? 0 : indexOf(field)));
+            break;
+        }
+        progress.Update(host, index);
+        if (st.LineCount > ws.LastProgressLine + 200) {
+            ws.LastProgressLine = st.LineCount;
+            host.StatusText(statusText());
+        }
+        index = line(index);
+    }
+}
+
+// The trailer of a walk's listing: 200 lines of one space, in a flat listing with endLine (the
+// "End Of Listing" line) after the first 100. Only the first 100 (with the end line and one more
+// after it) count in LineCount: the others are written past it so that the view can always read
+// a full page from any top line. Gives back the lines kept free for it.
+void WriteTrailer(ListingStore& st, std::string_view endLine);
 
 } // namespace zorbix

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "fixtures/ne_builder.h"
+#include "listing/code_walk.h"
 #include "listing/listing_store.h"
 #include "support/load_helper.h"
 #include "support/temp_dir.h"
@@ -132,6 +133,33 @@ TEST(CodeWalk16, NeSegmentsShowRelocatedOperandsAndFixupData) {
     EXPECT_EQ(s.Listing.LinesStored, s.Listing.LineCount + 100);
     EXPECT_NE(w->Lines[s.Listing.LineCount - 101], " ");
     EXPECT_TRUE(s.Listing.ListingUnsaved);
+}
+
+// The walk gives what it finds to its caller and leaves the reader's tables as they were: the
+// load keeps the functions and, for raw code, the segment count.
+TEST(CodeWalk16, TheWalkReturnsTheImportsItFindsAndWritesNoImageTable) {
+    test::TempDir dir;
+    const NeBytes bytes = fixtures::BuildNe(fixtures::SampleNe());
+    const std::string path = dir.Write("sample.exe", std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    auto s = std::make_unique<DisassemblyState>();
+    test::ScriptedHost host;
+    ASSERT_TRUE(OpenInputFile(s->Input, path));
+    ASSERT_TRUE(AnalyseFile(*s, host, true)); // the header, no walk
+    const ImageTables before = s->Image;
+    WalkRecords records{s->Input, s->Image, s->Decode, s->Listing, s->Walk, s->Strings};
+    const std::optional<SegmentWalkFinds> finds = CodeWalk16(records, host);
+    ASSERT_TRUE(finds);
+    EXPECT_EQ(finds->SegmentCount, before.NeSegmentCount);
+    ASSERT_EQ(finds->ImportedFunctions[0].size(), 3u);
+    EXPECT_EQ(finds->ImportedFunctions[0][0].Name, "KERNEL.Ord{0005h}");
+    EXPECT_EQ(finds->ImportedFunctions[1].size(), 2u);
+    EXPECT_EQ(finds->ImportedFunctions[2].size(), 1u);
+    for (std::size_t m = 0; m < MaxImportModules; ++m) {
+        EXPECT_EQ(s->Image.ImportTable[m].FunctionCount, before.ImportTable[m].FunctionCount) << m;
+        EXPECT_EQ(s->Image.ImportTable[m].Functions.size(), before.ImportTable[m].Functions.size()) << m;
+    }
+    EXPECT_EQ(s->Image.ObjectCount, before.ObjectCount);
+    ReleaseAll(*s);
 }
 
 TEST(CodeWalk16, ImportedOrdinalsTakeTheirNamesFromTheSystemModuleFile) {
