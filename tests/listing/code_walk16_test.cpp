@@ -144,7 +144,7 @@ TEST(CodeWalk16, TheWalkReturnsTheImportsItFindsAndWritesNoImageTable) {
     auto s = std::make_unique<DisassemblyState>();
     test::ScriptedHost host;
     ASSERT_TRUE(OpenInputFile(s->Input, path));
-    ASSERT_TRUE(AnalyseFile(*s, host, true)); // the header, no walk
+    ASSERT_TRUE(test::LoadOpened(*s, host, LoadMode::HeadersOnly)); // the tables, no walk
     const ImageTables before = s->Image;
     WalkRecords records{s->Input, s->Image, s->Decode, s->Listing, s->Walk, s->Strings};
     const std::optional<SegmentWalkFinds> finds = CodeWalk16(records, host);
