@@ -18,6 +18,7 @@
 #include "gui/qt_print_job.h"
 #include "output/page_measure.h"
 #include "output/print_job.h"
+#include "view/pages.h"
 
 namespace zorbix {
 namespace {
@@ -64,7 +65,8 @@ DisassemblyState& PrintedListing() {
 
 void PrintRangeToPdf(benchmark::State& state) {
     DisassemblyState& s = PrintedListing();
-    if (s.View.PageCount < RangePages) return state.SkipWithError("the listing is shorter than the range");
+    if (PagesFor(s.Listing.LineCount, s.View.LinesPerPage) < RangePages)
+        return state.SkipWithError("the listing is shorter than the range");
     PdfBenchHost host;
     for (auto _ : state)
         if (!PrintPages(s, host, {1, RangePages})) state.SkipWithError("the print failed");

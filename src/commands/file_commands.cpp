@@ -72,7 +72,7 @@ void ShowNewListing(CommandContext& c) {
     DisassemblyState& s = c.State;
     CloseModelessWindows(c);
     ResetViewForLoad(s.View);
-    AttachListing(s.View, s.Listing.LineCount, s.Listing.WorkingFile.Fd >= 0);
+    AttachListing(s.View, s.Listing);
     MeasurePages(s, c.Ui);
     c.Ui.Repaint();
 }
@@ -119,7 +119,7 @@ void LoadChosenFile(CommandContext& c, const std::string& path, IniFile* dialogS
     }
     s.View.SearchDone = false;
     s.Listing.ListingUnsaved = true;
-    AttachListing(s.View, s.Listing.LineCount, s.Listing.WorkingFile.Fd >= 0);
+    AttachListing(s.View, s.Listing);
     MeasurePages(s, c.Ui);
     c.Ui.Repaint();
 }

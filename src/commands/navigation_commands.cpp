@@ -117,11 +117,13 @@ void GotoEntryPointCommand(CommandContext& c) {
 
 void GotoPageCommand(CommandContext& c) {
     ViewState& v = c.State.View;
+    const std::uint32_t lines = c.State.Listing.LineCount;
     char shown[16];
-    std::snprintf(shown, sizeof shown, "%4lu", static_cast<unsigned long>(v.LastVisiblePage));
+    std::snprintf(shown, sizeof shown, "%4lu",
+                  static_cast<unsigned long>(VisiblePagesFor(v.TopLine, v.LinesPerScreen, v.LinesPerPage, lines).Last));
     GotoPageData dialog{shown};
     if (c.Ui.GotoPageDialog(dialog) != Answer::Ok) return;
-    MoveTopLine(v, c.State.Listing, PageTopLine(dialog.PageText, v));
+    MoveTopLine(v, c.State.Listing, PageTopLine(dialog.PageText, v, lines));
     c.Ui.Repaint();
 }
 

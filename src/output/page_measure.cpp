@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "app/state.h"
-#include "view/pages.h"
 
 namespace zorbix {
 
@@ -51,9 +50,6 @@ std::uint32_t MeasureLinesPerPage(const DisassemblyState& s, Host& ui) {
     return LinesPerPageFor(logical.Height, row);
 }
 
-void MeasurePages(DisassemblyState& s, Host& ui) {
-    s.View.LinesPerPage = MeasureLinesPerPage(s, ui);
-    s.View.PageCount = PagesFor(s.Listing.LineCount, s.View.LinesPerPage);
-}
+void MeasurePages(DisassemblyState& s, Host& ui) { s.View.LinesPerPage = MeasureLinesPerPage(s, ui); }
 
 } // namespace zorbix

@@ -77,12 +77,9 @@ std::string TopLineAddressPart(const ImageTables& image, const WalkState& walk, 
     return offset ? AddressPartText(top.substr(1, 9), *offset) : std::string();
 }
 
-std::string ViewStatus(ViewState& v, const ImageTables& image, const WalkState& walk, std::uint32_t lineCount,
+std::string ViewStatus(const ViewState& v, const ImageTables& image, const WalkState& walk, std::uint32_t lineCount,
                        std::string_view inputTitle) {
     const VisiblePages pages = VisiblePagesFor(v.TopLine, v.LinesPerScreen, v.LinesPerPage, lineCount);
-    v.FirstVisiblePage = pages.First;
-    v.LastVisiblePage = pages.Last;
-    v.PageCount = pages.Count;
     return ViewStatusText(pages, TopLineAddressPart(image, walk, v.TopLineText), inputTitle);
 }
 

@@ -45,9 +45,8 @@ std::optional<std::uint32_t> SegmentOffsetToFileOffset(const ImageTables& image,
 // The status text's address part for the view's top line: empty unless it is a code line.
 std::string TopLineAddressPart(const ImageTables& image, const WalkState& walk, std::string_view topLineText);
 
-// The view's status text for a listing of lineCount lines of the file inputTitle, with the pages
-// it shows noted in v.
-std::string ViewStatus(ViewState& v, const ImageTables& image, const WalkState& walk, std::uint32_t lineCount,
+// The view's status text for a listing of lineCount lines of the file inputTitle.
+std::string ViewStatus(const ViewState& v, const ImageTables& image, const WalkState& walk, std::uint32_t lineCount,
                        std::string_view inputTitle);
 
 } // namespace zorbix

@@ -3,6 +3,7 @@
 // new listing after.
 #include <cstdint>
 
+#include "listing/listing_store.h"
 #include "view/view_state.h"
 
 namespace zorbix {
@@ -10,9 +11,8 @@ namespace zorbix {
 // Also forgets the jumps and calls to return from and the last search.
 void ResetViewForLoad(ViewState& v);
 
-// Shows line 0 of a listing of lineCount lines: scroll scale, page count in the current page
-// division and ListingShown, which needs a working file. The load measures the page division on
-// the printer next.
-void AttachListing(ViewState& v, std::uint32_t lineCount, bool workingFileOpen);
+// Shows line 0 of the listing: its scroll scale, its text as the top line's, and ListingShown,
+// which needs a working file. The load measures the page division on the printer next.
+void AttachListing(ViewState& v, ListingStore& st);
 
 } // namespace zorbix

@@ -81,9 +81,9 @@ std::uint32_t DecimalValue(std::string_view text) {
     return static_cast<std::uint32_t>(value);
 }
 
-std::uint32_t PageTopLine(std::string_view pageText, const ViewState& v) {
-    const std::uint32_t page = std::min(std::max<std::uint32_t>(1, DecimalValue(pageText)), v.PageCount);
-    if (page == 0) return 0; // no pages at all
+std::uint32_t PageTopLine(std::string_view pageText, const ViewState& v, std::uint32_t lineCount) {
+    const std::uint32_t page =
+        std::min(std::max<std::uint32_t>(1, DecimalValue(pageText)), PagesFor(lineCount, v.LinesPerPage));
     const std::uint64_t top = std::uint64_t{ListingLinesPerPage(v.LinesPerPage)} * (page - 1);
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(top, UINT32_MAX));
 }

@@ -39,9 +39,9 @@ void BringLineToTop(NavigationRecords r, std::uint32_t found);
 
 // Leading blanks skipped, then decimal digits up to the first other character; 0 without any.
 std::uint32_t DecimalValue(std::string_view text);
-// The first line of the page typed: 0 or no number is page 1, a number past the last page the
-// last page.
-std::uint32_t PageTopLine(std::string_view pageText, const ViewState& v);
+// The first line of the page typed in a listing of lineCount lines: 0 or no number is page 1, a
+// number past the last page the last page.
+std::uint32_t PageTopLine(std::string_view pageText, const ViewState& v, std::uint32_t lineCount);
 
 // The code length of 16-bit segment s; none for a number outside the segments or a data segment.
 std::optional<std::uint32_t> CodeSegmentLength(const ImageTables& image, const WalkState& walk, std::uint32_t s);

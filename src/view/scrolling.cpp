@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "view/pages.h"
+
 namespace zorbix {
 
 namespace {
@@ -15,8 +17,8 @@ std::uint32_t Clamp(std::int64_t top, std::uint32_t lineCount, std::uint32_t lin
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(top, 0, MaxTopLine(lineCount, linesPerScreen)));
 }
 
-// A page move of LinesPerScreen - 1 lines. A page separator takes a row, so the move is
-// corrected by one line where it would skip the row that a separator pushed off the screen.
+// A page move of LinesPerScreen - 1 lines. A page separator on the screen takes a row, so the
+// move is corrected by one line where it would skip the row that the separator pushed off.
 std::uint32_t PageMoved(const ViewState& v, std::uint32_t lineCount, bool down) {
     const std::int64_t perPage = std::max<std::int64_t>(1, std::int64_t{v.LinesPerPage} - 4);
     const std::int64_t screen = v.LinesPerScreen;
@@ -24,8 +26,9 @@ std::uint32_t PageMoved(const ViewState& v, std::uint32_t lineCount, bool down) 
     const std::int64_t endOffset = (std::int64_t{v.TopLine} + screen - 1) % perPage;
     std::int64_t top = std::max<std::int64_t>(0, std::int64_t{v.TopLine} + (down ? amount : -amount));
     const std::int64_t startOffset = (top + 1) % perPage;
-    if (!v.SeparatorShown && !down && startOffset + screen - 1 > v.LinesPerPage) top += 1;
-    if (v.SeparatorShown && down && endOffset != 0) top -= 1;
+    const bool separator = ScreenShowsPageStart(v.TopLine, v.LinesPerScreen, v.LinesPerPage, lineCount);
+    if (!separator && !down && startOffset + screen - 1 > v.LinesPerPage) top += 1;
+    if (separator && down && endOffset != 0) top -= 1;
     return Clamp(top, lineCount, v.LinesPerScreen);
 }
 

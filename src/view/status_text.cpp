@@ -2,20 +2,7 @@
 
 #include <cstdio>
 
-#include "view/pages.h"
-
 namespace zorbix {
-
-VisiblePages VisiblePagesFor(std::uint32_t topLine, std::uint32_t linesPerScreen, std::uint32_t linesPerPage,
-                             std::uint32_t lineCount) {
-    VisiblePages p;
-    p.First = PagesFor(topLine + 1, linesPerPage);
-    p.Count = PagesFor(lineCount, linesPerPage);
-    // Compared unsigned: a screen taller than a page always takes the one-page form.
-    const std::uint32_t oneScreenEnd = linesPerPage - 2 - linesPerScreen;
-    p.Last = topLine % ListingLinesPerPage(linesPerPage) < oneScreenEnd ? p.First : p.First + 1;
-    return p;
-}
 
 std::string AddressPartText(std::string_view addressText, std::uint32_t fileOffset) {
     char text[128];

@@ -5,16 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "view/pages.h"
+
 namespace zorbix {
-
-struct VisiblePages {
-    std::uint32_t First = 0, Last = 0, Count = 0;
-};
-
-// The page of the top line, the next one too when the screen straddles a page start, and the
-// listing's page count.
-VisiblePages VisiblePagesFor(std::uint32_t topLine, std::uint32_t linesPerScreen, std::uint32_t linesPerPage,
-                             std::uint32_t lineCount);
 
 // " Code Data @:ADDRESS @Offset %08Xh in" for the address text after the top line's ":".
 std::string AddressPartText(std::string_view addressText, std::uint32_t fileOffset);

@@ -7,10 +7,8 @@
 
 namespace zorbix {
 
-void BuildRows(ViewState& v, ListingStore& st, ViewSlice& slice) {
+void BuildRows(const ViewState& v, ListingStore& st, ViewSlice& slice) {
     slice.Rows.clear();
-    v.SeparatorShown = false;
-    v.TopLineText.clear();
     const std::uint32_t rows = std::max<std::uint32_t>(1, v.LinesPerScreen);
     const std::uint32_t stored = std::min<std::uint32_t>(st.LinesStored, st.MaxLines);
     const std::uint32_t first = v.TopLine;
@@ -36,14 +34,12 @@ void BuildRows(ViewState& v, ListingStore& st, ViewSlice& slice) {
         row.SpanLast = static_cast<std::uint8_t>(span >> 8);
         row.Colours = MarkColours(marks);
         row.Plain = row.SpanFirst == 0 && row.SpanLast == 0 && marks == 0;
-        if (n == first) v.TopLineText.assign(slice.RowText(row));
         if (StartsPage(n, v.LinesPerPage)) {
             // Appended after the lines' text: row's Start stays valid.
             const std::string separator = PageSeparatorText(PageOfLine(n, v.LinesPerPage));
             const auto sepAt = static_cast<std::uint32_t>(slice.Text.size());
             slice.Text.insert(slice.Text.end(), separator.begin(), separator.end());
             slice.Rows.push_back(ViewRow{sepAt, static_cast<std::uint32_t>(separator.size())});
-            v.SeparatorShown = true;
             if (slice.Rows.size() == rows) break;
         }
         slice.Rows.push_back(row);

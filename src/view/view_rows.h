@@ -27,9 +27,8 @@ struct ViewSlice {
 };
 
 // Builds the LinesPerScreen rows from TopLine into slice, reading every visible line however long
-// the slice; rows past the stored lines are blank. Sets TopLineText (line TopLine, also when a
-// separator takes the first row) and SeparatorShown.
-void BuildRows(ViewState& v, ListingStore& listing, ViewSlice& slice);
+// the slice; rows past the stored lines are blank.
+void BuildRows(const ViewState& v, ListingStore& listing, ViewSlice& slice);
 
 struct TextRun {
     std::uint32_t Start = 0, Length = 0; // characters of the row

@@ -14,12 +14,9 @@ struct ViewState {
     std::uint32_t LinesPerPage = 60;       // rows of a printed page, at least 5
     std::uint32_t ScreenDotsPerInch = 96;  // the screen's vertical resolution
     std::uint32_t ScreenDotsPerInchX = 96; // and its horizontal one
-    std::uint32_t PageCount = 0;
-    std::uint32_t FirstVisiblePage = 0;
-    std::uint32_t LastVisiblePage = 0;
-    bool SeparatorShown = false; // the last slice drawn held a page separator
-    bool ListingShown = false;   // a listing is attached and drawn
-    std::string TopLineText;     // the characters of line TopLine
+    bool ListingShown = false;             // a listing is attached and drawn
+    // The characters of line TopLine, read again by whatever moves TopLine (never by a paint).
+    std::string TopLineText;
 
     std::uint32_t SearchLine = 0;
     bool SearchDone = false;

@@ -11,6 +11,7 @@
 #include "commands/command_table.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
+#include "view/pages.h"
 
 namespace zorbix {
 namespace {
@@ -85,7 +86,7 @@ TEST_F(FontCommands, AChosenFontChangesTheFieldsTheDialogEditsAndRebuildsTheView
     EXPECT_EQ(f.PitchAndFamily, 49);
     EXPECT_EQ(Host.SurfacesPrepared, 1);
     EXPECT_EQ(State->View.LinesPerPage, 47u); // 960 / 20 - 1 on the new font
-    EXPECT_EQ(State->View.PageCount, 24u);
+    EXPECT_EQ(PagesFor(State->Listing.LineCount, State->View.LinesPerPage), 24u);
     EXPECT_EQ(Host.Repaints, 1);
 
     // Cancel rebuilds the same font; a name past its room is cut whole.

@@ -13,7 +13,7 @@
 #include "support/load_helper.h"
 #include "support/temp_dir.h"
 #include "view/listing_attach.h"
-#include "view/view_rows.h"
+#include "view/navigation.h"
 
 namespace zorbix {
 namespace {
@@ -25,18 +25,15 @@ struct Shown {
     explicit Shown(const fixtures::PeImage& image)
         : Load(test::LoadFile(Dir.Write("prog.exe", fixtures::BuildPe(image)), Host)) {
         S().View.LinesPerScreen = 20;
-        AttachListing(S().View, S().Listing.LineCount, Load.Loaded);
+        AttachListing(S().View, S().Listing);
         Lines = test::ListingLines(S().Listing);
         AddHexDisplayClosers(C);
         Top(0);
     }
     ~Shown() { ReleaseAll(S()); }
     DisassemblyState& S() { return *Load.State; }
-    // Puts line n at the top, as a paint of the view does.
-    void Top(std::uint32_t n) {
-        S().View.TopLine = n;
-        BuildRows(S().View, S().Listing, Slice);
-    }
+    // Puts line n at the top, as a scroll of the view does.
+    void Top(std::uint32_t n) { MoveTopLine(S().View, S().Listing, n); }
     std::uint32_t LineStarting(const std::string& text) const {
         for (std::uint32_t n = 0; n < Lines.size(); ++n)
             if (Lines[n].starts_with(text)) return n;
@@ -56,7 +53,6 @@ struct Shown {
     test::LoadResult Load;
     CommandContext C{*Load.State, Host};
     std::vector<std::string> Lines;
-    ViewSlice Slice;
 };
 
 Bytes Pattern(std::size_t size, std::uint8_t first) {

@@ -9,6 +9,7 @@
 
 #include "commands/command_table.h"
 #include "support/listing_builder.h"
+#include "view/pages.h"
 
 namespace zorbix {
 namespace {
@@ -92,8 +93,12 @@ TEST_F(Goto32, CodeStartAndEntryPoint) {
 }
 
 TEST_F(Goto32, GotoPageTakesThePageTypedWithinThePages) {
-    s.View.LastVisiblePage = 2;
-    const std::uint32_t pages = s.View.PageCount;
+    // The dialog offers the last page the screen shows: from line 40, 56 lines a page and 20 a
+    // screen, pages 1 and 2; from line 300 page 6 alone.
+    s.View.TopLine = 40;
+    Run(CommandId::GotoPage); // cancelled
+    EXPECT_EQ(s.View.TopLine, 40u);
+    const std::uint32_t pages = PagesFor(s.Listing.LineCount, s.View.LinesPerPage);
     const std::uint32_t lastPageTop = std::min(56 * (pages - 1), s.Listing.LineCount - s.View.LinesPerScreen);
     const std::pair<const char*, std::uint32_t> cases[] = {
         {"", 0}, {"0", 0}, {"   3", 112}, {"abc", 0}, {"999999", lastPageTop},
@@ -104,11 +109,9 @@ TEST_F(Goto32, GotoPageTakesThePageTypedWithinThePages) {
         EXPECT_TRUE(Run(CommandId::GotoPage));
         EXPECT_EQ(s.View.TopLine, top) << '"' << text << '"';
     }
-    ASSERT_EQ(host.PageDialogsShown.size(), 5u);
+    ASSERT_EQ(host.PageDialogsShown.size(), 6u);
     EXPECT_EQ(host.PageDialogsShown[0].PageText, "   2");
-    s.View.TopLine = 300;
-    Run(CommandId::GotoPage); // cancelled
-    EXPECT_EQ(s.View.TopLine, 300u);
+    EXPECT_EQ(host.PageDialogsShown[1].PageText, "   6");
 }
 
 TEST_F(Goto32, CodeLocationClampsTakesTheNextLowerAddressAndAsksAgainAfterBadHex) {

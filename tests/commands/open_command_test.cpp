@@ -12,6 +12,7 @@
 #include "commands/file_commands.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
+#include "view/pages.h"
 
 namespace zorbix {
 namespace {
@@ -160,7 +161,7 @@ TEST_F(OpenCommand, ARawBinaryIsAskedAgainUntilItsOffsetIsGoodAndThenShown) {
     EXPECT_EQ(State->View.TopLine, 0u);
     EXPECT_EQ(State->View.ScrollScale, 1u);
     EXPECT_EQ(State->View.LinesPerPage, 59u); // measured on the printer: a 10-inch page, 16-pixel rows
-    EXPECT_EQ(State->View.PageCount,
+    EXPECT_EQ(PagesFor(State->Listing.LineCount, State->View.LinesPerPage),
               (State->Listing.LineCount + State->View.LinesPerPage - 5) / (State->View.LinesPerPage - 4));
     EXPECT_NE(std::find(Host.StatusTexts.begin(), Host.StatusTexts.end(), "Loading File code.bin"),
               Host.StatusTexts.end());

@@ -9,6 +9,7 @@
 #include "support/listing_lines.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
+#include "view/pages.h"
 
 namespace zorbix {
 namespace {
@@ -27,7 +28,7 @@ class PrintCommands : public testing::Test {
         Host.Printed.Page = SixtyRowPage;
         MeasurePages(*State, Host);
         ASSERT_EQ(State->View.LinesPerPage, 60u);
-        ASSERT_EQ(State->View.PageCount, 18u);
+        ASSERT_EQ(PagesFor(State->Listing.LineCount, State->View.LinesPerPage), 18u);
     }
     void TearDown() override { DeleteWorkingFile(State->Listing); }
 
@@ -134,7 +135,7 @@ TEST_F(PrintCommands, AnotherPaperInTheDialogKeepsThePageDivisionUntilTheJobIsDo
     EXPECT_EQ(Host.Printed.Pages[0][1].Text, "line 56");
     EXPECT_EQ(Host.Printed.LogicalHeight, 60 * 16); // the 60 rows shrunk onto the shorter page
     EXPECT_EQ(State->View.LinesPerPage, 29u);       // and measured again afterwards
-    EXPECT_EQ(State->View.PageCount, 40u);
+    EXPECT_EQ(PagesFor(State->Listing.LineCount, State->View.LinesPerPage), 40u);
 }
 
 TEST_F(PrintCommands, CancelInTheDialogPrintsNothingAndWithoutAListingThePrintCommandsBeep) {
@@ -156,7 +157,7 @@ TEST_F(PrintCommands, PrintSetupMeasuresThePageDivisionAgain) {
     RunCommand(c, CommandId::PrintSetup);
     EXPECT_EQ(Host.PrintSetups, 1);
     EXPECT_EQ(State->View.LinesPerPage, 50u); // 816 / 16 - 1
-    EXPECT_EQ(State->View.PageCount, 22u);
+    EXPECT_EQ(PagesFor(State->Listing.LineCount, State->View.LinesPerPage), 22u);
     EXPECT_EQ(Host.Repaints, 1);
 }
 

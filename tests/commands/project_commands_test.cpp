@@ -125,7 +125,6 @@ TEST_F(ProjectCommands, OpenProjectShowsItsDialogAndTheListingWithoutAWalk) {
     EXPECT_EQ(State->View.TopLine, 0u);
     EXPECT_EQ(State->View.LinesPerPage, MeasureLinesPerPage(*State, Host));
     EXPECT_NE(State->View.LinesPerPage, 7u);
-    EXPECT_EQ(State->View.PageCount, PagesFor(State->Listing.LineCount, State->View.LinesPerPage));
     EXPECT_EQ(Closed, 1);
     EXPECT_EQ(Host.ProgressBegins, 0);
     EXPECT_TRUE(CommandEnabled(*State, CommandId::SaveText));

@@ -25,7 +25,7 @@ TEST(AppKeys, KeyPressesReachTheViewFromAnyWindowButNotUnderAModalDialogOrAMenu)
     for (int i = 0; i < 500; ++i)
         WriteLine(s.Listing, "line");
     s.View.LinesPerScreen = 30;
-    AttachListing(s.View, s.Listing.LineCount, true);
+    AttachListing(s.View, s.Listing);
 
     QWidget elsewhere;
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);

@@ -163,7 +163,7 @@ TEST_F(LoadedView, KeysAndBarActionsMoveTopLineAndTheBarFollows) {
     EXPECT_EQ(v.LinesPerScreen, static_cast<std::uint32_t>(View->viewport()->height()) / v.LineHeight);
     EXPECT_EQ(bar->maximum(), static_cast<int>(State->Listing.LineCount - v.LinesPerScreen));
     View->HandleKey(Qt::Key_PageDown);
-    EXPECT_EQ(v.TopLine, v.LinesPerScreen - 1 - (v.SeparatorShown ? 1 : 0));
+    EXPECT_EQ(v.TopLine, v.LinesPerScreen - 2); // the separator of line 0 took a row
     EXPECT_EQ(bar->value(), static_cast<int>(v.TopLine));
     View->HandleKey(Qt::Key_Home);
     EXPECT_EQ(v.TopLine, 0u);

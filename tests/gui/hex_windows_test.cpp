@@ -17,7 +17,7 @@
 #include "support/load_helper.h"
 #include "support/temp_dir.h"
 #include "view/listing_attach.h"
-#include "view/view_rows.h"
+#include "view/navigation.h"
 
 namespace zorbix {
 namespace {
@@ -36,12 +36,12 @@ struct Program {
         Load = test::LoadFile(Dir.Write("prog.exe", fixtures::BuildPe(image)), host);
         DisassemblyState& s = *Load.State;
         s.View.LinesPerScreen = 20;
-        AttachListing(s.View, s.Listing.LineCount, Load.Loaded);
+        AttachListing(s.View, s.Listing);
         const std::vector<std::string> lines = test::ListingLines(s.Listing);
-        while (s.View.TopLine < lines.size() && !lines[s.View.TopLine].starts_with(":00401000"))
-            ++s.View.TopLine;
-        ViewSlice slice;
-        BuildRows(s.View, s.Listing, slice);
+        std::uint32_t top = 0;
+        while (top < lines.size() && !lines[top].starts_with(":00401000"))
+            ++top;
+        MoveTopLine(s.View, s.Listing, top);
     }
     ~Program() { ReleaseAll(*Load.State); }
     test::TempDir Dir;

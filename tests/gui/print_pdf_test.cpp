@@ -19,6 +19,7 @@
 #include "support/run_tool.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
+#include "view/pages.h"
 
 namespace zorbix {
 namespace {
@@ -72,7 +73,7 @@ class PdfPrinting : public testing::Test {
 
 TEST_F(PdfPrinting, ARangeComesBackPageForPageWithHeadersLinesAndFooters) {
     ASSERT_GT(PerPage, 20u);
-    const std::uint32_t pages = State->View.PageCount;
+    const std::uint32_t pages = PagesFor(State->Listing.LineCount, State->View.LinesPerPage);
     ASSERT_TRUE(PrintPages(*State, Host, {2, pages}));
     EXPECT_TRUE(Host.Messages.empty());
     const std::vector<std::string> text = PdfPages(Pdf);
@@ -130,7 +131,7 @@ TEST_F(PdfPrinting, TheProgressDialogsCancelLeavesNoPartialFile) {
     QTimer::singleShot(0, [&] {
         if (auto* p = window.findChild<QProgressDialog*>()) p->cancel();
     });
-    EXPECT_FALSE(PrintPages(*State, Host, {1, State->View.PageCount}));
+    EXPECT_FALSE(PrintPages(*State, Host, {1, PagesFor(State->Listing.LineCount, State->View.LinesPerPage)}));
     EXPECT_EQ(Host.MessageLines(), std::vector<std::string>{"Print Error: Printing canceled"});
     EXPECT_FALSE(std::filesystem::exists(Pdf));
 }

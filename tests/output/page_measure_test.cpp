@@ -7,6 +7,7 @@
 
 #include "app/state.h"
 #include "support/scripted_host.h"
+#include "view/pages.h"
 
 namespace zorbix {
 namespace {
@@ -58,8 +59,8 @@ TEST(MeasureLinesPerPage, MeasuresTheViewFontAndWithoutAPrinterUsesTheDefaultPag
     s->View.LineHeight = 16;
     s->Listing.LineCount = 1000;
     MeasurePages(*s, host);
-    EXPECT_EQ(s->View.LinesPerPage, 69u); // 1123 pixels of A4 over 16
-    EXPECT_EQ(s->View.PageCount, 16u);    // 1000 lines, 65 a page
+    EXPECT_EQ(s->View.LinesPerPage, 69u);                                 // 1123 pixels of A4 over 16
+    EXPECT_EQ(PagesFor(s->Listing.LineCount, s->View.LinesPerPage), 16u); // 1000 lines, 65 a page
 }
 
 TEST(LogicalPage, ALandscapePageIsTurnedOnlyWhenThePlatformFlagAsks) {

@@ -42,7 +42,6 @@ class ListingBuilder {
         host.StatusTexts.clear();
         s.View.ListingShown = true;
         s.View.TopLine = 0;
-        s.View.PageCount = (s.Listing.LineCount + 55) / 56;
     }
     std::string Text(std::uint32_t n) {
         LineBuffer buffer;

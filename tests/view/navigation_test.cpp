@@ -41,14 +41,12 @@ TEST(Navigation, FoundLinesComeToTheTopOrLieInTheLastScreenWithinTheListing) {
 TEST(Navigation, PageNumbersTypedGoToTheFirstLineOfTheirPage) {
     ViewState v;
     v.LinesPerPage = 60; // 56 listing lines a page
-    v.PageCount = 10;
     const std::pair<const char*, std::uint32_t> cases[] = {
         {"", 0}, {"0", 0}, {"1", 0}, {"   3", 112}, {"abc", 0}, {"2x", 56}, {"10", 504}, {"999999", 504},
     };
     for (const auto& [text, line] : cases)
-        EXPECT_EQ(PageTopLine(text, v), line) << '"' << text << '"';
-    v.PageCount = 0;
-    EXPECT_EQ(PageTopLine("3", v), 0u);
+        EXPECT_EQ(PageTopLine(text, v, 10 * 56 - 3), line) << '"' << text << '"'; // ten pages, the last not full
+    EXPECT_EQ(PageTopLine("3", v, 0), 0u);
 }
 
 std::string Code32(std::uint32_t address, const char* bytes, const char* text) {

@@ -9,13 +9,12 @@
 namespace zorbix {
 namespace {
 
-ViewState View(std::uint32_t top, std::uint32_t screen, std::uint32_t scale = 1, bool separator = false) {
+ViewState View(std::uint32_t top, std::uint32_t screen, std::uint32_t scale = 1) {
     ViewState v;
     v.TopLine = top;
     v.LinesPerScreen = screen;
     v.ScrollScale = scale;
     v.LinesPerPage = 60; // 56 listing lines a page
-    v.SeparatorShown = separator;
     v.ListingShown = true;
     return v;
 }
@@ -31,37 +30,38 @@ TEST(Scrolling, ScaleKeepsTheRangeWithinSixteenBits) {
     EXPECT_EQ(ScrollRange(10, View(0, 30)), 0u);
 }
 
+// Page starts fall on lines 0, 56, 112, ...: a screen of 30 from line 27 to 56 shows one.
 struct KeyCase {
     const char* Name;
     std::uint32_t Lines, Top, Screen;
-    bool Separator;
     ViewKey Key;
     std::uint32_t Expected;
 };
 
 TEST(Scrolling, KeysKeepTopLineWithinTheListing) {
     const KeyCase cases[] = {
-        {"up at the top", 1000, 0, 30, false, ViewKey::Up, 0},
-        {"up", 1000, 5, 30, false, ViewKey::Up, 4},
-        {"down", 1000, 5, 30, false, ViewKey::Down, 6},
-        {"down on the last screen", 1000, 970, 30, false, ViewKey::Down, 970},
-        {"down on a short listing", 10, 0, 30, false, ViewKey::Down, 0},
-        {"page down", 1000, 0, 30, false, ViewKey::PageDown, 29},
-        {"page down near the end", 1000, 950, 30, false, ViewKey::PageDown, 970},
-        {"page down at exactly two screens from the end", 100, 40, 30, false, ViewKey::PageDown, 69},
-        {"page down on a short listing", 10, 0, 30, false, ViewKey::PageDown, 0},
-        {"page down over a separator takes back its row", 1000, 40, 30, true, ViewKey::PageDown, 68},
-        {"page down with a separator on the last row moves whole", 1000, 27, 30, true, ViewKey::PageDown, 56},
-        {"page up", 1000, 100, 30, false, ViewKey::PageUp, 71},
-        {"page up across a page start keeps the old top line on screen", 1000, 60, 30, false, ViewKey::PageUp, 32},
-        {"page up within the first screen", 1000, 30, 30, false, ViewKey::PageUp, 0},
-        {"home", 1000, 500, 30, false, ViewKey::Home, 0},
-        {"end stops before the trailer", 1000, 0, 30, false, ViewKey::End, 870},
-        {"end on a listing shorter than a screen and the trailer", 120, 5, 30, false, ViewKey::End, 0},
+        {"up at the top", 1000, 0, 30, ViewKey::Up, 0},
+        {"up", 1000, 5, 30, ViewKey::Up, 4},
+        {"down", 1000, 5, 30, ViewKey::Down, 6},
+        {"down on the last screen", 1000, 970, 30, ViewKey::Down, 970},
+        {"down on a short listing", 10, 0, 30, ViewKey::Down, 0},
+        {"page down", 1000, 60, 30, ViewKey::PageDown, 89},
+        {"page down from the first line takes back the first separator's row", 1000, 0, 30, ViewKey::PageDown, 28},
+        {"page down near the end", 1000, 950, 30, ViewKey::PageDown, 970},
+        {"page down at exactly two screens from the end", 120, 60, 30, ViewKey::PageDown, 89},
+        {"page down on a short listing", 10, 0, 30, ViewKey::PageDown, 0},
+        {"page down over a separator takes back its row", 1000, 40, 30, ViewKey::PageDown, 68},
+        {"page down with a separator on the last row moves whole", 1000, 27, 30, ViewKey::PageDown, 56},
+        {"page up", 1000, 100, 30, ViewKey::PageUp, 71},
+        {"page up across a page start keeps the old top line on screen", 1000, 60, 30, ViewKey::PageUp, 32},
+        {"page up within the first screen", 1000, 30, 30, ViewKey::PageUp, 0},
+        {"home", 1000, 500, 30, ViewKey::Home, 0},
+        {"end stops before the trailer", 1000, 0, 30, ViewKey::End, 870},
+        {"end on a listing shorter than a screen and the trailer", 120, 5, 30, ViewKey::End, 0},
     };
     for (const KeyCase& k : cases) {
         SCOPED_TRACE(k.Name);
-        ViewState v = View(k.Top, k.Screen, 1, k.Separator);
+        ViewState v = View(k.Top, k.Screen);
         EXPECT_EQ(KeyedTopLine(v, k.Lines, k.Key), k.Expected);
     }
 }
@@ -77,12 +77,12 @@ TEST(Scrolling, KeysDoNothingWithoutAListing) {
 }
 
 TEST(Scrolling, BarActionsMapThroughTheScale) {
-    const std::uint32_t lines = 65535 * 3 + 30; // scale 4
-    ViewState v = View(1000, 30, ScrollScaleFor(lines, 30));
+    const std::uint32_t lines = 65535 * 3 + 30;              // scale 4
+    ViewState v = View(1010, 30, ScrollScaleFor(lines, 30)); // no page starts on lines 1010 to 1039
     ASSERT_EQ(v.ScrollScale, 4u);
-    EXPECT_EQ(ScrolledTopLine(v, lines, ScrollAction::LineDown), 1001u);
-    EXPECT_EQ(ScrolledTopLine(v, lines, ScrollAction::LineUp), 999u);
-    EXPECT_EQ(ScrolledTopLine(v, lines, ScrollAction::PageDown), 1029u);
+    EXPECT_EQ(ScrolledTopLine(v, lines, ScrollAction::LineDown), 1011u);
+    EXPECT_EQ(ScrolledTopLine(v, lines, ScrollAction::LineUp), 1009u);
+    EXPECT_EQ(ScrolledTopLine(v, lines, ScrollAction::PageDown), 1039u);
     EXPECT_EQ(ScrolledTopLine(v, lines, ScrollAction::Thumb, 100), 400u);
     // A drag to the maximum shows the last screen, whatever the scale cut off.
     EXPECT_EQ(ScrolledTopLine(v, lines, ScrollAction::Thumb, ScrollRange(lines, v)), lines - 30);

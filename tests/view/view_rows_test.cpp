@@ -41,19 +41,33 @@ class ViewRows : public testing::Test {
     ViewSlice Slice;
 };
 
-TEST_F(ViewRows, ASeparatorTakesTheTopRowAndTopLineTextIsStillTheTopLine) {
+TEST_F(ViewRows, ASeparatorTakesARowOfItsOwn) {
     WriteLines(40);
     View.TopLine = 10;
     EXPECT_EQ(Texts(),
               (std::vector<std::string>{PageSeparatorText(2), "line 10", "line 11", "line 12", "line 13", "line 14"}));
-    EXPECT_EQ(View.TopLineText, "line 10");
-    EXPECT_TRUE(View.SeparatorShown);
     View.TopLine = 12;
     EXPECT_EQ(Texts(), (std::vector<std::string>{"line 12", "line 13", "line 14", "line 15", "line 16", "line 17"}));
-    EXPECT_FALSE(View.SeparatorShown);
     View.TopLine = 7; // the separator pushes line 12 off the screen
     EXPECT_EQ(Texts(),
               (std::vector<std::string>{"line 7", "line 8", "line 9", PageSeparatorText(2), "line 10", "line 11"}));
+}
+
+// The page moves ask ScreenShowsPageStart instead of looking at what was drawn: it must say
+// exactly when the rows of the screen hold a separator.
+TEST_F(ViewRows, TheScreenShowsASeparatorExactlyWhenOneOfItsLinesStartsAPage) {
+    WriteLines(37);
+    for (std::uint32_t screen : {1u, 2u, 5u, 6u, 10u, 11u, 12u, 25u, 60u}) {
+        for (std::uint32_t top = 0; top < 37; ++top) {
+            SCOPED_TRACE(std::to_string(top) + " from a screen of " + std::to_string(screen));
+            View.TopLine = top;
+            View.LinesPerScreen = screen;
+            bool separator = false;
+            for (const std::string& text : Texts())
+                separator = separator || text.starts_with("|------------------------------ Start of Page");
+            EXPECT_EQ(ScreenShowsPageStart(top, screen, View.LinesPerPage, 37), separator);
+        }
+    }
 }
 
 TEST_F(ViewRows, RowsPastTheStoredLinesAreBlank) {
