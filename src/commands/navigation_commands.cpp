@@ -49,8 +49,7 @@ void GotoLocation32(CommandContext& c) {
         std::uint32_t& a = w.CodeLocationAddress;
         if (a > w.FirstObjectLastAddress && a < w.SecondObjectStartAddress) a = w.FirstObjectLastAddress;
         c.Ui.MovePointerDown(PointerNudge);
-        s.Navigation.NearestMode = true;
-        GotoCodeAddress(NavigationOf(s), c.Ui, FlatAddressField(s.Image, a));
+        GotoCodeAddress(NavigationOf(s), c.Ui, FlatAddressField(s.Image, a), AddressMatch::Nearest);
         return;
     }
 }
@@ -89,8 +88,7 @@ void GotoLocation16(CommandContext& c) {
         char text[32];
         std::snprintf(text, sizeof text, ":%04lu.%04X", static_cast<unsigned long>(w.CodeLocationSegment),
                       w.CodeLocationOffset);
-        s.Navigation.NearestMode = true;
-        GotoCodeAddress(NavigationOf(s), c.Ui, text);
+        GotoCodeAddress(NavigationOf(s), c.Ui, text, AddressMatch::Nearest);
         return;
     }
 }
@@ -132,7 +130,6 @@ void GotoCodeLocationCommand(CommandContext& c) {
         GotoLocation16(c);
     else
         GotoLocation32(c);
-    c.State.Navigation.NearestMode = false;
 }
 
 void ExecuteJumpCommand(CommandContext& c) {
@@ -142,7 +139,7 @@ void ExecuteJumpCommand(CommandContext& c) {
     s.Navigation.JumpHistory = s.View.TopLine;
     c.Ui.MovePointerDown(PointerNudge);
     s.Navigation.JumpTarget = *target;
-    s.View.JumpHistoryValid = GotoCodeAddress(NavigationOf(s), c.Ui, ":" + *target);
+    s.View.JumpHistoryValid = GotoCodeAddress(NavigationOf(s), c.Ui, ":" + *target, AddressMatch::Exact);
 }
 
 void ReturnFromJumpCommand(CommandContext& c) {
@@ -160,7 +157,7 @@ void ExecuteCallCommand(CommandContext& c) {
     c.Ui.MovePointerDown(PointerNudge);
     (Is16BitListing(s.Image) ? s.Navigation.JumpTarget : s.Navigation.CallTarget) = *target;
     const std::uint32_t from = s.View.TopLine;
-    if (!GotoCodeAddress(NavigationOf(s), c.Ui, ":" + *target)) return;
+    if (!GotoCodeAddress(NavigationOf(s), c.Ui, ":" + *target, AddressMatch::Exact)) return;
     // A full stack gives its newest entry to this call.
     s.View.ReturnDepth = std::min(s.View.ReturnDepth + 1, MaxReturnDepth);
     s.Navigation.ReturnStack[s.View.ReturnDepth] = from;

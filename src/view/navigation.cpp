@@ -15,8 +15,8 @@ namespace {
 
 constexpr std::uint32_t DataSegmentFlag = 1;
 
-std::uint32_t Lookup32(NavigationRecords r, std::string_view text) {
-    if (!r.Navigation.NearestMode) return FindAddressLine32(r.Listing, text);
+std::uint32_t Lookup32(NavigationRecords r, std::string_view text, AddressMatch match) {
+    if (match == AddressMatch::Exact) return FindAddressLine32(r.Listing, text);
     const std::uint32_t found = FindAddressLineAtOrBelow32(r.Listing, text);
     if (found != 0) {
         LineBuffer buffer;
@@ -27,7 +27,7 @@ std::uint32_t Lookup32(NavigationRecords r, std::string_view text) {
     return found;
 }
 
-std::uint32_t Lookup16(NavigationRecords r, std::string_view text) {
+std::uint32_t Lookup16(NavigationRecords r, std::string_view text, AddressMatch match) {
     if (text.size() < 10) return 0;
     bool error = false;
     const std::uint32_t segment = DecimalValue(text.substr(1, 4));
@@ -35,8 +35,7 @@ std::uint32_t Lookup16(NavigationRecords r, std::string_view text) {
     const std::optional<std::uint32_t> start =
         SegmentLineEstimate(r.Image, r.Walk, r.Listing.LineCount, segment, offset);
     if (!start) return 0;
-    r.Navigation.SearchStartLine16 = *start;
-    const AddressFound found = FindAddressLine16(r.Listing, text.substr(0, 10), *start, r.Navigation.NearestMode);
+    const AddressFound found = FindAddressLine16(r.Listing, text.substr(0, 10), *start, match == AddressMatch::Nearest);
     if (found.Segment != 0) { // the nearest line's address becomes the dialog's next value
         r.Walk.CodeLocationSegment = found.Segment;
         r.Walk.CodeLocationOffset = found.Offset;
@@ -105,12 +104,11 @@ std::optional<std::uint32_t> SegmentLineEstimate(const ImageTables& image, const
     return std::min(static_cast<std::uint32_t>(line), lineCount - 1);
 }
 
-bool GotoCodeAddress(NavigationRecords r, Host& host, std::string_view text) {
+bool GotoCodeAddress(NavigationRecords r, Host& host, std::string_view text, AddressMatch match) {
     host.WaitCursor(true);
-    host.StatusText(r.Navigation.NearestMode ? "Goto Code Offset in Progress -- Please Wait."
-                                             : "Call/Jump in Progress -- Please Wait.");
-    const std::uint32_t found = Is16BitListing(r.Image) ? Lookup16(r, text) : Lookup32(r, text);
-    r.Navigation.SearchResult = found;
+    host.StatusText(match == AddressMatch::Nearest ? "Goto Code Offset in Progress -- Please Wait."
+                                                   : "Call/Jump in Progress -- Please Wait.");
+    const std::uint32_t found = Is16BitListing(r.Image) ? Lookup16(r, text, match) : Lookup32(r, text, match);
     if (found == 0) {
         host.Beep();
         ShowMessage(host, "Orlenix Message", "Call/Jump Unsuccessful");

@@ -51,11 +51,14 @@ std::optional<std::uint32_t> CodeSegmentLength(const ImageTables& image, const W
 std::optional<std::uint32_t> SegmentLineEstimate(const ImageTables& image, const WalkState& walk,
                                                  std::uint32_t lineCount, std::uint32_t s, std::uint32_t offset);
 
+// Which line of an address a goto takes: its own line only (a jump or call), or, for Goto Code
+// Location, the nearest one when it has none.
+enum class AddressMatch : std::uint8_t { Exact, Nearest };
+
 // Finds the line of a code address text (":%08X", ":%016llX" in 64-bit listings, ":%04lu.%04X" in
-// 16-bit listings), marks it and brings it to the top. In NearestMode a missing address takes the
+// 16-bit listings), marks it and brings it to the top. Nearest, a missing address takes the
 // greatest one below it (flat listings) or the nearest one (16-bit), and the dialog's next values
-// follow. False, after
-// "Call/Jump Unsuccessful", when no line is found.
-bool GotoCodeAddress(NavigationRecords r, Host& host, std::string_view text);
+// follow. False, after "Call/Jump Unsuccessful", when no line is found.
+bool GotoCodeAddress(NavigationRecords r, Host& host, std::string_view text, AddressMatch match);
 
 } // namespace zorbix

@@ -46,13 +46,10 @@ struct ReferenceLists {
 };
 
 struct NavigationState {
-    bool NearestMode = false; // Goto Code Location runs: a missing address takes the nearest one
-    std::string JumpTarget;   // the address text the last jump (and 16-bit call) went to
-    std::string CallTarget;   // the same for 32-bit calls
+    std::string JumpTarget; // the address text the last jump (and 16-bit call) went to
+    std::string CallTarget; // the same for 32-bit calls
     std::uint32_t JumpHistory = 0;
     std::array<std::uint32_t, ReturnStackSlots> ReturnStack = {};
-    std::uint32_t SearchResult = 0; // the last lookup's line + 1, or 0
-    std::uint32_t SearchStartLine16 = 0;
     // Where the last line found was put: while the view stays there, a text search goes on from
     // that line, also when it is not the top line (the last screen).
     std::uint32_t FoundLine = 0;

@@ -78,7 +78,6 @@ std::optional<std::uint32_t> ExportSearchStart(NavigationRecords r, std::uint32_
         const std::optional<std::uint32_t> start =
             SegmentLineEstimate(r.Image, r.Walk, r.Listing.LineCount, segment, offset);
         if (!start) return std::nullopt;
-        r.Navigation.SearchStartLine16 = *start;
         std::snprintf(key, sizeof key, ":%04lu.%04X", static_cast<unsigned long>(segment), offset);
         found = FindAddressLine16(r.Listing, key, *start, false).Line;
         width = 10;
@@ -161,7 +160,6 @@ void ReferenceSearch(NavigationRecords r, Host& host, ListWindow kind) {
             found = SearchLines(r.Listing, search);
         }
     }
-    r.Navigation.SearchResult = found;
     if (found != 0) {
         BringLineToTop(r, found);
     } else {

@@ -33,7 +33,6 @@ void SearchText(NavigationRecords r, Host& host) {
         start ? SearchLines(r.Listing,
                             {.Text = text, .Start = *start, .Down = f.SearchDown, .MatchCase = f.SearchMatchCase})
               : 0;
-    r.Navigation.SearchResult = found;
     if (found == 0) {
         host.WaitCursor(false);
         host.Repaint();

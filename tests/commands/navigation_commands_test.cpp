@@ -134,7 +134,6 @@ TEST_F(Goto32, CodeLocationClampsTakesTheNextLowerAddressAndAsksAgainAfterBadHex
         EXPECT_TRUE(Found(line));
         EXPECT_EQ(Span(line), 0x0900);
         EXPECT_EQ(s.Walk.CodeLocationAddress, k.Shown) << "the dialog's next value";
-        EXPECT_FALSE(s.Navigation.NearestMode);
     }
     EXPECT_EQ(host.StatusTexts.back(), "Goto Code Offset in Progress -- Please Wait.");
     EXPECT_EQ(host.PointerMoves, 26 * 9);
