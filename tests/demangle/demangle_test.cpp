@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -196,6 +197,55 @@ TEST(StoredName, DemanglesOnlyMangledNamesWhenAsked) {
     EXPECT_EQ(StoredName("GetProcAddress", true, 79), "GetProcAddress");
     EXPECT_EQ(StoredName("@TWindow@Paint$qr3TDCir5TRect", true, 14), "TWindow::Paint");
     EXPECT_EQ(StoredName(std::string(100, 'x'), true, 79), std::string(79, 'x'));
+}
+
+TEST(DemangleItaniumName, TheRuntimesReadingOfItaniumNamesOnly) {
+    struct Case {
+        const char* Name;
+        std::optional<std::string> Text;
+    };
+    const std::vector<Case> cases = {
+        {"_ZN8geometry4areaEii", "geometry::area(int, int)"},
+        {"_ZN12_GLOBAL__N_15twiceEi", "(anonymous namespace)::twice(int)"},
+        {"_ZNSt6vectorIiSaIiEE9push_backERKi", "std::vector<int, std::allocator<int> >::push_back(int const&)"},
+        {"_ZN3FooC1Ev", "Foo::Foo()"},
+        {"i", std::nullopt}, // a type to the runtime, but no function name
+        {"main", std::nullopt},
+        {"_Z", std::nullopt},
+        {"_Z3foo!", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DemangleItaniumName(c.Name, 1 << 20), c.Text) << c.Name;
+}
+
+// A name whose every level names the one before twice: a few characters more print twice as much.
+std::string DoublingName(int levels) {
+    auto reference = [](int n) {
+        std::string digits;
+        do {
+            digits.insert(digits.begin(), "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[n % 36]);
+            n /= 36;
+        } while (n);
+        return "S" + digits + "_";
+    };
+    std::string name = "_Z1f1A1BIS_S_E";
+    for (int k = 1; k < levels; ++k)
+        name += "S0_I" + reference(k) + reference(k) + "E";
+    return name;
+}
+
+// The runtime never prints more than the limit: names that might are not given to it. At 30 levels,
+// 350 characters, it would print 850,000 bytes, at 60 levels 2^60.
+TEST(DemangleItaniumName, NeverPrintsPastTheLimit) {
+    EXPECT_EQ(DemangleItaniumName(DoublingName(2), 1 << 20), "f(A, B<A, A>, B<B<A, A>, B<A, A> >)");
+    for (int levels = 1; levels <= 30; ++levels)
+        for (const std::size_t limit : {std::size_t{1} << 10, std::size_t{64} << 10, std::size_t{4} << 20}) {
+            const std::optional<std::string> text = DemangleItaniumName(DoublingName(levels), limit);
+            if (text) {
+                EXPECT_LE(text->size(), limit) << levels;
+            }
+        }
+    EXPECT_EQ(DemangleItaniumName("_ZN8geometry4areaEii", 64), std::nullopt);
 }
 
 } // namespace
