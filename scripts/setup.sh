@@ -9,7 +9,7 @@ mode="${1:-run}"
 # compilers and objdump for the test programs, fonts for the listing's face, pdftotext for the
 # printing tests, clang-format for the format check.
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev binutils gcc-mingw-w64-i686 gcc-mingw-w64-x86-64
-  libzydis-dev qt6-base-dev fonts-liberation poppler-utils clang-format git)
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 libzydis-dev qt6-base-dev fonts-liberation poppler-utils clang-format git)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -83,7 +83,7 @@ void FillExportTable(ImageTables& image, const ExportTables& t) {
         referenced[n.FunctionIndex] = true;
     image.ExportCount = 0;
     for (std::uint32_t i = 0; i < t.Functions && image.ExportCount < capacity; ++i)
-        if (!referenced[i] && t.FunctionRva(i) != 0) StoreExport(image, t, "No Name Assigned", i);
+        if (!referenced[i] && t.FunctionRva(i) != 0) StoreExport(image, t, std::string(UnnamedExport), i);
     for (const NamedExport& n : named) {
         if (image.ExportCount >= capacity) break;
         StoreExport(image, t, StoredName(t.NameText(n.NamePointerIndex), image.DemangleNames, MaxNameLength),

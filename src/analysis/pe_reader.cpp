@@ -89,14 +89,12 @@ ObjectEntry ReadSectionHeader(const ByteReader& table, std::uint64_t at, std::ui
     return o;
 }
 
-bool IsExecutable(const ObjectEntry& o) { return (o.Flags & ExecutableFlag) != 0; }
-
 // The first executable object holds the code. A file without one is listed from its first
 // object, so that its header and whatever that object holds can still be seen.
 void FindCodeObjects(ImageTables& image) {
     int code = 0;
     for (int i = 0; i < image.ObjectCount; ++i)
-        if (IsExecutable(image.ObjectTable[i])) {
+        if (IsExecutableObject(image.ObjectTable[i])) {
             code = i;
             break;
         }
@@ -106,7 +104,7 @@ void FindCodeObjects(ImageTables& image) {
     image.CodeFileOffset = c.RawOffset;
     image.CodeRva = c.Rva;
 
-    image.HasSecondCodeObject = code + 1 < image.ObjectCount && IsExecutable(image.ObjectTable[code + 1]);
+    image.HasSecondCodeObject = code + 1 < image.ObjectCount && IsExecutableObject(image.ObjectTable[code + 1]);
     image.SecondCodeObjectName.clear();
     image.SecondCodeSize = image.SecondCodeRva = 0;
     if (image.HasSecondCodeObject) {
@@ -119,6 +117,8 @@ void FindCodeObjects(ImageTables& image) {
 }
 
 } // namespace
+
+bool IsExecutableObject(const ObjectEntry& o) { return (o.Flags & ExecutableFlag) != 0; }
 
 ReadFailure ReadPeHeaders(InputData& in, ImageTables& image) {
     const ByteReader header = NewHeaderReader(in, image);

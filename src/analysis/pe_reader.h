@@ -15,6 +15,8 @@ namespace zorbix {
 // loaded as PE.
 ReadFailure ReadPeHeaders(InputData& in, ImageTables& image);
 
+// Whether the object's flags let its bytes run as code.
+bool IsExecutableObject(const ObjectEntry& o);
 // Index of the first object among all but the last whose name is one of names, or -1.
 int FindPeObjectBeforeLast(const ImageTables& image, std::initializer_list<std::string_view> names);
 // The first object whose RVA range (virtual or raw size, the larger) holds rva, or -1.
@@ -29,6 +31,8 @@ void LocateExportRegion(ImageTables& image);
 // Imports from the object that holds them, then exports when the header has an export directory.
 ReadFailure ReadPeImportsAndExports(InputData& in, ImageTables& image);
 ReadFailure ReadPeExports(InputData& in, ImageTables& image);
+// The name the export table gives an address table entry that no name refers to.
+inline constexpr std::string_view UnnamedExport = "No Name Assigned";
 // PE32+: FunctionStarts from the function table, as far as the object that holds it has the
 // data; at most MaxFunctionStarts of them. A table that cannot be read leaves none.
 void ReadPeFunctionStarts(InputData& in, ImageTables& image);

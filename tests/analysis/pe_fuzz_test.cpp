@@ -1,13 +1,16 @@
-// Damaged real programs: bytes of the headers, the import section and the export region of the
-// MinGW programs (PE32 and PE32+) are changed at random (with a fixed seed), now and then the file
-// is cut short there, and the files loaded. Every load must end cleanly, with the tables inside
-// their capacities; run under ASan and UBSan it also shows that no read leaves its buffer.
+// Damaged real programs: bytes of the headers, the import section, the export region and the
+// symbol table of the MinGW programs (PE32 and PE32+) are changed at random (with a fixed seed),
+// now and then the file is cut short there, and the files loaded and their function names read.
+// Every load must end cleanly, with the tables inside their capacities; run under ASan and UBSan
+// it also shows that no read leaves its buffer.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 #include <random>
 
+#include "analysis/function_names.h"
+#include "analysis/pe_reader.h"
 #include "analysis/pe_test_support.h"
 
 namespace zorbix {
@@ -23,8 +26,10 @@ fixtures::Bytes ReadBytes(const std::string& path) {
 }
 
 // The parts of a file its PE readers parse, from a clean load: the headers up to the first
-// object's data, the import object and the export region.
-std::vector<Range> ParsedRanges(DisassemblyState& s, std::uint32_t fileSize) {
+// object's data, the import object, the export region, and the symbol and string tables, which
+// end the file.
+std::vector<Range> ParsedRanges(DisassemblyState& s, const fixtures::Bytes& file) {
+    const auto fileSize = static_cast<std::uint32_t>(file.size());
     std::uint32_t headersEnd = fileSize;
     for (std::uint32_t i = 0; i < s.Image.ObjectCount; ++i)
         if (s.Image.ObjectTable[i].RawOffset != 0) headersEnd = std::min(headersEnd, s.Image.ObjectTable[i].RawOffset);
@@ -33,6 +38,10 @@ std::vector<Range> ParsedRanges(DisassemblyState& s, std::uint32_t fileSize) {
         ranges.push_back({s.Image.ImportSectionOffset, s.Image.ImportSectionOffset + s.Image.ImportSectionSize});
     if (s.Image.ExportRegionSize)
         ranges.push_back({s.Image.ExportRegionOffset, s.Image.ExportRegionOffset + s.Image.ExportRegionSize});
+    const std::size_t pointer = s.Image.NewHeaderOffset + 0x0Cu;
+    const std::uint32_t symbols =
+        file[pointer] | file[pointer + 1] << 8 | file[pointer + 2] << 16 | file[pointer + 3] << 24;
+    if (symbols != 0 && symbols < fileSize) ranges.push_back({symbols, fileSize});
     return ranges;
 }
 
@@ -87,9 +96,37 @@ void ExpectWithinCapacities(DisassemblyState& s, std::uint64_t fileSize, const s
     EXPECT_LE(s.Image.ExportModuleName.size(), MaxExportModuleNameLength);
 }
 
+// Names at ascending addresses in executable objects, printable and within their length; the
+// name order a permutation of them.
+void ExpectSoundNames(DisassemblyState& s, const std::string& what) {
+    SCOPED_TRACE(what);
+    const FunctionNames names = ReadFunctionNames(s.Input, s.Image);
+    ASSERT_LE(names.ByAddress.size(), MaxFunctionNames);
+    for (std::size_t i = 0; i < names.ByAddress.size(); ++i) {
+        const FunctionName& n = names.ByAddress[i];
+        if (i > 0) {
+            EXPECT_LT(names.ByAddress[i - 1].Address, n.Address);
+        }
+        const int holder = FindPeObjectHolding(s.Image, n.Address - s.Image.ImageBase);
+        ASSERT_GE(holder, 0);
+        EXPECT_TRUE(IsExecutableObject(s.Image.ObjectTable[holder]));
+        EXPECT_FALSE(n.Name.empty());
+        EXPECT_LE(n.Name.size(), MaxFunctionNameLength);
+        EXPECT_TRUE(std::all_of(n.Name.begin(), n.Name.end(), [](char c) { return c >= 0x20 && c <= 0x7E; }));
+    }
+    ASSERT_EQ(names.ByName.size(), names.ByAddress.size());
+    std::vector<std::uint32_t> positions = names.ByName;
+    std::sort(positions.begin(), positions.end());
+    for (std::uint32_t i = 0; i < positions.size(); ++i)
+        ASSERT_EQ(positions[i], i);
+    for (std::size_t i = 1; i < names.ByName.size(); ++i)
+        EXPECT_LE(names.ByAddress[names.ByName[i - 1]].Name, names.ByAddress[names.ByName[i]].Name);
+}
+
 struct Program {
     const char* File;
     bool Is64;
+    bool Symbols = false; // built without -s
 };
 
 class PeDamagedProgram : public ::testing::TestWithParam<Program> {};
@@ -108,7 +145,10 @@ TEST_P(PeDamagedProgram, LoadsCleanlyOrFails) {
     ASSERT_TRUE(OpenInputFile(s.Input, dir.Write("damaged.exe", original)));
     ASSERT_TRUE(test::LoadOpened(s, host, LoadMode::HeadersOnly));
     ASSERT_EQ(s.Image.IsPe32Plus, p.Is64);
-    const std::vector<Range> ranges = ParsedRanges(s, static_cast<std::uint32_t>(original.size()));
+    const std::vector<Range> ranges = ParsedRanges(s, original);
+    // The undamaged program's names, to see that the rounds reach the symbol reader.
+    const std::size_t names = ReadFunctionNames(s.Input, s.Image).ByAddress.size();
+    EXPECT_EQ(names > 100, p.Symbols);
 
     std::mt19937 rng(20240611);
     constexpr int Rounds = 1000;
@@ -122,6 +162,7 @@ TEST_P(PeDamagedProgram, LoadsCleanlyOrFails) {
         const bool loaded = test::LoadOpened(s, host, walk ? LoadMode::Full : LoadMode::HeadersOnly);
         ExpectWithinCapacities(s, bytes.size(), "round " + std::to_string(round));
         if (loaded && !s.Image.IsSingleObject) {
+            ExpectSoundNames(s, "round " + std::to_string(round));
             ++peLoads;
             EXPECT_GT(s.Listing.LineCount, 0u);
         }
@@ -134,8 +175,9 @@ TEST_P(PeDamagedProgram, LoadsCleanlyOrFails) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, PeDamagedProgram,
                          ::testing::Values(Program{"console.exe", false}, Program{"gui.exe", false},
-                                           Program{"pelib.dll", false}, Program{"console.exe", true},
-                                           Program{"gui.exe", true}, Program{"pelib.dll", true}),
+                                           Program{"pelib.dll", false}, Program{"names.exe", false, true},
+                                           Program{"console.exe", true}, Program{"gui.exe", true},
+                                           Program{"pelib.dll", true}, Program{"names.exe", true, true}),
                          [](const auto& info) {
                              const std::string file = info.param.File;
                              return (info.param.Is64 ? "x64_" : "") + file.substr(0, file.find('.'));
