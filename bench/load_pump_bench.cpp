@@ -54,7 +54,7 @@ void LongestGapBetweenPumpsDuringALoad(benchmark::State& state) {
         auto s = std::make_unique<DisassemblyState>();
         PumpTimingHost host;
         host.Start();
-        if (!OpenInputFile(s->Input, exe.string()) || !AnalyseFile(*s, host, LoadRequest{})) {
+        if (!OpenInputFile(s->Input, exe.string()) || !AnalyseFile(*s, host, LoadFrom(exe.parent_path().string()))) {
             state.SkipWithError("the load failed");
             return;
         }

@@ -14,8 +14,9 @@ ListingStore& LongListing() {
     static std::unique_ptr<ListingStore> s = [] {
         auto state = std::make_unique<ListingStore>();
         QuietHost host;
-        std::filesystem::current_path(ZORBIX_BENCH_BINARY_DIR);
-        if (!AllocateLineArrays(*state, host, 2 * LongListingLines) || !CreateWorkingFile(*state)) return state;
+        if (!AllocateLineArrays(*state, host, 2 * LongListingLines) ||
+            !CreateWorkingFile(*state, {ZORBIX_BENCH_BINARY_DIR}))
+            return state;
         char text[96];
         for (std::uint32_t i = 0; i < LongListingLines && state->LineCount + 1 < state->MaxLines; ++i) {
             state->ImportRefPending = i % 7 == 0;

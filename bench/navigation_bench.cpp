@@ -76,8 +76,7 @@ void SixteenBitLookupAcrossASegment(benchmark::State& state) {
     static std::unique_ptr<ListingStore> s = [] {
         auto st = std::make_unique<ListingStore>();
         QuietHost host;
-        std::filesystem::current_path(ZORBIX_BENCH_BINARY_DIR);
-        if (!AllocateLineArrays(*st, host, 0x60000) || !CreateWorkingFile(*st)) return st;
+        if (!AllocateLineArrays(*st, host, 0x60000) || !CreateWorkingFile(*st, {ZORBIX_BENCH_BINARY_DIR})) return st;
         char text[64];
         for (std::uint32_t o = 0; o < 0x10000; ++o) {
             WriteLine(*st, "* Possible StringData Ref from Code Seg 001 ->\"text\"");

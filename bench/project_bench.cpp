@@ -53,9 +53,9 @@ Walked& LargeListing() {
         if (!fs::exists(exe)) return w;
         w.Program = Folder("walked") / "large.exe";
         fs::copy_file(exe, w.Program, fs::copy_options::overwrite_existing);
-        fs::current_path(w.Program.parent_path());
         QuietHost host;
-        w.Ok = OpenInputFile(w.State->Input, w.Program.string()) && AnalyseFile(*w.State, host, LoadRequest{});
+        w.Ok = OpenInputFile(w.State->Input, w.Program.string()) &&
+               AnalyseFile(*w.State, host, LoadFrom(w.Program.parent_path().string()));
         return w;
     }();
     return w;

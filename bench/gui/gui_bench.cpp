@@ -87,7 +87,6 @@ void OpenToFirstPaint(benchmark::State& state) {
         state.SkipWithError("the large program could not be built (is i686-w64-mingw32-gcc installed?)");
         return;
     }
-    const std::filesystem::path startDir = std::filesystem::current_path();
     double window = 0, batch = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -109,7 +108,6 @@ void OpenToFirstPaint(benchmark::State& state) {
         batch += BatchToolSeconds(exe);
         host.Attach(nullptr);
         ReleaseAll(*s);
-        std::filesystem::current_path(startDir);
         state.ResumeTiming();
     }
     state.counters["window_s"] = window / state.iterations();

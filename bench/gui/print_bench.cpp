@@ -44,9 +44,8 @@ DisassemblyState& PrintedListing() {
     static std::unique_ptr<DisassemblyState> s = [] {
         auto state = std::make_unique<DisassemblyState>();
         PdfBenchHost host;
-        std::filesystem::current_path(ZORBIX_BENCH_BINARY_DIR);
         ListingStore& st = state->Listing;
-        if (!AllocateLineArrays(st, host, 400'000) || !CreateWorkingFile(st)) return state;
+        if (!AllocateLineArrays(st, host, 400'000) || !CreateWorkingFile(st, {ZORBIX_BENCH_BINARY_DIR})) return state;
         char text[96];
         for (std::uint32_t i = 0; i < 60'000 && st.LineCount + 1 < st.MaxLines; ++i) {
             const int n = std::snprintf(text, sizeof text, ":%08X 8B4508                 mov eax, dword ptr [ebp+08]",

@@ -97,12 +97,12 @@ bool SizeFileBuffer(DisassemblyState& s, Host& host) {
     return true;
 }
 
-bool OpenWorkingFile(DisassemblyState& s, Host& host) {
+bool OpenWorkingFile(DisassemblyState& s, Host& host, const std::vector<std::string>& folders) {
     host.Repaint();
     ListingStore& st = s.Listing;
     if (st.WorkingFile.Fd >= 0) DeleteWorkingFile(st);
     if (!st.LoadedFromProject) {
-        CreateWorkingFile(st);
+        CreateWorkingFile(st, folders);
     } else {
         st.WorkingFile = std::move(st.ProjectWorkingFile);
         st.ProjectWorkingFile = WorkingFileHandle{};
@@ -145,12 +145,12 @@ void KeepSegmentWalkFinds(ImageTables& image, SegmentWalkFinds& finds) {
     if (image.Is16BitBinary) image.ObjectCount = image.NeLastCodeSegment = finds.SegmentCount;
 }
 
-bool Walk(DisassemblyState& s, Host& host) {
+bool Walk(DisassemblyState& s, Host& host, const std::vector<std::string>& moduleFolders) {
     WalkRecords records{s.Input, s.Image, s.Decode, s.Listing, s.Walk, s.Strings};
     bool walked;
     if (s.Image.IsNE || s.Image.Is16BitBinary) {
         if (s.Image.IsNE) s.Image.Is16BitBinary = false;
-        std::optional<SegmentWalkFinds> finds = CodeWalk16(records, host);
+        std::optional<SegmentWalkFinds> finds = CodeWalk16(records, host, moduleFolders);
         if (finds) KeepSegmentWalkFinds(s.Image, *finds);
         walked = finds.has_value();
     } else if (s.Listing.Kind == ListingKind::Flat64) {
@@ -201,9 +201,9 @@ bool AnalyseFile(DisassemblyState& s, Host& host, const LoadRequest& request) {
     if (format == FileFormat::Pe) ReadPeFunctionStarts(s.Input, s.Image);
     if (format == FileFormat::Ne) ReadNeNames(s.Input, s.Image);
 
-    if (!OpenWorkingFile(s, host)) return false;
+    if (!OpenWorkingFile(s, host, request.WorkingFileFolders)) return false;
     WriteHeader(s, format);
-    const bool walked = request.Mode == LoadMode::HeadersOnly || Walk(s, host);
+    const bool walked = request.Mode == LoadMode::HeadersOnly || Walk(s, host, request.ModuleFolders);
     FlushWorkingFile(s.Listing);
     ReleaseReservedSpace(s.Listing.WorkingFile);
     // The index never names lines that a failed write left out of the file.

@@ -1,8 +1,11 @@
 #pragma once
 // What one load is asked to do. The caller opens the input file (and tells of its own failure to);
-// everything else the load needs from it comes in here, nothing through the state record.
+// everything else the load needs from it comes in here, nothing through the state record or from
+// the process (its current directory).
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace zorbix {
 
@@ -20,6 +23,15 @@ struct LoadRequest {
     // The answer of the raw-binary dialog (or of the command line), asked before the load. A raw
     // binary loaded without one fails as a cancelled dialog does; other files ignore it.
     std::optional<RawStart> Raw;
+    // Folders the working file may be made in, tried in order (a project's load makes none).
+    std::vector<std::string> WorkingFileFolders;
+    // Folders the 16-bit walk looks for system module files in, in order.
+    std::vector<std::string> ModuleFolders;
 };
+
+// A full load from folder, as the Open command makes one for a file there: the working file in
+// folder, else in the system's temporary folder when folder takes no files; system module files
+// looked for in the Wine system folder, then in folder. An empty folder names none of these.
+LoadRequest LoadFrom(const std::string& folder);
 
 } // namespace zorbix

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,7 +66,11 @@ int main(int argc, char** argv) {
                         InputFailureReason(options->Input, error));
         return 1;
     }
-    zorbix::LoadRequest request;
+    // The working file goes in the current directory, a rename target's folder when there is one;
+    // system module files are looked for in the current directory too.
+    std::error_code noCurrent;
+    const std::filesystem::path current = std::filesystem::current_path(noCurrent);
+    zorbix::LoadRequest request = zorbix::LoadFrom(noCurrent ? std::string() : current.string());
     const auto load = [&] {
         return zorbix::SettleRawStart(host, s.Input, options->Raw, s.Settings.RawBinary16BitChoice, request.Raw) &&
                zorbix::AnalyseFile(s, host, request);
@@ -74,6 +79,7 @@ int main(int argc, char** argv) {
     if (options->Project) {
         if (load() && zorbix::SaveListing(s, host, options->Output)) status = 0;
     } else if (const std::optional<zorbix::OutputTarget> target = PrepareOutputTarget(s, host, options->Output)) {
+        if (target->Rename) request.WorkingFileFolders = {target->WorkingFileFolder};
         if (load() && WriteListing(s, host, *target, 0666 & ~mask)) status = 0;
     }
     zorbix::ReleaseAll(s);

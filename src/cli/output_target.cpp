@@ -48,7 +48,7 @@ int FolderTakesFiles(const std::string& folder) {
 
 } // namespace
 
-std::optional<OutputTarget> PrepareOutputTarget(DisassemblyState& s, StderrHost& host, const std::string& given) {
+std::optional<OutputTarget> PrepareOutputTarget(const DisassemblyState& s, StderrHost& host, const std::string& given) {
     if (given.empty()) return OutputTarget{.Fd = STDOUT_FILENO};
     // A link to a file that exists is written through, as a shell's redirection would write
     // it: renamed onto, the link itself would be replaced (/dev/stdout among them).
@@ -72,16 +72,14 @@ std::optional<OutputTarget> PrepareOutputTarget(DisassemblyState& s, StderrHost&
         SayWriteFailure(host, given, "It is the input file");
         return std::nullopt;
     }
-    // The working file is made in path's folder, so the rename never crosses file systems.
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    std::string& place = s.Listing.WorkingFileFolder;
-    place = folder.empty() ? "." : folder.string();
+    const std::string place = folder.empty() ? "." : folder.string();
     if (const int error = FolderTakesFiles(place)) {
         const std::filesystem::path shown = std::filesystem::absolute(place, ec).lexically_normal();
         SayWriteFailure(host, "cannot create files in " + (ec ? place : shown.string()), std::strerror(error));
         return std::nullopt;
     }
-    return OutputTarget{.Path = path, .Rename = true};
+    return OutputTarget{.Path = path, .Rename = true, .WorkingFileFolder = place};
 }
 
 bool WriteListing(DisassemblyState& s, StderrHost& host, const OutputTarget& target, mode_t fileMode) {

@@ -15,12 +15,14 @@ struct OutputTarget {
     std::string Path; // empty: stdout
     int Fd = -1;      // the descriptor written when the listing is not renamed onto Path
     bool Rename = false;
+    // For a rename, Path's folder: the one place the working file may be made, so that the rename
+    // never crosses file systems.
+    std::string WorkingFileFolder;
 };
 
 // Gets the target of -o path (stdout when empty) ready before any work, so that a listing is
-// never built for nothing; for a rename, points the working file at path's folder. Nothing,
-// after saying why, when the listing cannot go there.
-std::optional<OutputTarget> PrepareOutputTarget(DisassemblyState& s, StderrHost& host, const std::string& path);
+// never built for nothing. Nothing, after saying why, when the listing cannot go there.
+std::optional<OutputTarget> PrepareOutputTarget(const DisassemblyState& s, StderrHost& host, const std::string& path);
 
 // Puts the loaded listing at its target; a file made by rename gets fileMode. False, after
 // saying why, when a write failed at any time or the target did not take the whole listing.

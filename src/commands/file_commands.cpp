@@ -49,15 +49,12 @@ std::string CurrentDirectory() {
     return ec ? std::string() : dir.string();
 }
 
-// The working file is made in the current directory: the chosen file's, as an open dialog sets it.
-void EnterFileDirectory(const std::string& path) {
-    const std::filesystem::path dir = std::filesystem::path(path).parent_path();
-    std::error_code ec;
-    if (!dir.empty()) std::filesystem::current_path(dir, ec);
-}
+// The folder of a whole path: where the next open dialog starts, and where a program's working
+// file goes.
+std::string FolderOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
 
-void SaveOpenSettings(const SettingsRecord& settings, IniFile& ini) {
-    ini.Set("Directory", "LastDir", CurrentDirectory());
+void SaveOpenSettings(const SettingsRecord& settings, IniFile& ini, const std::string& path) {
+    ini.Set("Directory", "LastDir", FolderOf(path));
     ini.Set("FILE FILTER", "Filter", std::to_string(settings.FilterIndex));
     ini.Save(SettingsFilePath());
 }
@@ -96,7 +93,7 @@ void LoadChosenFile(CommandContext& c, const std::string& path, IniFile* dialogS
     s.Listing.LoadedFromProject = false;
     s.Input.InputFile.reset();
     const bool opened = OpenInputFile(s.Input, path);
-    if (dialogSettings) SaveOpenSettings(s.Settings, *dialogSettings);
+    if (dialogSettings) SaveOpenSettings(s.Settings, *dialogSettings, path);
     if (!opened) {
         ShowMessage(c.Ui, "Error", "Could Not Get File Handle");
         return;
@@ -109,7 +106,7 @@ void LoadChosenFile(CommandContext& c, const std::string& path, IniFile* dialogS
     ResetViewForLoad(s.View);
     c.Ui.Repaint();
 
-    LoadRequest request;
+    LoadRequest request = LoadFrom(FolderOf(path));
     if (!SettleRawStart(c.Ui, s.Input, given, s.Settings.RawBinary16BitChoice, request.Raw) ||
         !AnalyseFile(s, c.Ui, request)) {
         s.Listing.ListingUnsaved = false;
@@ -149,7 +146,6 @@ void OpenFileCommand(CommandContext& c) {
     dialog.FilterIndex = filter >= 1 && filter <= dialog.Filters.size() ? filter : 1;
     dialog.InitialDir = LastDirectory(ini);
     if (c.Ui.OpenFileDialog(dialog) != Answer::Ok) return;
-    EnterFileDirectory(dialog.Path);
     s.Settings.FilterIndex = dialog.FilterIndex;
     LoadChosenFile(c, dialog.Path, &ini, std::nullopt);
 }
@@ -163,8 +159,7 @@ void OpenProjectCommand(CommandContext& c) {
     dialog.Filters = ParseFilters(ProjectFilterList);
     dialog.InitialDir = LastDirectory(ini);
     if (c.Ui.OpenFileDialog(dialog) != Answer::Ok) return;
-    EnterFileDirectory(dialog.Path);
-    ini.Set("Directory", "LastDir", CurrentDirectory());
+    ini.Set("Directory", "LastDir", FolderOf(dialog.Path));
     ini.Save(SettingsFilePath());
     LoadChosenProject(c, dialog.Path);
 }
@@ -183,11 +178,10 @@ void SaveTextCommand(CommandContext& c) {
 bool SaveTextEnabled(const DisassemblyState& s) { return s.View.ListingShown && s.Listing.WorkingFile.Fd >= 0; }
 
 void OpenStartFile(CommandContext& c, const std::string& path, const std::optional<RawStartArguments>& given) {
-    // Whole, since the current directory becomes the file's.
+    // Whole, as the open dialog gives it: its folder takes the working file.
     std::error_code ec;
     const std::filesystem::path whole = std::filesystem::absolute(path, ec);
     const std::string chosen = ec ? path : whole.string();
-    EnterFileDirectory(chosen);
     if (IsProjectFileName(chosen))
         LoadChosenProject(c, chosen);
     else

@@ -5,7 +5,6 @@
 #include <QPrinter>
 #include <QScreen>
 #include <charconv>
-#include <filesystem>
 
 #include "app/settings.h"
 #include "app/state.h"
@@ -79,9 +78,6 @@ std::optional<PrintToPdfRequest> ParsePrintToPdf(const std::vector<std::string>&
 }
 
 int PrintToPdf(const PrintToPdfRequest& request) {
-    // Whole before the load makes the input's folder the current one.
-    std::error_code ec;
-    const std::filesystem::path output = std::filesystem::absolute(request.Output, ec);
     auto s = std::make_unique<DisassemblyState>();
     IniFile ini;
     ini.Load(SettingsFilePath());
@@ -90,7 +86,7 @@ int PrintToPdf(const PrintToPdfRequest& request) {
         s->View.ScreenDotsPerInch = static_cast<std::uint32_t>(std::max(1.0, screen->logicalDotsPerInchY()));
         s->View.ScreenDotsPerInchX = static_cast<std::uint32_t>(std::max(1.0, screen->logicalDotsPerInchX()));
     }
-    PdfHost host(ec ? request.Output : output.string());
+    PdfHost host(request.Output);
     CommandContext context{*s, host};
     // An INPUT ending in ".opj" opens as a project, any other as a program, as at the program's
     // start; a raw binary from offset 0 as the dialog first offers it.

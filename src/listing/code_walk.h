@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "analysis/image_tables.h"
@@ -39,8 +40,9 @@ struct SegmentWalkFinds {
 // RVAs, printed with ImageBase64 added.
 bool CodeWalk32(WalkRecords& s, Host& host);
 bool CodeWalk64(WalkRecords& s, Host& host);
-// None when the walk failed.
-std::optional<SegmentWalkFinds> CodeWalk16(WalkRecords& s, Host& host);
+// None when the walk failed. The names of functions imported by ordinal come from the system
+// module files in moduleFolders.
+std::optional<SegmentWalkFinds> CodeWalk16(WalkRecords& s, Host& host, const std::vector<std::string>& moduleFolders);
 
 // For a listing that no walk of this run made (a project's, whose line arrays are rebuilt): the
 // fields a walk leaves behind for navigation and the hex displays, from the headers and, where

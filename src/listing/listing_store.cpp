@@ -246,21 +246,9 @@ bool AllocateLineArrays(ListingStore& st, Host& host, std::uint32_t codeBytes) {
     return true;
 }
 
-bool CreateWorkingFile(ListingStore& st) {
+bool CreateWorkingFile(ListingStore& st, const std::vector<std::string>& folders) {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    std::vector<fs::path> places;
-    if (!st.WorkingFileFolder.empty()) {
-        // A folder asked for is the only place: the file is to be renamed within it.
-        places.push_back(st.WorkingFileFolder);
-    } else {
-        fs::path cwd = fs::current_path(ec);
-        if (!ec) places.push_back(cwd);
-        fs::path tmp = fs::temp_directory_path(ec);
-        if (!ec) places.push_back(tmp);
-    }
-
-    for (const fs::path& dir : places) {
+    for (const fs::path dir : folders) {
         // mkstemp creates the file exclusively, so a file we did not make is never touched.
         std::string pattern = (dir / ".winsys-XXXXXX").string();
         int fd = ::mkstemp(pattern.data());

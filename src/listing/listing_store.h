@@ -71,9 +71,7 @@ struct WorkingFileHandle {
 
 struct ListingStore {
     WorkingFileHandle WorkingFile;
-    WorkingFileHandle ProjectWorkingFile; // prepared by a project load, taken over by the next load
-    // Where the next working file is made; empty: the current directory, else the temporary one.
-    std::string WorkingFileFolder;
+    WorkingFileHandle ProjectWorkingFile;   // prepared by a project load, taken over by the next load
     bool LoadedFromProject = false;         // the listing is a project's: nothing is written
     ListingKind Kind = ListingKind::Flat32; // set by each load, a project's too
     std::uint32_t LineArrayBudget = 0;
@@ -108,17 +106,16 @@ void ResetListingForLoad(ListingStore& st);
 // 64-bit listing when Kind says so. Shows its own message.
 bool AllocateLineArrays(ListingStore& st, Host& host, std::uint32_t codeBytes);
 
-// Creates the working file exclusively under a unique hidden name in WorkingFileFolder, or when
-// none is set in the current directory, falling back to the system temporary directory. False
-// when no place works.
-bool CreateWorkingFile(ListingStore& st);
+// Creates the working file exclusively under a unique hidden name in the first of folders that
+// takes it. False, with errno of the last try, when none does.
+bool CreateWorkingFile(ListingStore& st, const std::vector<std::string>& folders);
 void DeleteWorkingFile(ListingStore& st);
 // Closes a working file and removes it from disk unless a project owns it.
 void DiscardWorkingFile(WorkingFileHandle& file);
 // The working file's descriptor once every line is on disk, for a byte copy of the listing; -1
 // with errno set when there is none or a write failed at any time (it is then not whole).
 int FinishedWorkingFile(ListingStore& st);
-// Renames the finished working file onto target, a path in WorkingFileFolder's file system;
+// Renames the finished working file onto target, a path in the working file's file system;
 // from then on the file is target's and the store no longer removes it. False with errno set
 // when a write or the rename failed: the working file then stays the store's.
 bool HandOverWorkingFile(ListingStore& st, const std::string& target);

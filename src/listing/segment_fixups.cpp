@@ -39,13 +39,15 @@ const std::vector<std::string>* ModuleNames(SegmentFixups& f, std::uint16_t m) {
     for (int k = 0; k < 4; ++k) {
         const Known& entry = known[k];
         if (entry.Exact ? name != entry.Prefix : name.rfind(entry.Prefix, 0) != 0) continue;
-        if (walk.SystemModuleNamesOwner != k && LoadSystemModuleNames(walk, f.Image.DemangleNames, entry.File))
+        if (walk.SystemModuleNamesOwner != k &&
+            LoadSystemModuleNames(walk, f.Image.DemangleNames, entry.File, f.ModuleFolders))
             walk.SystemModuleNamesOwner = k;
         if (walk.SystemModuleNamesOwner == k) return &walk.SystemModuleNames;
         break;
     }
     const int owner = 100 + m;
-    if (walk.SystemModuleNamesOwner != owner && LoadSystemModuleNames(walk, f.Image.DemangleNames, name + ".dll"))
+    if (walk.SystemModuleNamesOwner != owner &&
+        LoadSystemModuleNames(walk, f.Image.DemangleNames, name + ".dll", f.ModuleFolders))
         walk.SystemModuleNamesOwner = owner;
     return walk.SystemModuleNamesOwner == owner ? &walk.SystemModuleNames : nullptr;
 }

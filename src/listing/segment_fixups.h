@@ -30,6 +30,7 @@ struct SegmentFixups {
     const ImageTables& Image;
     WalkState& Walk; // the map is its RelocationBuffer; the system module names are cached there
     SegmentWalkFinds& Finds;
+    const std::vector<std::string>& ModuleFolders; // where the system module files are looked for
     std::vector<Relocation> Relocations;
 };
 

@@ -33,9 +33,9 @@ struct Segment16 {
 };
 
 struct Walk16 {
-    Walk16(WalkRecords& state, Host& h)
-        : s(state), host(h), c(WalkDecodeContext(state, CodeKind::Code16)), Fixups{state.Image, state.Walk, Finds, {}} {
-    }
+    Walk16(WalkRecords& state, Host& h, const std::vector<std::string>& moduleFolders)
+        : s(state), host(h),
+          c(WalkDecodeContext(state, CodeKind::Code16)), Fixups{state.Image, state.Walk, Finds, moduleFolders, {}} {}
     WalkRecords& s;
     Host& host;
     DecodeContext& c;
@@ -369,8 +369,8 @@ bool WalkCodeSegment(Walk16& w, const Segment16& segment) {
 
 } // namespace
 
-std::optional<SegmentWalkFinds> CodeWalk16(WalkRecords& s, Host& host) {
-    Walk16 w(s, host);
+std::optional<SegmentWalkFinds> CodeWalk16(WalkRecords& s, Host& host, const std::vector<std::string>& moduleFolders) {
+    Walk16 w(s, host, moduleFolders);
     DecoderState& d = s.Decode.Decoder;
     w.BytesRead = ReadCodeRegion(s.Input, s.Image);
     s.Listing.ReservedLines = TrailerLines;

@@ -43,16 +43,15 @@ std::filesystem::path SystemDirectory() {
     return base / "drive_c" / "windows" / "system32";
 }
 
-bool LoadSystemModuleNames(WalkState& walk, bool demangle, const std::string& fileName) {
+bool LoadSystemModuleNames(WalkState& walk, bool demangle, const std::string& fileName,
+                           const std::vector<std::string>& folders) {
     walk.SystemModuleNamesOwner = -1;
     // Module names come in upper case from the file; on a case-sensitive disk try lower case too.
     std::string lower = fileName;
     for (char& c : lower)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     std::ifstream in;
-    std::error_code noCurrent;
-    const std::filesystem::path current = std::filesystem::current_path(noCurrent);
-    for (const std::filesystem::path& dir : {SystemDirectory(), current}) {
+    for (const std::filesystem::path dir : folders) {
         for (const std::string& name : {fileName, lower}) {
             in.open(dir / name, std::ios::binary);
             if (in) break;

@@ -300,26 +300,28 @@ TEST(LeHeader, ShortNamesStopAtTheFirstZero) {
     }
 }
 
-// Neither the current directory (removed under us) nor a temporary directory can take the
-// working file: the load fails with the load message, as for the other formats.
+// Neither the folder asked for (removed under us) nor a temporary directory can take the working
+// file: the load fails with the load message, as for the other formats.
 TEST(LeHeader, NoWorkingFileFailsTheLoadWithItsMessage) {
     test::TempDir dir;
     const std::string path = dir.Write("driver.vxd", BuildLe(DriverWithThreeObjects()));
     const std::filesystem::path gone = dir.Path() / "gone";
     std::filesystem::create_directory(gone);
-    std::filesystem::current_path(gone);
-    std::filesystem::remove(gone);
     const char* tmp = std::getenv("TMPDIR");
     const std::string previous = tmp ? tmp : "";
     ::setenv("TMPDIR", (dir.Path() / "missing").c_str(), 1);
-
-    test::ScriptedHost host;
-    test::LoadResult r = test::LoadFile(path, host);
+    const LoadRequest request = LoadFrom(gone.string());
+    std::filesystem::remove(gone);
     if (tmp)
         ::setenv("TMPDIR", previous.c_str(), 1);
     else
         ::unsetenv("TMPDIR");
 
+    test::ScriptedHost host;
+    test::LoadResult r;
+    ASSERT_TRUE(OpenInputFile(r.State->Input, path));
+    r.Loaded = AnalyseFile(*r.State, host, request);
+    EXPECT_EQ(request.WorkingFileFolders, std::vector<std::string>{gone.string()});
     EXPECT_FALSE(r.Loaded);
     EXPECT_EQ(host.MessageLines(),
               std::vector<std::string>{"Orlenix Message: Load File Failed!\n\nCannot open files from Read Only "

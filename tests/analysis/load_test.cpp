@@ -269,7 +269,7 @@ TEST(ProjectLoad, HeadersOnlyWritesNothingAndAsksNothing) {
     DisassemblyState s;
     ScriptedHost host;
     ASSERT_TRUE(OpenInputFile(s.Input, path));
-    ASSERT_TRUE(CreateWorkingFile(s.Listing));
+    ASSERT_TRUE(CreateWorkingFile(s.Listing, {dir.Path().string()}));
     s.Listing.ProjectWorkingFile = std::move(s.Listing.WorkingFile);
     s.Listing.WorkingFile = WorkingFileHandle{};
     s.Listing.CodeListingLine = 1234;

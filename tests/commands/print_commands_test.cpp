@@ -23,7 +23,7 @@ constexpr PageGeometry SixtyRowPage{600, 600, 4800, 6100, PageOrientation::Portr
 class PrintCommands : public testing::Test {
   protected:
     void SetUp() override {
-        test::ShowNumberedListing(*State, Host, 1000);
+        test::ShowNumberedListing(*State, Host, 1000, Dir.Path().string());
         State->View.LinesPerScreen = 30;
         Host.Printed.Page = SixtyRowPage;
         MeasurePages(*State, Host);

@@ -32,7 +32,6 @@ class ProjectCommands : public testing::Test {
     }
     ~ProjectCommands() override {
         ReleaseAll(*State);
-        std::filesystem::current_path(Dir.Path());
         if (PreviousConfig)
             setenv("XDG_CONFIG_HOME", PreviousConfig->c_str(), 1);
         else
@@ -62,7 +61,6 @@ class ProjectCommands : public testing::Test {
 
 TEST_F(ProjectCommands, SaveOffersTheDefaultNameInTheProgramsFolder) {
     OpenStartFile(c, Program);
-    std::filesystem::current_path(Dir.Path()); // the dialog starts where the program is, wherever we are
     ASSERT_TRUE(CommandEnabled(*State, CommandId::SaveText));
     EXPECT_TRUE(RunCommand(c, CommandId::SaveText)); // cancelled
     ASSERT_EQ(Host.SaveDialogsShown.size(), 1u);
@@ -118,7 +116,7 @@ TEST_F(ProjectCommands, OpenProjectShowsItsDialogAndTheListingWithoutAWalk) {
     EXPECT_TRUE(RunCommand(c, CommandId::OpenProject));
     EXPECT_TRUE(Host.Messages.empty()) << testing::PrintToString(Host.MessageLines());
     EXPECT_EQ(LastDir(), (Dir.Path() / "input").string());
-    EXPECT_EQ(std::filesystem::current_path(), Dir.Path() / "input");
+    EXPECT_EQ(std::filesystem::current_path(), Dir.Path()); // the program's own stays
     EXPECT_TRUE(State->Listing.LoadedFromProject);
     EXPECT_TRUE(State->Listing.ListingUnsaved);
     EXPECT_TRUE(State->View.ListingShown);

@@ -21,7 +21,7 @@ TEST(AppKeys, KeyPressesReachTheViewFromAnyWindowButNotUnderAModalDialogOrAMenu)
     DisassemblyState& s = app->State();
     test::ScriptedHost host;
     ASSERT_TRUE(AllocateLineArrays(s.Listing, host, 0));
-    ASSERT_TRUE(CreateWorkingFile(s.Listing));
+    ASSERT_TRUE(CreateWorkingFile(s.Listing, {dir.Path().string()}));
     for (int i = 0; i < 500; ++i)
         WriteLine(s.Listing, "line");
     s.View.LinesPerScreen = 30;

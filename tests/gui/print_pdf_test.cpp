@@ -56,7 +56,7 @@ class PdfPrinterHost : public test::ScriptedHost {
 class PdfPrinting : public testing::Test {
   protected:
     void SetUp() override {
-        test::ShowNumberedListing(*State, Host, 1000);
+        test::ShowNumberedListing(*State, Host, 1000, Dir.Path().string());
         Pdf = Dir.Path() / "listing.pdf";
         Host.Pdf.setOutputFileName(QString::fromStdString(Pdf.string()));
         MeasurePages(*State, Host);

@@ -54,7 +54,7 @@ struct Walked16 {
 std::unique_ptr<Walked16> Walk(const std::vector<std::pair<std::string, NeBytes>>& files,
                                std::deque<std::optional<RawBinaryDialogData>> dialog = {}) {
     auto w = std::make_unique<Walked16>();
-    ::setenv("WINEPREFIX", (w->Dir.Path() / "no-wine").c_str(), 1); // only the current directory counts
+    ::setenv("WINEPREFIX", (w->Dir.Path() / "wine").c_str(), 1); // no system module files unless written there
     for (const auto& [name, bytes] : files)
         w->Dir.Write(name, std::vector<unsigned char>(bytes.begin(), bytes.end()));
     w->Host.DialogEntries = std::move(dialog);
@@ -64,12 +64,13 @@ std::unique_ptr<Walked16> Walk(const std::vector<std::pair<std::string, NeBytes>
     return w;
 }
 
-// A module file that names ordinal 5 GETVERSION, as the system's krnl386.exe would.
-NeBytes KernelModuleFile() {
+// A module file that names ordinal 5 GETVERSION (or another name), as the system's krnl386.exe
+// would.
+NeBytes KernelModuleFile(const std::string& ordinal5 = "GETVERSION") {
     NeImage kernel;
     kernel.Segments = {{fixtures::NeCode, {0xCB}}};
     kernel.ResidentNames = {{"KERNEL", 0}};
-    kernel.NonresidentNames = {{"Kernel", 0}, {"GETVERSION", 5}};
+    kernel.NonresidentNames = {{"Kernel", 0}, {ordinal5, 5}};
     return fixtures::BuildNe(kernel);
 }
 
@@ -147,7 +148,7 @@ TEST(CodeWalk16, TheWalkReturnsTheImportsItFindsAndWritesNoImageTable) {
     ASSERT_TRUE(test::LoadOpened(*s, host, LoadMode::HeadersOnly)); // the tables, no walk
     const ImageTables before = s->Image;
     WalkRecords records{s->Input, s->Image, s->Decode, s->Listing, s->Walk, s->Strings};
-    const std::optional<SegmentWalkFinds> finds = CodeWalk16(records, host);
+    const std::optional<SegmentWalkFinds> finds = CodeWalk16(records, host, {});
     ASSERT_TRUE(finds);
     EXPECT_EQ(finds->SegmentCount, before.NeSegmentCount);
     ASSERT_EQ(finds->ImportedFunctions[0].size(), 3u);
@@ -169,6 +170,31 @@ TEST(CodeWalk16, ImportedOrdinalsTakeTheirNamesFromTheSystemModuleFile) {
     // An ordinal the module file does not name keeps its number.
     EXPECT_NE(w->Find(Line16(1, 0x3C, "FFFF", "dw OFFSET ADDR of KERNEL.Ord{0006h}")), -1);
     EXPECT_EQ(w->State->Image.ImportTable[0].Functions[0].Name, "KERNEL.GETVERSION");
+}
+
+// Module files are looked for in the Wine system folder, then beside the input; the process's
+// current directory (here the folder above the input's) does not count.
+TEST(CodeWalk16, SystemModuleFilesAreLookedForInTheWineSystemFolderAndBesideTheInput) {
+    const std::string system = "wine/drive_c/windows/system32/krnl386.exe";
+    struct Case {
+        std::vector<std::pair<std::string, NeBytes>> Modules;
+        const char* Name;
+    };
+    const Case cases[] = {
+        {{{system, KernelModuleFile("FROMSYSTEM")}}, "FROMSYSTEM"},
+        {{{"in/krnl386.exe", KernelModuleFile("BESIDE")}}, "BESIDE"},
+        {{{system, KernelModuleFile("FROMSYSTEM")}, {"in/krnl386.exe", KernelModuleFile("BESIDE")}}, "FROMSYSTEM"},
+        {{{"krnl386.exe", KernelModuleFile("CURRENT")}}, "Ord{0005h}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::pair<std::string, NeBytes>> files = {
+            {"in/sample.exe", fixtures::BuildNe(fixtures::SampleNe())}};
+        files.insert(files.end(), c.Modules.begin(), c.Modules.end());
+        auto w = Walk(files);
+        ASSERT_TRUE(w->Loaded);
+        EXPECT_NE(w->Find(Line16(1, 0x0C, "9A21000000", std::string("call KERNEL.") + c.Name)), -1);
+    }
 }
 
 TEST(CodeWalk16, AnInstructionRunningIntoTheEntryPointIsCutBack) {

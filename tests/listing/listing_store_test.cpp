@@ -24,7 +24,7 @@ class ListingStoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(AllocateLineArrays(st, host, 0));
-        ASSERT_TRUE(CreateWorkingFile(st));
+        ASSERT_TRUE(CreateWorkingFile(st, {dir.Path().string()}));
     }
     void TearDown() override {
         StopFailingWorkingFileWrites();
@@ -226,11 +226,10 @@ TEST_F(ListingStoreTest, AppendedLinesLandAsIfWrittenOneByOne) {
     for (const std::uint64_t failAfter : {std::uint64_t{UINT64_MAX}, std::uint64_t{1500000}, std::uint64_t{2500000}}) {
         ListingStore one;
         ASSERT_TRUE(AllocateLineArrays(one, host, 4 * Lines));
-        one.WorkingFileFolder = st.WorkingFileFolder;
-        ASSERT_TRUE(CreateWorkingFile(one));
+        ASSERT_TRUE(CreateWorkingFile(one, {dir.Path().string()}));
         ListingStore appended;
         ASSERT_TRUE(AllocateLineArrays(appended, host, 4 * Lines));
-        ASSERT_TRUE(CreateWorkingFile(appended));
+        ASSERT_TRUE(CreateWorkingFile(appended, {dir.Path().string()}));
         for (ListingStore* target : {&one, &appended})
             WriteLine(*target, "header");
 
@@ -317,7 +316,7 @@ TEST(LineArrays, A64BitListingAddressesTextPastTwoToThe28Bytes) {
         ListingStore st;
         st.Kind = kind;
         ASSERT_TRUE(AllocateLineArrays(st, host, 0));
-        ASSERT_TRUE(CreateWorkingFile(st));
+        ASSERT_TRUE(CreateWorkingFile(st, {dir.Path().string()}));
         const bool wide = kind == ListingKind::Flat64;
         EXPECT_EQ(st.LineOffsetHigh.size(), wide ? st.LineIndex.size() : 0u);
         WriteLine(st, "first");
@@ -355,7 +354,7 @@ TEST(WorkingFile, NeverTouchesAFileItDidNotCreateAndIsRemovedAfterwards) {
     dir.Write("winsys", {'k', 'e', 'e', 'p'});
     dir.Write(".winsys", {'k', 'e', 'e', 'p'});
     ListingStore st;
-    ASSERT_TRUE(CreateWorkingFile(st));
+    ASSERT_TRUE(CreateWorkingFile(st, {dir.Path().string()}));
     EXPECT_EQ(std::filesystem::path(st.WorkingFile.Path).parent_path(), dir.Path());
     EXPECT_EQ(std::filesystem::path(st.WorkingFile.Path).filename().string().rfind(".winsys-", 0), 0u);
     std::string path = st.WorkingFile.Path;
@@ -365,27 +364,48 @@ TEST(WorkingFile, NeverTouchesAFileItDidNotCreateAndIsRemovedAfterwards) {
     EXPECT_EQ(test::ReadFileText(dir.Path() / ".winsys"), "keep");
 }
 
-TEST(WorkingFile, FallsBackToTheTemporaryDirectoryWhenTheCurrentOneIsNotWritable) {
+TEST(WorkingFile, TheFirstFolderThatTakesItHoldsIt) {
     TempDir dir;
-    std::filesystem::current_path("/proc"); // no file can be created here, not even by root
-    ListingStore st;
-    ASSERT_TRUE(CreateWorkingFile(st));
-    EXPECT_EQ(std::filesystem::path(st.WorkingFile.Path).parent_path(), std::filesystem::temp_directory_path());
-    EXPECT_GT(st.FreeSpaceAtStart, 0u);
-    DeleteWorkingFile(st);
+    std::filesystem::create_directory(dir.Path() / "out");
+    const std::string missing = (dir.Path() / "missing").string(), out = (dir.Path() / "out").string();
+    struct Case {
+        std::vector<std::string> Folders;
+        std::optional<std::string> Made; // the folder that holds it; none when none takes it
+    };
+    // /proc takes no file, not even from root.
+    const Case cases[] = {
+        {{dir.Path().string(), out}, dir.Path().string()},
+        {{"/proc", out}, out},
+        {{missing, "/proc", out}, out},
+        {{"/proc", std::filesystem::temp_directory_path().string()}, std::filesystem::temp_directory_path().string()},
+        {{missing}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Folders));
+        ListingStore st;
+        EXPECT_EQ(CreateWorkingFile(st, c.Folders), c.Made.has_value());
+        if (!c.Made) {
+            EXPECT_LT(st.WorkingFile.Fd, 0);
+            continue;
+        }
+        EXPECT_EQ(std::filesystem::path(st.WorkingFile.Path).parent_path(), *c.Made);
+        EXPECT_GT(st.FreeSpaceAtStart, 0u);
+        DeleteWorkingFile(st);
+    }
+    EXPECT_TRUE(dir.HiddenFiles().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(out));
 }
 
 TEST(WorkingFile, AFolderAskedForIsTheOnlyPlaceAndTheFileIsHandedOverByRename) {
     TempDir dir;
     std::filesystem::create_directory(dir.Path() / "out");
     ListingStore st;
-    st.WorkingFileFolder = (dir.Path() / "missing").string();
-    EXPECT_FALSE(CreateWorkingFile(st)); // no fallback: the file is to be renamed within the folder
+    EXPECT_FALSE(CreateWorkingFile(st, {(dir.Path() / "missing").string()}));
     EXPECT_EQ(errno, ENOENT);
-    st.WorkingFileFolder = (dir.Path() / "out").string();
     ScriptedHost host;
     ASSERT_TRUE(AllocateLineArrays(st, host, 0));
-    ASSERT_TRUE(CreateWorkingFile(st));
+    ASSERT_TRUE(CreateWorkingFile(st, {(dir.Path() / "out").string()}));
     EXPECT_EQ(std::filesystem::path(st.WorkingFile.Path).parent_path(), dir.Path() / "out");
     WriteLine(st, "the listing");
     const std::string target = (dir.Path() / "out" / "listing.alf").string();

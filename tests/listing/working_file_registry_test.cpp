@@ -26,7 +26,7 @@ TEST(WorkingFileRegistry, AKilledProgramRemovesItsWorkingFileAndEndsByTheSignal)
             RemoveWorkingFilesOnSignals();
             auto s = std::make_unique<ListingStore>();
             test::ScriptedHost host;
-            if (!AllocateLineArrays(*s, host, 0) || !CreateWorkingFile(*s)) ::_exit(3);
+            if (!AllocateLineArrays(*s, host, 0) || !CreateWorkingFile(*s, {dir.Path().string()})) ::_exit(3);
             WriteLine(*s, "a line");
             const std::string& path = s->WorkingFile.Path;
             if (::write(pipeFds[1], path.c_str(), path.size()) < 0) ::_exit(4);

@@ -18,7 +18,7 @@ class PrintedPages : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(AllocateLineArrays(*Listing, Host, 0));
-        ASSERT_TRUE(CreateWorkingFile(*Listing));
+        ASSERT_TRUE(CreateWorkingFile(*Listing, {Dir.Path().string()}));
     }
     void TearDown() override { DeleteWorkingFile(*Listing); }
 

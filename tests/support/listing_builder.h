@@ -20,7 +20,7 @@ class ListingBuilder {
   public:
     ListingBuilder() {
         EXPECT_TRUE(AllocateLineArrays(s.Listing, host, 0));
-        EXPECT_TRUE(CreateWorkingFile(s.Listing));
+        EXPECT_TRUE(CreateWorkingFile(s.Listing, {dir.Path().string()}));
         s.View.LinesPerScreen = 20;
         s.View.LinesPerPage = 60;
     }

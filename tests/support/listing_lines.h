@@ -19,10 +19,11 @@ inline void WriteNumberedLines(ListingStore& st, std::uint32_t count, std::size_
     }
 }
 
-// A shown listing of count numbered lines of the file "a.exe", in a working file of its own.
-inline void ShowNumberedListing(DisassemblyState& s, Host& host, std::uint32_t count) {
+// A shown listing of count numbered lines of the file "a.exe", in a working file of its own in
+// folder.
+inline void ShowNumberedListing(DisassemblyState& s, Host& host, std::uint32_t count, const std::string& folder) {
     ASSERT_TRUE(AllocateLineArrays(s.Listing, host, 0));
-    ASSERT_TRUE(CreateWorkingFile(s.Listing));
+    ASSERT_TRUE(CreateWorkingFile(s.Listing, {folder}));
     WriteNumberedLines(s.Listing, count);
     s.Input.InputTitle = "a.exe";
     s.View.ListingShown = true;

@@ -1,5 +1,6 @@
 #pragma once
 // Loads a file through the same path as the Open command and reads its listing back.
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,10 +19,12 @@ struct LoadResult {
     bool Loaded = false;
 };
 
-// The load of the opened input as the Open command makes it, the raw-binary dialog asked through
-// host first; headers only as a project of a raw binary from offset 0 loads.
+// The load of the opened input as the Open command makes it, from the input's folder, the
+// raw-binary dialog asked through host first; headers only as a project of a raw binary from
+// offset 0 loads.
 inline bool LoadOpened(DisassemblyState& s, Host& host, LoadMode mode = LoadMode::Full) {
-    LoadRequest request{.Mode = mode};
+    LoadRequest request = LoadFrom(std::filesystem::path(s.Input.InputPath).parent_path().string());
+    request.Mode = mode;
     if (mode == LoadMode::HeadersOnly)
         request.Raw = RawStart{};
     else if (!SettleRawStart(host, s.Input, std::nullopt, s.Settings.RawBinary16BitChoice, request.Raw))

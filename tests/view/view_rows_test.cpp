@@ -18,7 +18,7 @@ class ViewRows : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(AllocateLineArrays(*Listing, Host, 0));
-        ASSERT_TRUE(CreateWorkingFile(*Listing));
+        ASSERT_TRUE(CreateWorkingFile(*Listing, {Dir.Path().string()}));
         View.LinesPerPage = 14; // 10 listing lines a page
         View.LinesPerScreen = 6;
         View.ListingShown = true;
