@@ -28,7 +28,7 @@ ListingStore& LongListing() {
         state->ImportRefPending = false;
         FlushWorkingFile(*state);
         // The file stays open for the run; its name goes now.
-        ::unlink(state->WorkingFile.Path.c_str());
+        ::unlink(state->WorkingFile.Path().c_str());
         return state;
     }();
     return *s;

@@ -84,7 +84,7 @@ void SixteenBitLookupAcrossASegment(benchmark::State& state) {
             WriteLine(*st, text);
         }
         FlushWorkingFile(*st);
-        ::unlink(st->WorkingFile.Path.c_str());
+        ::unlink(st->WorkingFile.Path().c_str());
         return st;
     }();
     if (s->LineCount < 0x20000) {

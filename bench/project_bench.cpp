@@ -118,7 +118,7 @@ void SaveListingBesideCp(benchmark::State& state) {
         state.ResumeTiming();
     }
     const double runs = static_cast<double>(state.iterations());
-    state.counters["listing_MB"] = static_cast<double>(w.State->Listing.WorkingFile.Size) / 1e6;
+    state.counters["listing_MB"] = static_cast<double>(w.State->Listing.WorkingFile.Size()) / 1e6;
     state.counters["save_ms"] = saving * 1e3 / runs;
     state.counters["cp_ms"] = copying * 1e3 / runs;
     state.counters["save_per_cp"] = copying > 0 ? saving / copying : 0;
@@ -162,7 +162,7 @@ void OpenProjectToFirstScreen(benchmark::State& state) {
         ViewSlice slice;
         BuildRows(s->View, s->Listing, slice);
         benchmark::DoNotOptimize(slice.Rows.data());
-        listingBytes = s->Listing.WorkingFile.Size;
+        listingBytes = s->Listing.WorkingFile.Size();
         state.PauseTiming();
         ReleaseAll(*s);
         s.reset();

@@ -53,7 +53,7 @@ DisassemblyState& PrintedListing() {
             WriteLine(st, std::string_view(text, static_cast<std::size_t>(n)));
         }
         FlushWorkingFile(st);
-        ::unlink(st.WorkingFile.Path.c_str()); // the file stays open for the run
+        ::unlink(st.WorkingFile.Path().c_str()); // the file stays open for the run
         state->Input.InputTitle = "bench.exe";
         state->View.ListingShown = true;
         MeasurePages(*state, host);

@@ -100,7 +100,7 @@ bool SizeFileBuffer(DisassemblyState& s, Host& host) {
 bool OpenWorkingFile(DisassemblyState& s, Host& host, const std::vector<std::string>& folders) {
     host.Repaint();
     ListingStore& st = s.Listing;
-    if (st.WorkingFile.Fd >= 0) DeleteWorkingFile(st);
+    if (st.WorkingFile.Fd() >= 0) DeleteWorkingFile(st);
     if (!st.LoadedFromProject) {
         CreateWorkingFile(st, folders);
     } else {
@@ -109,7 +109,7 @@ bool OpenWorkingFile(DisassemblyState& s, Host& host, const std::vector<std::str
     }
     st.LineCount = 0;
     s.Walk.LastProgressLine = 0;
-    if (st.WorkingFile.Fd >= 0) return true;
+    if (st.WorkingFile.Fd() >= 0) return true;
     host.Beep();
     ShowMessage(host, "Orlenix Message",
                 "Load File Failed!\n\nCannot open files from Read Only Media such as CDROM or Write "
@@ -205,7 +205,7 @@ bool AnalyseFile(DisassemblyState& s, Host& host, const LoadRequest& request) {
     WriteHeader(s, format);
     const bool walked = request.Mode == LoadMode::HeadersOnly || Walk(s, host, request.ModuleFolders);
     FlushWorkingFile(s.Listing);
-    ReleaseReservedSpace(s.Listing.WorkingFile);
+    s.Listing.WorkingFile.ReleaseReservedSpace();
     // The index never names lines that a failed write left out of the file.
     DropLostLines(s.Listing);
     return walked;

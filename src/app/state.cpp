@@ -36,9 +36,9 @@ bool ResetForLoad(DisassemblyState& s) {
 }
 
 void ReleaseAll(DisassemblyState& s) {
-    DiscardWorkingFile(s.Listing.WorkingFile);
+    s.Listing.WorkingFile.Reset();
     s.Input.InputFile.reset();
-    DiscardWorkingFile(s.Listing.ProjectWorkingFile);
+    s.Listing.ProjectWorkingFile.Reset();
     s.Input.FileBuffer = {};
     s.Input.FileBufferSize = 0;
     s.Walk.RelocationBuffer = {};

@@ -89,7 +89,7 @@ bool WriteListing(DisassemblyState& s, StderrHost& host, const OutputTarget& tar
         // The working file is private (0600); the listing gets the mode a new file would.
         if (::fchmod(in, fileMode) != 0 || !HandOverWorkingFile(s.Listing, target.Path)) error = errno;
     } else if (error == 0) {
-        error = CopyBytes(in, s.Listing.WorkingFile.Size, target.Fd);
+        error = CopyBytes(in, s.Listing.WorkingFile.Size(), target.Fd);
     }
     if (!target.Rename && target.Fd != STDOUT_FILENO && ::close(target.Fd) != 0 && error == 0) error = errno;
     if (error == 0) return true;

@@ -175,7 +175,7 @@ void SaveTextCommand(CommandContext& c) {
     SaveListing(c.State, c.Ui, dialog.Path);
 }
 
-bool SaveTextEnabled(const DisassemblyState& s) { return s.View.ListingShown && s.Listing.WorkingFile.Fd >= 0; }
+bool SaveTextEnabled(const DisassemblyState& s) { return s.View.ListingShown && s.Listing.WorkingFile.Fd() >= 0; }
 
 void OpenStartFile(CommandContext& c, const std::string& path, const std::optional<RawStartArguments>& given) {
     // Whole, as the open dialog gives it: its folder takes the working file.

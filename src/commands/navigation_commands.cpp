@@ -95,7 +95,7 @@ void GotoLocation16(CommandContext& c) {
 
 } // namespace
 
-bool ListingAndWorkingFile(const DisassemblyState& s) { return s.View.ListingShown && s.Listing.WorkingFile.Fd >= 0; }
+bool ListingAndWorkingFile(const DisassemblyState& s) { return s.View.ListingShown && s.Listing.WorkingFile.Fd() >= 0; }
 bool ListingShownEnabled(const DisassemblyState& s) { return s.View.ListingShown; }
 bool EntryPointEnabled(const DisassemblyState& s) { return ListingAndWorkingFile(s) && s.Listing.EntryPointLineKnown; }
 bool JumpEnabled(const DisassemblyState& s) { return TopLineTarget(s, Transfer::Jump).has_value(); }

@@ -47,8 +47,8 @@ class ChunkedWalk {
         for (std::thread& t : Threads)
             t.join();
         for (const WalkChunk& chunk : Ring.Slots)
-            WaitForTailWriteFrom(S.Listing.WorkingFile, chunk.Listing.WorkingFile.Pending);
-        WaitForTailWriteFrom(S.Listing.WorkingFile, Bridge.Listing.WorkingFile.Pending);
+            S.Listing.WorkingFile.WaitForWriteFrom(chunk.Listing.WorkingFile);
+        S.Listing.WorkingFile.WaitForWriteFrom(Bridge.Listing.WorkingFile);
     }
 
     bool Start(unsigned threads) {
@@ -120,7 +120,7 @@ class ChunkedWalk {
                 }
             }
             Release(i - 1);
-            WaitForTailWriteFrom(S.Listing.WorkingFile, Bridge.Listing.WorkingFile.Pending);
+            S.Listing.WorkingFile.WaitForWriteFrom(Bridge.Listing.WorkingFile);
             Bridge.StopAt = next ? next->StopAt : length;
             if (!Walker.Walk(Bridge, from, next, ChunkStrings::Listing)) {
                 resume = from;
@@ -189,9 +189,8 @@ class ChunkedWalk {
     // Chunks before end are done with once no write reads from their text any more.
     void Release(std::size_t end) {
         for (std::int64_t c = Ring.Released; c < static_cast<std::int64_t>(end); ++c)
-            WaitForTailWriteFrom(
-                S.Listing.WorkingFile,
-                Ring.Slots[static_cast<std::size_t>(c) % Ring.Slots.size()].Listing.WorkingFile.Pending);
+            S.Listing.WorkingFile.WaitForWriteFrom(
+                Ring.Slots[static_cast<std::size_t>(c) % Ring.Slots.size()].Listing.WorkingFile);
         {
             std::lock_guard lock(Ring.Mutex);
             Ring.Released = std::max<std::int64_t>(Ring.Released, static_cast<std::int64_t>(end));

@@ -572,6 +572,9 @@ std::optional<LineTop> WalkFlatChunks(FlatWalk& w, Host& host, WalkProgress& pro
         w.s.Decode.Decoder = end->Decoder;
         w.s.Decode.Decoder.CurrentAddress = end->Resume.Address;
         w.State = end->Resume.State;
+        if (!LinesWritten(w.s.Listing))
+            StopAfterFailedWrite(w.s.Listing, host, progress,
+                                 [&](std::string_view field) { return IndexOfField(w, field); });
     }
     return end->Resume;
 }

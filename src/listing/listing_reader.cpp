@@ -28,12 +28,12 @@ void MarkFound(ListingStore& st, std::uint32_t n, std::uint16_t span) {
 }
 
 std::size_t ReadWorkingFile(ListingStore& st, std::uint64_t offset, char* dst, std::size_t count) {
-    WorkingFileHandle& f = st.WorkingFile;
-    if (f.Fd < 0) return 0;
-    if (f.WriteDone.valid() || offset + count > f.Size - f.PendingSize) FlushWorkingFile(st);
+    const WorkingFileHandle& f = st.WorkingFile;
+    if (f.Fd() < 0) return 0;
+    if (!f.InFile(offset + count)) FlushWorkingFile(st);
     std::size_t got = 0;
     while (got < count) {
-        ssize_t n = ::pread(f.Fd, dst + got, count - got, static_cast<off_t>(offset + got));
+        ssize_t n = ::pread(f.Fd(), dst + got, count - got, static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
@@ -79,7 +79,7 @@ std::string_view LineCache::Prefix(std::uint32_t n, std::uint32_t count) {
         const std::uint64_t block = Block_.size();
         const bool backwards = at < Base_ && Filled_ > 0;
         Base_ = backwards && at + length > block ? at + length - block : backwards ? 0 : at;
-        const std::uint64_t size = St_.WorkingFile.Size;
+        const std::uint64_t size = St_.WorkingFile.Size();
         Filled_ = Base_ < size ? ReadWorkingFile(St_, Base_, Block_.data(), std::min(block, size - Base_)) : 0;
     }
     if (at < Base_ || at >= Base_ + Filled_) return {};

@@ -5,18 +5,15 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <future>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "base/bulk_memory.h"
 #include "base/capacities.h"
 #include "base/host.h"
 #include "base/zeroed_array.h"
 #include "listing/listing_kind.h"
-#include "listing/tail_writer.h"
+#include "listing/working_file.h"
 
 namespace zorbix {
 
@@ -25,53 +22,14 @@ inline constexpr std::uint32_t ImportRefMark = 0x20000000;
 inline constexpr std::uint32_t ExportMark = 0x40000000;
 inline constexpr std::uint32_t StringRefMark = 0x80000000;
 
-// The buffered tail goes to the file once it holds this many bytes.
-inline constexpr std::size_t FlushThreshold = 1u << 20;
-
-// Text on its way to the working file: grown without zeroing what is about to be written over.
-using TextBuffer = std::vector<char, BulkAllocator<char>>;
-
-// The working file that holds the listing text. Lines are appended through a buffer; readers
-// flush it first and read by offset, so no file position is shared between them.
-// Full tails are written behind by the file's writer thread while the next one fills: Writing
-// holds the bytes in flight and WriteDone gives the write's result. Whatever ends or replaces a
-// handle (destruction, move) waits for that write first, so its buffer is never freed under it. A
-// handle that goes away closes its file and removes it unless a project owns it.
-struct WorkingFileHandle {
-    int Fd = -1;
-    std::string Path;
-    std::uint64_t Size = 0; // bytes appended so far, including the unflushed tail
-    TextBuffer Pending;     // room for the appended bytes not yet written
-    std::size_t PendingSize = 0;
-    // The tail goes to the file once it holds this many bytes; a store of lines kept in memory
-    // only (a piece of a walk made on another core) never flushes.
-    std::size_t FlushAt = FlushThreshold;
-    bool OwnedByProject = false;         // a project's listing: never deleted by the store
-    bool WriteFailed = false;            // the last flush failed: write through until one succeeds
-    int RegistrySlot = -1;               // where a signal handler finds the path (working_file_registry.h)
-    std::uint64_t LostFrom = UINT64_MAX; // the first byte that a failed write did not put in the file
-    int WriteError = 0;                  // errno of the first failed write, kept: the file is not whole
-    TextBuffer Writing;
-    // File space claimed ahead of the writes (ReserveAhead in the store), given back past the
-    // listing's end by ReleaseReservedSpace.
-    std::uint64_t ReservedTo = 0;
-    bool ReserveRefused = false; // the file system claims no space ahead: the writes take it
-    std::uint64_t WritingAt = 0; // where the bytes in flight go
-    std::size_t WritingCount = 0;
-    const char* WritingMore = nullptr;  // the bytes in flight after Writing's, from elsewhere
-    bool EarlierWriteFailed = false;    // a write waited for early failed: the next flush says so
-    std::future<WriteResult> WriteDone; // what the write in flight did
-    std::unique_ptr<TailWriter> Writer; // started with the first full tail, kept after it
-
-    WorkingFileHandle() = default;
-    WorkingFileHandle(WorkingFileHandle&& other) noexcept;
-    WorkingFileHandle& operator=(WorkingFileHandle&& other) noexcept;
-    ~WorkingFileHandle();
-};
-
 struct ListingStore {
     WorkingFileHandle WorkingFile;
-    WorkingFileHandle ProjectWorkingFile;   // prepared by a project load, taken over by the next load
+    WorkingFileHandle ProjectWorkingFile; // prepared by a project load, taken over by the next load
+    // For tests: writes of the working files this store makes fail past this many bytes, as on a
+    // full disk.
+    std::uint64_t FailWritesAfter = UINT64_MAX;
+    // The text the listing is expected to take (AllocateLineArrays), for its working file.
+    std::uint64_t ExpectedText = ExpectedListingBytes(0);
     bool LoadedFromProject = false;         // the listing is a project's: nothing is written
     ListingKind Kind = ListingKind::Flat32; // set by each load, a project's too
     std::uint32_t LineArrayBudget = 0;
@@ -103,15 +61,13 @@ struct ListingStore {
 void ResetListingForLoad(ListingStore& st);
 
 // Sizes the line arrays for a walk over codeBytes bytes of code, with the wider offsets of a
-// 64-bit listing when Kind says so. Shows its own message.
+// 64-bit listing when Kind says so, and expects the text of such a walk. Shows its own message.
 bool AllocateLineArrays(ListingStore& st, Host& host, std::uint32_t codeBytes);
 
 // Creates the working file exclusively under a unique hidden name in the first of folders that
 // takes it. False, with errno of the last try, when none does.
 bool CreateWorkingFile(ListingStore& st, const std::vector<std::string>& folders);
 void DeleteWorkingFile(ListingStore& st);
-// Closes a working file and removes it from disk unless a project owns it.
-void DiscardWorkingFile(WorkingFileHandle& file);
 // The working file's descriptor once every line is on disk, for a byte copy of the listing; -1
 // with errno set when there is none or a write failed at any time (it is then not whole).
 int FinishedWorkingFile(ListingStore& st);
@@ -128,53 +84,21 @@ void WriteBlankLine(ListingStore& st);
 void TruncateListing(ListingStore& st, std::uint32_t lineCount);
 // Writes any buffered lines to disk and waits for them; WriteOk tells whether it worked.
 void FlushWorkingFile(ListingStore& st);
-// Once the last line is written: gives back the file space claimed ahead of the writes beyond
-// the file's end.
-void ReleaseReservedSpace(WorkingFileHandle& f);
 // After a failed write: takes back every line that the file does not hold in full, so that the
 // index names only bytes that are there. Gives the lines kept.
 std::uint32_t DropLostLines(ListingStore& st);
 
-// Lines composed in place. A walk lays its lines out straight in the working file's buffer:
-// LineSpace gives room for MaxLineLength characters and the line end after the buffered tail,
-// and CommitLine, called next, takes the first length of them as WriteLine would take a text.
-// They run once per listing line, so they are inline, CommitLine always.
-
-void GrowPending(WorkingFileHandle& f);
-// Writes the buffered tail, a full one behind (while the next one fills; a failure shows at the
-// next flush). On failure the tail is dropped: the index still counts those lines, and readers
-// get short reads for them, never bytes of another line. False when a write failed.
-bool FlushPending(WorkingFileHandle& f);
-
-// Flushes the tail followed by count bytes from more, which are appended without being copied
-// in; more must stay until the write is done (WaitForTailWrite). False when a write failed.
-bool FlushPendingWith(WorkingFileHandle& f, const char* more, std::size_t count);
-// Waits for the write in flight when it reads from buffer; a failure shows at the next flush,
-// as it would have without the wait.
-void WaitForTailWriteFrom(WorkingFileHandle& f, const TextBuffer& buffer);
-
-inline char* PendingLineSpace(WorkingFileHandle& f) {
-    // The buffer made with the file always has the room: it is flushed before it fills.
-    if (f.Pending.size() < f.PendingSize + MaxLineLength + 2) GrowPending(f);
-    return f.Pending.data() + f.PendingSize;
-}
-inline char* LineSpace(ListingStore& st) { return PendingLineSpace(st.WorkingFile); }
-
-// Ends the count characters at PendingLineSpace, which made the room, with "\r\n" and takes
-// them into the tail.
-inline void AppendLineEnd(WorkingFileHandle& f, std::size_t count) {
-    char* end = f.Pending.data() + f.PendingSize + count;
-    end[0] = '\r';
-    end[1] = '\n';
-    f.PendingSize += count + 2;
-    f.Size += count + 2;
-}
+// Lines composed in place. A walk lays its lines out straight in the working file's tail:
+// LineSpace gives room for MaxLineLength characters and the line end, and CommitLine, called
+// next, takes the first length of them as WriteLine would take a text. They run once per
+// listing line, so they are inline, CommitLine always.
+inline char* LineSpace(ListingStore& st) { return st.WorkingFile.LineSpace(); }
 
 // Appends lines first to end - 1 of from, a store whose lines all sit in its buffered tail,
 // with their sizes and marks, and flushes after the same lines as committing them one by one
 // would. Stops after the first line whose flush fails (WriteOk tells); gives the lines appended.
 // The caller has made sure that they fit the arrays and the text limit. A flush may write from
-// from's buffer, which then stays until WaitForTailWriteFrom.
+// from's tail, which then stays until WaitForWriteFrom.
 std::uint32_t AppendStoredLines(ListingStore& st, const ListingStore& from, std::uint32_t first, std::uint32_t end);
 
 // Where line n starts in the working file, and where it is set to start (with its marks).
@@ -195,7 +119,7 @@ inline void SetLineOffset(ListingStore& st, std::uint32_t n, std::uint64_t offse
     const std::uint32_t n = st.LineCount;
     // Never index past the arrays (nor into the room kept for the trailer) or past the offsets
     // the index can hold.
-    if (n + st.ReservedLines >= st.MaxLines || f.Size + length + 2 > st.TextLimit) {
+    if (n + st.ReservedLines >= st.MaxLines || f.Size() + length + 2 > st.TextLimit) {
         st.StringRefPending = false;
         return;
     }
@@ -203,13 +127,12 @@ inline void SetLineOffset(ListingStore& st, std::uint32_t n, std::uint64_t offse
     if (st.ImportRefPending) marks |= ImportRefMark;
     if (st.ExportLinePending) marks |= ExportMark;
     if (st.StringRefPending) marks |= StringRefMark;
-    SetLineOffset(st, n, f.Size, marks);
+    SetLineOffset(st, n, f.Size(), marks);
     st.LineSizes[n] = static_cast<std::uint8_t>(length);
     if (marks != 0) st.LineColours[n] = static_cast<std::uint16_t>((length & 0xFF) << 8);
     st.LineCount = n + 1;
     st.LinesStored = std::max(st.LinesStored, n + 1);
-    AppendLineEnd(f, length);
-    if (f.PendingSize >= f.FlushAt || f.WriteFailed) st.WriteOk = FlushPending(f);
+    st.WriteOk = f.AppendLine(length);
     st.StringRefPending = false;
 }
 
@@ -221,7 +144,7 @@ inline constexpr std::uint32_t TrailerLines = 200;
 // (room for one instruction's lines and the trailer) of the TextLimit bytes that line offsets
 // address.
 inline bool ListingNearCapacity(const ListingStore& st) {
-    return st.LineCount + TrailerLines >= st.MaxLines || st.WorkingFile.Size + (1u << 20) >= st.TextLimit;
+    return st.LineCount + TrailerLines >= st.MaxLines || st.WorkingFile.Size() + (1u << 20) >= st.TextLimit;
 }
 
 } // namespace zorbix

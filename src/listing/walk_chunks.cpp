@@ -16,7 +16,7 @@ namespace {
 constexpr std::uint32_t LineStartLines = MaxExports + 300;
 
 std::uint64_t PieceOffset(const ListingStore& st, std::uint32_t line) {
-    return line < st.LineCount ? LineOffset(st, line) : st.WorkingFile.Size;
+    return line < st.LineCount ? LineOffset(st, line) : st.WorkingFile.Size();
 }
 
 std::mutex PlanMutex;
@@ -64,10 +64,7 @@ bool PrepareChunk(WalkChunk& chunk, ListingKind kind, std::uint32_t span, ChunkS
     st.WriteOk = true;
     st.ImportRefPending = st.ExportLinePending = st.StringRefPending = false;
     st.EntryPointLineKnown = false;
-    WorkingFileHandle& f = st.WorkingFile;
-    f.FlushAt = SIZE_MAX;
-    f.Size = f.PendingSize = 0;
-    if (f.Pending.empty()) f.Pending.resize(std::size_t{span} * 24 + MaxLineLength + 2);
+    st.WorkingFile.KeepInMemory(std::size_t{span} * 24);
     chunk.StringsFrom = from;
     chunk.Strings.StringRefCount = from == ChunkStrings::Full      ? MaxStringRefs
                                    : from == ChunkStrings::Listing ? strings.StringRefCount
@@ -83,7 +80,7 @@ bool PrepareChunk(WalkChunk& chunk, ListingKind kind, std::uint32_t span, ChunkS
 bool ChunkNearCapacity(const WalkChunk& chunk) {
     const ListingStore& st = chunk.Listing;
     return st.LineCount + LineStartLines >= st.MaxLines ||
-           st.WorkingFile.Size + std::uint64_t{LineStartLines} * (MaxLineLength + 2) >= st.TextLimit;
+           st.WorkingFile.Size() + std::uint64_t{LineStartLines} * (MaxLineLength + 2) >= st.TextLimit;
 }
 
 bool FindMeeting(const WalkChunk& from, std::size_t at, const WalkChunk& next, std::size_t& fromTop,
@@ -114,7 +111,7 @@ PieceFit PieceFits(const ListingStore& st, const StringRefTable& strings, const 
     const std::uint64_t lines = b.Line - a.Line;
     const std::uint64_t bytes = PieceOffset(chunk.Listing, b.Line) - PieceOffset(chunk.Listing, a.Line);
     if (std::uint64_t{st.LineCount} + lines + TrailerLines >= st.MaxLines ||
-        st.WorkingFile.Size + bytes + (1u << 20) >= st.TextLimit)
+        st.WorkingFile.Size() + bytes + (1u << 20) >= st.TextLimit)
         return PieceFit::NearLimit;
     switch (chunk.StringsFrom) {
     case ChunkStrings::Listing:

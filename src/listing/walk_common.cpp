@@ -99,7 +99,7 @@ std::string LastAddressField(ListingStore& st, std::uint32_t end, std::uint32_t 
 void ReportWriteFailure(const ListingStore& st, Host& host, unsigned percent) {
     std::uint64_t freeNow = 0;
     struct statvfs vfs {};
-    if (st.WorkingFile.Fd >= 0 && ::fstatvfs(st.WorkingFile.Fd, &vfs) == 0)
+    if (st.WorkingFile.Fd() >= 0 && ::fstatvfs(st.WorkingFile.Fd(), &vfs) == 0)
         freeNow = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
     char text[1024];
     std::snprintf(text, sizeof text,

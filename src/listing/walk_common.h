@@ -165,10 +165,27 @@ void ReportListingFull(const ListingStore& st, Host& host, std::string_view stat
 // A write to the working file failed: how far the walk got and how much space is left.
 void ReportWriteFailure(const ListingStore& st, Host& host, unsigned percent);
 
+// A write to the working file failed: the lines the file does not hold leave the listing, and
+// the host hears how far the walk got, to its last instruction line that is there; indexOf gives
+// that line's buffer index from its address field (0 where it lies outside what progress
+// measures).
+template <class IndexOf>
+void StopAfterFailedWrite(ListingStore& st, Host& host, const WalkProgress& progress, IndexOf indexOf) {
+    const std::string field = LastAddressField(st, DropLostLines(st), AddressFieldWidth(st.Kind));
+    ReportWriteFailure(st, host, progress.Percent(field.empty() ? 0 : indexOf(field)));
+}
+
+// Whether every line so far is in the file once the write in flight is done: at the end of the
+// code a failure of the last full tail shows here, not only after the trailer.
+inline bool LinesWritten(ListingStore& st) {
+    if (!st.WorkingFile.FinishWrite()) st.WriteOk = false;
+    return st.WriteOk;
+}
+
 // The main loop of both walks, over buffer indices from index to WalkLength: line(index) writes
-// the lines of the line start at index and gives the next one. Before each line start the loop
-// stops at the line limit or after a failed write, telling the host, and keeps the progress
-// bar and the status text (statusText(), every 200 lines) current.
+// the lines of the line start at index and gives the next one. Before each line start, and after
+// the last, the loop stops at the line limit or after a failed write, telling the host, and it
+// keeps the progress bar and the status text (statusText(), every 200 lines) current.
 template <class StatusText, class IndexOf, class Line>
 [[gnu::always_inline]] inline void WalkLines(WalkRecords& s, Host& host, WalkProgress& progress, std::uint32_t index,
                                              StatusText statusText, IndexOf indexOf, Line line) {
@@ -177,17 +194,10 @@ template <class StatusText, class IndexOf, class Line>
     while (index < ws.WalkLength) {
         if (ListingNearCapacity(st)) {
             ReportListingFull(st, host, statusText());
-            break;
+            return;
         }
         ws.BlankAfter = false;
-        if (!st.WriteOk) {
-            // The lines the file does not hold leave the listing, and the walk counts as far as
-            // its last instruction line that is there: indexOf(field) gives that line's buffer
-            // index from its address field, or 0 where the line lies outside what progress measures.
-            const std::string field = LastAddressField(st, DropLostLines(st), AddressFieldWidth(st.Kind));
-            ReportWriteFailure(st, host, progress.Percent(field.empty() ? 0 : indexOf(field)));
-            break;
-        }
+        if (!st.WriteOk) break;
         progress.Update(host, index);
         if (st.LineCount > ws.LastProgressLine + 200) {
             ws.LastProgressLine = st.LineCount;
@@ -195,6 +205,7 @@ template <class StatusText, class IndexOf, class Line>
         }
         index = line(index);
     }
+    if (!LinesWritten(st)) StopAfterFailedWrite(st, host, progress, indexOf);
 }
 
 // The trailer of a walk's listing: 200 lines of one space, in a flat listing with endLine (the

@@ -1,14 +1,10 @@
 #pragma once
-// For tests: makes writes of every working file past the given size fail like a full disk,
-// so that the early stops and the messages of a full disk can be shown without one. The files
-// of a save have a limit each, counted from the start of each file, so one can fail while the
-// other is written.
+// For tests: makes writes of the saved files past the given size fail like a full disk, so that
+// a failed save and its messages can be shown without one. The files of a save have a limit
+// each, counted from the start of each file, so one can fail while the other is written.
 #include <cstdint>
 
 namespace zorbix {
-
-void FailWorkingFileWritesAfter(std::uint64_t bytes);
-inline void StopFailingWorkingFileWrites() { FailWorkingFileWritesAfter(UINT64_MAX); }
 
 enum class SavedFile : std::uint8_t { Text, Project };
 void FailSavedFileWritesAfter(SavedFile file, std::uint64_t bytes);

@@ -22,19 +22,14 @@ namespace {
 // The listing text as a working file that nothing writes or deletes; closed when it cannot be
 // opened, which the load reports as a missing working file.
 WorkingFileHandle OpenProjectListing(const std::string& path) {
-    WorkingFileHandle f;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    if (fd < 0) return f;
+    if (fd < 0) return {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return f;
+        return {};
     }
-    f.Fd = fd;
-    f.Path = path;
-    f.Size = static_cast<std::uint64_t>(st.st_size);
-    f.OwnedByProject = true;
-    return f;
+    return WorkingFileHandle::Adopt(fd, path, static_cast<std::uint64_t>(st.st_size));
 }
 
 // Up to limit + 1 bytes of the file: one more than a sound project can have shows as a fault.
@@ -82,7 +77,7 @@ std::unique_ptr<DisassemblyState> StateBeside(const DisassemblyState& s) {
 bool OpenProjectFile(DisassemblyState& s, Host& host, const std::string& projectPath) {
     WorkingFileHandle listing = OpenProjectListing(ProjectListingPath(projectPath));
     std::vector<std::uint8_t> project;
-    if (!ReadProjectBytes(projectPath, LargestProjectFile(listing.Size), project)) {
+    if (!ReadProjectBytes(projectPath, LargestProjectFile(listing.Size()), project)) {
         ShowMessage(host, "Error", "Could Not Open Project File " + projectPath);
         return false;
     }

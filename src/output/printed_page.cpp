@@ -26,7 +26,7 @@ std::string FooterText(std::uint32_t page, std::uint32_t pages) {
 
 bool BuildPrintedPage(ListingStore& st, std::uint32_t page, std::uint32_t linesPerPage, std::string_view inputTitle,
                       PrintedPage& out) {
-    if (st.WorkingFile.Fd < 0) return false;
+    if (st.WorkingFile.Fd() < 0) return false;
     const std::uint32_t perPage = ListingLinesPerPage(linesPerPage);
     const std::uint64_t first = std::uint64_t{std::max<std::uint32_t>(page, 1) - 1} * perPage;
     // Lines past LineCount (the trailer's) or never stored print as empty rows.

@@ -201,7 +201,7 @@ ProjectFault ReadLines(Cursor& c, ListingStore& st, std::uint32_t lineCount) {
     const std::uint64_t sized = std::uint64_t{lineCount} + ExtraLines;
     const std::uint8_t* sizes = nullptr;
     if (!c.Bytes(sized, sizes)) return ProjectFault::CutShort;
-    const std::uint64_t fileSize = st.WorkingFile.Size;
+    const std::uint64_t fileSize = st.WorkingFile.Size();
     if (fileSize > st.TextLimit) return ProjectFault::ListingDoesNotMatch;
     std::uint64_t offset = 0, stored = sized;
     for (std::uint64_t n = 0; n < sized; ++n) {

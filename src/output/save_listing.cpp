@@ -40,7 +40,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 // file of the save itself. A project's listing is its working file: saved under its own name it
 // only gets a new project file.
 bool Refused(const DisassemblyState& s, Host& host, const std::string& textPath, const std::string& projectPath) {
-    const std::string& working = s.Listing.WorkingFile.Path;
+    const std::string& working = s.Listing.WorkingFile.Path();
     const bool ownText = s.Listing.LoadedFromProject && SameFile(textPath, working);
     std::string text;
     if (textPath.size() >= 3 && textPath.compare(textPath.size() - 3, 3, "opj") == 0)
@@ -97,14 +97,14 @@ std::uint64_t CopyRange(int from, int to, std::uint64_t offset, std::uint64_t co
 
 // Copies the working file into text with the progress shown; the bytes copied in copied.
 bool CopyListing(const WorkingFileHandle& from, ReplacementFile& text, Host& host, std::uint64_t& copied) {
-    const std::uint64_t total = from.Size;
+    const std::uint64_t total = from.Size();
     const std::uint64_t block = std::max(MinCopyBlock, (total + ProgressSteps - 1) / ProgressSteps);
     std::vector<char> buffer;
     copied = 0;
     while (copied < total) {
         const std::uint64_t want = std::min(block, total - copied);
         const std::uint64_t allowed = text.Writable(copied, static_cast<std::size_t>(want));
-        const std::uint64_t done = CopyRange(from.Fd, text.Fd(), copied, allowed, buffer);
+        const std::uint64_t done = CopyRange(from.Fd(), text.Fd(), copied, allowed, buffer);
         copied += done;
         if (done != want) return false;
         host.ProgressSet(CopiedPercent(copied, total));
@@ -140,7 +140,7 @@ bool WriteText(DisassemblyState& s, Host& host, ReplacementFile& text, const std
                   "Could not complete disassembly textfile creation.\nFile is only %u percent "
                   "complete.\n\nCheck "
                   "that you have enough free disk space.",
-                  CopiedPercent(copied, s.Listing.WorkingFile.Size));
+                  CopiedPercent(copied, s.Listing.WorkingFile.Size()));
     ShowMessage(host, "Error", message);
     return false;
 }
@@ -165,7 +165,7 @@ bool SaveListing(DisassemblyState& s, Host& host, const std::string& textPath) {
     ReplacementFile project(SavedFile::Project);
     if (!WriteProject(s, host, project, projectPath)) return Aborted(host, textPath);
 
-    if (st.LoadedFromProject && SameFile(textPath, st.WorkingFile.Path)) {
+    if (st.LoadedFromProject && SameFile(textPath, st.WorkingFile.Path())) {
         if (!project.Commit()) {
             ShowMessage(host, "Error", Format("Could Not Complete Project File %s", projectPath));
             return Aborted(host, textPath);

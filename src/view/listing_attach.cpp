@@ -16,7 +16,7 @@ void ResetViewForLoad(ViewState& v) {
 
 void AttachListing(ViewState& v, ListingStore& st) {
     v.ScrollScale = ScrollScaleFor(st.LineCount, v.LinesPerScreen);
-    v.ListingShown = st.WorkingFile.Fd >= 0;
+    v.ListingShown = st.WorkingFile.Fd() >= 0;
     MoveTopLine(v, st, 0);
 }
 

@@ -251,7 +251,7 @@ TEST(Reload, LeavesNoTraceOfThePreviousFileAndRemovesItsWorkingFile) {
     s.Image.ExportCount = 7;
     s.Image.ImportModuleCount = 3;
     s.Image.ImportTable[0].FunctionCount = 4;
-    std::string firstWorkingFile = s.Listing.WorkingFile.Path;
+    std::string firstWorkingFile = s.Listing.WorkingFile.Path();
     ASSERT_TRUE(OpenInputFile(s.Input, second));
     ASSERT_TRUE(test::LoadOpened(s, host));
     EXPECT_EQ(s.Image.ExportCount, 0u);
@@ -279,7 +279,7 @@ TEST(ProjectLoad, HeadersOnlyWritesNothingAndAsksNothing) {
     EXPECT_EQ(s.Listing.LineCount, 0u);
     EXPECT_EQ(s.Listing.CodeListingLine, 1234u); // kept from the project
     EXPECT_EQ(s.Image.CodeSize, 0x40u);
-    EXPECT_GE(s.Listing.WorkingFile.Fd, 0);
+    EXPECT_GE(s.Listing.WorkingFile.Fd(), 0);
     s.Listing.LoadedFromProject = false;
     ReleaseAll(s);
 }

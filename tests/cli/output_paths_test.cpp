@@ -56,7 +56,7 @@ std::string CoreListing(const Input& in) {
     test::LoadResult r = test::LoadFile(in.Path, host);
     EXPECT_TRUE(r.Loaded) << in.Path;
     FlushWorkingFile(r.State->Listing);
-    std::string text = ReadFileText(r.State->Listing.WorkingFile.Path);
+    std::string text = ReadFileText(r.State->Listing.WorkingFile.Path());
     ReleaseAll(*r.State);
     return text;
 }

@@ -156,7 +156,7 @@ TEST_F(OpenCommand, ARawBinaryIsAskedAgainUntilItsOffsetIsGoodAndThenShown) {
     EXPECT_EQ(Host.DialogsShown[2].OffsetText, "400"); // shown again as last entered
     EXPECT_TRUE(State->Image.Is16BitBinary);
     EXPECT_EQ(std::filesystem::current_path(), Dir.Path()); // the program's own stays
-    EXPECT_EQ(std::filesystem::path(State->Listing.WorkingFile.Path).parent_path(), Dir.Path() / "input");
+    EXPECT_EQ(std::filesystem::path(State->Listing.WorkingFile.Path()).parent_path(), Dir.Path() / "input");
     EXPECT_TRUE(State->View.ListingShown);
     EXPECT_TRUE(State->Listing.ListingUnsaved);
     EXPECT_EQ(State->View.TopLine, 0u);
@@ -183,7 +183,7 @@ TEST_F(OpenCommand, AFileNamedAtStartIsLoadedWholeWithoutTouchingTheSettings) {
     EXPECT_TRUE(State->View.ListingShown);
     EXPECT_EQ(State->Input.InputPath, RawPath);
     EXPECT_EQ(std::filesystem::current_path(), Dir.Path()); // the program's own stays
-    EXPECT_EQ(std::filesystem::path(State->Listing.WorkingFile.Path).parent_path(), Dir.Path() / "input");
+    EXPECT_EQ(std::filesystem::path(State->Listing.WorkingFile.Path()).parent_path(), Dir.Path() / "input");
     EXPECT_TRUE(Host.FileDialogsShown.empty());
     EXPECT_FALSE(std::filesystem::exists(SettingsFilePath()));
 }

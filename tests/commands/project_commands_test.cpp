@@ -144,7 +144,7 @@ TEST_F(ProjectCommands, AProjectThatFailsToOpenLeavesTheViewAndItsWindows) {
     EXPECT_TRUE(State->View.ListingShown);
     EXPECT_FALSE(State->Listing.LoadedFromProject);
     EXPECT_TRUE(State->Listing.ListingUnsaved);
-    EXPECT_TRUE(std::filesystem::exists(State->Listing.WorkingFile.Path));
+    EXPECT_TRUE(std::filesystem::exists(State->Listing.WorkingFile.Path()));
 }
 
 TEST_F(ProjectCommands, AProjectNamedAtStartIsOpenedAsAProject) {
@@ -152,7 +152,7 @@ TEST_F(ProjectCommands, AProjectNamedAtStartIsOpenedAsAProject) {
     OpenStartFile(c, "input/prog.opj");
     EXPECT_TRUE(State->Listing.LoadedFromProject);
     EXPECT_TRUE(State->View.ListingShown);
-    EXPECT_EQ(State->Listing.WorkingFile.Path, (Dir.Path() / "input" / "prog.alf").string());
+    EXPECT_EQ(State->Listing.WorkingFile.Path(), (Dir.Path() / "input" / "prog.alf").string());
     EXPECT_TRUE(Host.FileDialogsShown.empty());
     EXPECT_FALSE(std::filesystem::exists(SettingsFilePath()));
 }

@@ -400,7 +400,7 @@ TEST(CodeWalk32, StopsWhenTheDiskIsFullAndKeepsTheListingUsable) {
         EXPECT_EQ(w->Lines.at(0), "Disassembly of File: image.exe");
 
         ListingStore& st = w->S().Listing;
-        const std::string file = test::ReadFileText(st.WorkingFile.Path);
+        const std::string file = test::ReadFileText(st.WorkingFile.Path());
         EXPECT_LE(st.LineCount, st.LinesStored);
         for (std::uint32_t n = 0; n < st.LinesStored; ++n) {
             const std::uint64_t at = st.LineIndex[n] & LineOffsetMask;

@@ -51,7 +51,7 @@ TEST(CodeWalkLe, TheWithdrawnLineLeavesTheWorkingFileToo) {
     ASSERT_TRUE(le.Result.Loaded);
     DisassemblyState& s = le.State();
     FlushWorkingFile(s.Listing);
-    std::string text = test::ReadFileText(s.Listing.WorkingFile.Path);
+    std::string text = test::ReadFileText(s.Listing.WorkingFile.Path());
     // The file holds exactly the indexed lines, each with its line end, in order.
     std::string expected;
     for (std::uint32_t n = 0; n < s.Listing.LinesStored; ++n) {

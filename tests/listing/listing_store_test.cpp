@@ -1,16 +1,17 @@
 #include "listing/listing_store.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "listing/listing_reader.h"
-#include "listing/write_fault.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
@@ -26,10 +27,7 @@ class ListingStoreTest : public ::testing::Test {
         ASSERT_TRUE(AllocateLineArrays(st, host, 0));
         ASSERT_TRUE(CreateWorkingFile(st, {dir.Path().string()}));
     }
-    void TearDown() override {
-        StopFailingWorkingFileWrites();
-        DeleteWorkingFile(st);
-    }
+    void TearDown() override { DeleteWorkingFile(st); }
     std::string Line(std::uint32_t n) {
         LineBuffer buffer;
         return std::string(ReadLine(st, n, buffer));
@@ -37,7 +35,7 @@ class ListingStoreTest : public ::testing::Test {
 
     std::string FileText() {
         FlushWorkingFile(st);
-        return test::ReadFileText(st.WorkingFile.Path);
+        return test::ReadFileText(st.WorkingFile.Path());
     }
     // A code listing of 32-bit address lines "header..." then ":%08X ..." every step bytes,
     // each followed by a non-address line.
@@ -119,7 +117,7 @@ TEST_F(ListingStoreTest, FullDiskClearsWriteOkAndKeepsWhatWasWritten) {
     WriteLine(st, "kept");
     FlushWorkingFile(st);
     ASSERT_TRUE(st.WriteOk);
-    FailWorkingFileWritesAfter(st.WorkingFile.Size + 3);
+    st.WorkingFile.FailWritesAfter(st.WorkingFile.Size() + 3);
     WriteLine(st, "lost line");
     FlushWorkingFile(st);
     EXPECT_FALSE(st.WriteOk);
@@ -132,14 +130,14 @@ TEST_F(ListingStoreTest, FullDiskClearsWriteOkAndKeepsWhatWasWritten) {
 // thread at least twice.
 std::uint32_t WriteTwoFullTails(ListingStore& st) {
     std::uint32_t lines = 0;
-    while (st.WorkingFile.Size < 2 * FlushThreshold + 1000)
+    while (st.WorkingFile.Size() < 2 * FlushThreshold + 1000)
         WriteLine(st, std::string(200, 'x') + std::to_string(lines++));
     return lines;
 }
 
 TEST_F(ListingStoreTest, ReadersAndTruncationWaitForATailWrittenBehind) {
     const std::uint32_t lines = WriteTwoFullTails(st);
-    ASSERT_TRUE(st.WorkingFile.WriteDone.valid()); // the last full tail is still the writer's
+    ASSERT_TRUE(st.WorkingFile.WriteInFlight()); // the last full tail is still the writer's
     // A line of the writer's tail, one in the file, one in the buffer.
     for (const std::uint32_t n : {lines * 3 / 4, 7u, lines - 1})
         EXPECT_EQ(Line(n), std::string(200, 'x') + std::to_string(n));
@@ -155,17 +153,17 @@ TEST_F(ListingStoreTest, ReadersAndTruncationWaitForATailWrittenBehind) {
 // buffers change hands or go (the sanitizer build sees it if not); a replaced file is removed.
 TEST_F(ListingStoreTest, MovingOrReplacingAHandleWaitsForTheWriteInFlight) {
     const std::uint32_t lines = WriteTwoFullTails(st);
-    ASSERT_TRUE(st.WorkingFile.WriteDone.valid());
+    ASSERT_TRUE(st.WorkingFile.WriteInFlight());
     WorkingFileHandle moved(std::move(st.WorkingFile));
-    EXPECT_FALSE(moved.WriteDone.valid());
-    EXPECT_EQ(st.WorkingFile.Fd, -1);
+    EXPECT_FALSE(moved.WriteInFlight());
+    EXPECT_EQ(st.WorkingFile.Fd(), -1);
     st.WorkingFile = std::move(moved);
     EXPECT_EQ(Line(lines - 1), std::string(200, 'x') + std::to_string(lines - 1));
     EXPECT_EQ(Line(lines / 2), std::string(200, 'x') + std::to_string(lines / 2));
 
-    while (!st.WorkingFile.WriteDone.valid())
+    while (!st.WorkingFile.WriteInFlight())
         WriteLine(st, std::string(200, 'y'));
-    const std::string path = st.WorkingFile.Path;
+    const std::string path = st.WorkingFile.Path();
     st.WorkingFile = WorkingFileHandle{};
     EXPECT_FALSE(std::filesystem::exists(path));
 }
@@ -175,7 +173,7 @@ TEST_F(ListingStoreTest, MovingOrReplacingAHandleWaitsForTheWriteInFlight) {
 TEST_F(ListingStoreTest, LostLinesLeaveTheIndex) {
     WriteLine(st, "kept");
     FlushWorkingFile(st);
-    FailWorkingFileWritesAfter(st.WorkingFile.Size + 3);
+    st.WorkingFile.FailWritesAfter(st.WorkingFile.Size() + 3);
     WriteLine(st, "lost line");
     WriteLine(st, "lost too");
     FlushWorkingFile(st);
@@ -183,34 +181,28 @@ TEST_F(ListingStoreTest, LostLinesLeaveTheIndex) {
     EXPECT_EQ(DropLostLines(st), 1u);
     EXPECT_EQ(st.LinesStored, 1u);
     EXPECT_EQ(Line(0), "kept");
-    StopFailingWorkingFileWrites();
+    st.WorkingFile.FailWritesAfter(UINT64_MAX);
     WriteLine(st, "next");
     EXPECT_EQ(FileText(), "kept\r\nnext\r\n");
 }
 
 TEST_F(ListingStoreTest, AFailedWriteBehindClearsWriteOkAtTheNextFlush) {
-    while (st.WorkingFile.PendingSize + 300 < FlushThreshold)
-        WriteLine(st, std::string(200, 'k'));
-    // A descriptor open for reading only: the writer thread's write of the full tail fails.
-    const int fd = st.WorkingFile.Fd;
-    st.WorkingFile.Fd = ::open(st.WorkingFile.Path.c_str(), O_RDONLY);
-    ASSERT_GE(st.WorkingFile.Fd, 0);
-    do {
+    // The disk fills halfway through the first full tail, which the writer thread writes.
+    st.WorkingFile.FailWritesAfter(FlushThreshold / 2);
+    while (!st.WorkingFile.WriteInFlight())
         WriteLine(st, std::string(250, 'l'));
-    } while (st.WorkingFile.PendingSize != 0); // until the full tail goes to the writer
-    EXPECT_TRUE(st.WriteOk);                   // the failure is not known yet
+    EXPECT_TRUE(st.WriteOk); // the failure is not known yet
     FlushWorkingFile(st);
     EXPECT_FALSE(st.WriteOk);
-    EXPECT_TRUE(st.WorkingFile.WriteFailed); // lines are written through from here on
-    ::close(st.WorkingFile.Fd);
-    st.WorkingFile.Fd = fd;
+    EXPECT_TRUE(st.WorkingFile.WriteFailed());                // lines are written through from here on
+    EXPECT_EQ(DropLostLines(st), (FlushThreshold / 2) / 252); // the lines wholly in the file
 }
 
 // A store of lines kept in memory, as a piece of a walk made elsewhere: every third line
 // marked, lines of several lengths, enough of them for three full tails.
 void FillMemoryStore(ListingStore& piece, ScriptedHost& host, std::uint32_t lines) {
     ASSERT_TRUE(AllocateLineArrays(piece, host, 4 * lines));
-    piece.WorkingFile.FlushAt = SIZE_MAX;
+    piece.WorkingFile.KeepInMemory(0);
     for (std::uint32_t n = 0; n < lines; ++n) {
         piece.StringRefPending = n % 3 == 0;
         WriteLine(piece, std::string(40 + n % 200, 'a' + n % 26) + std::to_string(n));
@@ -230,21 +222,21 @@ TEST_F(ListingStoreTest, AppendedLinesLandAsIfWrittenOneByOne) {
         ListingStore appended;
         ASSERT_TRUE(AllocateLineArrays(appended, host, 4 * Lines));
         ASSERT_TRUE(CreateWorkingFile(appended, {dir.Path().string()}));
-        for (ListingStore* target : {&one, &appended})
+        for (ListingStore* target : {&one, &appended}) {
             WriteLine(*target, "header");
+            target->WorkingFile.FailWritesAfter(failAfter);
+        }
 
-        FailWorkingFileWritesAfter(failAfter);
         std::uint32_t written = 1;
         while (written < Lines && one.WriteOk) {
             one.StringRefPending = (piece.LineIndex[written] & StringRefMark) != 0;
-            WriteLine(one, std::string_view(piece.WorkingFile.Pending.data() + LineOffset(piece, written),
-                                            piece.LineSizes[written]));
+            WriteLine(
+                one, std::string_view(piece.WorkingFile.Tail() + LineOffset(piece, written), piece.LineSizes[written]));
             ++written;
         }
         std::uint32_t got = 1;
         while (got < Lines && appended.WriteOk)
             got += AppendStoredLines(appended, piece, got, std::min(got + 777, Lines));
-        StopFailingWorkingFileWrites();
         EXPECT_EQ(got, written) << failAfter;
         EXPECT_EQ(appended.WriteOk, one.WriteOk) << failAfter;
         EXPECT_EQ(appended.WriteOk, failAfter == UINT64_MAX);
@@ -256,7 +248,7 @@ TEST_F(ListingStoreTest, AppendedLinesLandAsIfWrittenOneByOne) {
         }
         FlushWorkingFile(one);
         FlushWorkingFile(appended);
-        EXPECT_TRUE(test::ReadFileText(appended.WorkingFile.Path) == test::ReadFileText(one.WorkingFile.Path))
+        EXPECT_TRUE(test::ReadFileText(appended.WorkingFile.Path()) == test::ReadFileText(one.WorkingFile.Path()))
             << failAfter;
         DeleteWorkingFile(one);
         DeleteWorkingFile(appended);
@@ -268,20 +260,16 @@ TEST_F(ListingStoreTest, AppendedLinesLandAsIfWrittenOneByOne) {
 TEST_F(ListingStoreTest, AFailedWriteWaitedForEarlyShowsAtTheNextFlush) {
     ListingStore piece;
     FillMemoryStore(piece, host, 12000);
-    const int fd = st.WorkingFile.Fd;
-    st.WorkingFile.Fd = ::open(st.WorkingFile.Path.c_str(), O_RDONLY);
-    ASSERT_GE(st.WorkingFile.Fd, 0);
+    st.WorkingFile.FailWritesAfter(FlushThreshold / 2);
     std::uint32_t n = 0;
-    while (!st.WorkingFile.WriteDone.valid())
+    while (!st.WorkingFile.WriteInFlight())
         n += AppendStoredLines(st, piece, n, n + 1);
     EXPECT_TRUE(st.WriteOk); // the failure is not known yet
-    WaitForTailWriteFrom(st.WorkingFile, piece.WorkingFile.Pending);
-    EXPECT_FALSE(st.WorkingFile.WriteDone.valid());
+    st.WorkingFile.WaitForWriteFrom(piece.WorkingFile);
+    EXPECT_FALSE(st.WorkingFile.WriteInFlight());
     WriteLine(st, "next");
     FlushWorkingFile(st);
     EXPECT_FALSE(st.WriteOk);
-    ::close(st.WorkingFile.Fd);
-    st.WorkingFile.Fd = fd;
 }
 
 TEST_F(ListingStoreTest, CapacityStopsTheWalkBeforeTheLastTwoHundredLines) {
@@ -290,8 +278,11 @@ TEST_F(ListingStoreTest, CapacityStopsTheWalkBeforeTheLastTwoHundredLines) {
     EXPECT_FALSE(ListingNearCapacity(st));
     st.LineCount = 800;
     EXPECT_TRUE(ListingNearCapacity(st));
+    // Within a megabyte of the bytes the offsets address.
     st.LineCount = 0;
-    st.WorkingFile.Size = MaxWorkingFileBytes - 100;
+    st.TextLimit = (1u << 20) + 100;
+    EXPECT_FALSE(ListingNearCapacity(st));
+    WriteLine(st, std::string(98, 'x'));
     EXPECT_TRUE(ListingNearCapacity(st));
 }
 
@@ -322,7 +313,10 @@ TEST(LineArrays, A64BitListingAddressesTextPastTwoToThe28Bytes) {
         WriteLine(st, "first");
         // The file jumps to just below 2^28 bytes; the bytes between are a hole in it.
         FlushWorkingFile(st);
-        st.WorkingFile.Size = MaxWorkingFileBytes - 4;
+        const std::string path = st.WorkingFile.Path();
+        const int fd = ::open(path.c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        st.WorkingFile = WorkingFileHandle::Adopt(fd, path, MaxWorkingFileBytes - 4);
         st.ImportRefPending = true;
         WriteLine(st, "straddles");
         st.ImportRefPending = false;
@@ -344,7 +338,7 @@ TEST(LineArrays, A64BitListingAddressesTextPastTwoToThe28Bytes) {
         EXPECT_EQ(ReadLine(st, 1, buffer), "straddles");
         EXPECT_EQ(ReadLine(st, 2, buffer), "past");
         TruncateListing(st, 2);
-        EXPECT_EQ(st.WorkingFile.Size, MaxWorkingFileBytes + 7);
+        EXPECT_EQ(st.WorkingFile.Size(), MaxWorkingFileBytes + 7);
         DeleteWorkingFile(st);
     }
 }
@@ -355,9 +349,9 @@ TEST(WorkingFile, NeverTouchesAFileItDidNotCreateAndIsRemovedAfterwards) {
     dir.Write(".winsys", {'k', 'e', 'e', 'p'});
     ListingStore st;
     ASSERT_TRUE(CreateWorkingFile(st, {dir.Path().string()}));
-    EXPECT_EQ(std::filesystem::path(st.WorkingFile.Path).parent_path(), dir.Path());
-    EXPECT_EQ(std::filesystem::path(st.WorkingFile.Path).filename().string().rfind(".winsys-", 0), 0u);
-    std::string path = st.WorkingFile.Path;
+    EXPECT_EQ(std::filesystem::path(st.WorkingFile.Path()).parent_path(), dir.Path());
+    EXPECT_EQ(std::filesystem::path(st.WorkingFile.Path()).filename().string().rfind(".winsys-", 0), 0u);
+    std::string path = st.WorkingFile.Path();
     DeleteWorkingFile(st);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(test::ReadFileText(dir.Path() / "winsys"), "keep");
@@ -386,15 +380,40 @@ TEST(WorkingFile, TheFirstFolderThatTakesItHoldsIt) {
         ListingStore st;
         EXPECT_EQ(CreateWorkingFile(st, c.Folders), c.Made.has_value());
         if (!c.Made) {
-            EXPECT_LT(st.WorkingFile.Fd, 0);
+            EXPECT_LT(st.WorkingFile.Fd(), 0);
             continue;
         }
-        EXPECT_EQ(std::filesystem::path(st.WorkingFile.Path).parent_path(), *c.Made);
+        EXPECT_EQ(std::filesystem::path(st.WorkingFile.Path()).parent_path(), *c.Made);
         EXPECT_GT(st.FreeSpaceAtStart, 0u);
         DeleteWorkingFile(st);
     }
     EXPECT_TRUE(dir.HiddenFiles().empty());
     EXPECT_TRUE(std::filesystem::is_empty(out));
+}
+
+// The disk space claimed ahead of the writes is sized to the listing expected: a listing that
+// one write takes claims none, a longer one no more than it is expected to take.
+TEST(WorkingFile, ClaimsNoMoreSpaceAheadThanTheListingIsExpectedToTake) {
+    TempDir dir;
+    struct Case {
+        std::uint64_t Expected, Written;
+    };
+    for (const Case c : {Case{400u << 10, 300u << 10}, Case{3u << 20, (3u << 20) / 2}}) {
+        WorkingFileHandle f;
+        ASSERT_TRUE(f.Create(dir.Path().string(), c.Expected));
+        while (f.Size() < c.Written) {
+            std::memset(f.LineSpace(), 'x', 98);
+            ASSERT_TRUE(f.AppendLine(98));
+        }
+        if (c.Written < FlushThreshold) {
+            ASSERT_TRUE(f.WriteOut());
+        }
+        ASSERT_TRUE(f.FinishWrite());
+        struct stat file {};
+        ASSERT_EQ(::fstat(f.Fd(), &file), 0);
+        EXPECT_GE(std::uint64_t(file.st_size), c.Written < FlushThreshold ? c.Written : FlushThreshold);
+        EXPECT_LE(std::uint64_t(file.st_blocks) * 512, c.Expected + (64u << 10)) << c.Expected;
+    }
 }
 
 TEST(WorkingFile, AFolderAskedForIsTheOnlyPlaceAndTheFileIsHandedOverByRename) {
@@ -406,7 +425,7 @@ TEST(WorkingFile, AFolderAskedForIsTheOnlyPlaceAndTheFileIsHandedOverByRename) {
     ScriptedHost host;
     ASSERT_TRUE(AllocateLineArrays(st, host, 0));
     ASSERT_TRUE(CreateWorkingFile(st, {(dir.Path() / "out").string()}));
-    EXPECT_EQ(std::filesystem::path(st.WorkingFile.Path).parent_path(), dir.Path() / "out");
+    EXPECT_EQ(std::filesystem::path(st.WorkingFile.Path()).parent_path(), dir.Path() / "out");
     WriteLine(st, "the listing");
     const std::string target = (dir.Path() / "out" / "listing.alf").string();
     ASSERT_TRUE(HandOverWorkingFile(st, target));
@@ -419,10 +438,10 @@ TEST(WorkingFile, AFolderAskedForIsTheOnlyPlaceAndTheFileIsHandedOverByRename) {
 // after it and the taking back of the lost lines went.
 TEST_F(ListingStoreTest, AFailedWriteKeepsTheFileFromBeingHandedOn) {
     WriteLine(st, "kept");
-    FailWorkingFileWritesAfter(st.WorkingFile.Size + 3);
+    st.WorkingFile.FailWritesAfter(st.WorkingFile.Size() + 3);
     WriteLine(st, "lost line");
     FlushWorkingFile(st);
-    StopFailingWorkingFileWrites();
+    st.WorkingFile.FailWritesAfter(UINT64_MAX);
     DropLostLines(st);
     WriteLine(st, "written again");
     FlushWorkingFile(st);

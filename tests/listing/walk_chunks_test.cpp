@@ -37,7 +37,7 @@ WalkOutcome Outcome(test::WalkedFile& w) {
     DisassemblyState& s = w.S();
     ListingStore& st = s.Listing;
     FlushWorkingFile(st);
-    o.Text = test::ReadFileText(st.WorkingFile.Path);
+    o.Text = test::ReadFileText(st.WorkingFile.Path());
     o.LineIndex.assign(st.LineIndex.begin(), st.LineIndex.begin() + st.LinesStored);
     o.LineSizes.assign(st.LineSizes.begin(), st.LineSizes.begin() + st.LinesStored);
     o.LineColours.assign(st.LineColours.begin(), st.LineColours.begin() + st.LinesStored);
@@ -83,10 +83,9 @@ WalkOutcome WalkWith(const Input& in, FlatWalkPlan plan) {
     auto w = std::make_unique<test::WalkedFile>();
     const std::string path = w->Dir.Write(in.Name, in.Data);
     if (in.Raw32) w->Host.DialogEntries.push_back(RawBinaryDialogData{"0", false});
-    FailWorkingFileWritesAfter(in.FailWritesAfter);
+    w->S().Listing.FailWritesAfter = in.FailWritesAfter;
     w->Result.Opened = OpenInputFile(w->Result.State->Input, path);
     if (w->Result.Opened) w->Result.Loaded = test::LoadOpened(*w->Result.State, w->Host);
-    StopFailingWorkingFileWrites();
     SetFlatWalkPlan({});
     EXPECT_GE(w->S().Walk.WalkLength, 2 * std::max<std::uint32_t>(plan.ChunkBytes, 1))
         << in.Name << ": too short to cut";

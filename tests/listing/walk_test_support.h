@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "fixtures/pe_builder.h"
-#include "listing/write_fault.h"
 #include "support/load_helper.h"
 #include "support/temp_dir.h"
 
@@ -44,10 +43,9 @@ inline std::unique_ptr<WalkedFile> WalkBytes(const fixtures::Bytes& bytes, const
                                              std::uint64_t failWritesAfter = UINT64_MAX) {
     auto w = std::make_unique<WalkedFile>();
     std::string path = w->Dir.Write(name, bytes);
-    FailWorkingFileWritesAfter(failWritesAfter);
+    w->Result.State->Listing.FailWritesAfter = failWritesAfter;
     w->Result.Opened = OpenInputFile(w->Result.State->Input, path);
     if (w->Result.Opened) w->Result.Loaded = test::LoadOpened(*w->Result.State, w->Host);
-    StopFailingWorkingFileWrites();
     w->Lines = ListingLines(w->Result.State->Listing);
     return w;
 }

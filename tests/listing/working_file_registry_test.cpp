@@ -28,7 +28,7 @@ TEST(WorkingFileRegistry, AKilledProgramRemovesItsWorkingFileAndEndsByTheSignal)
             test::ScriptedHost host;
             if (!AllocateLineArrays(*s, host, 0) || !CreateWorkingFile(*s, {dir.Path().string()})) ::_exit(3);
             WriteLine(*s, "a line");
-            const std::string& path = s->WorkingFile.Path;
+            const std::string& path = s->WorkingFile.Path();
             if (::write(pipeFds[1], path.c_str(), path.size()) < 0) ::_exit(4);
             ::close(pipeFds[1]);
             for (;;)

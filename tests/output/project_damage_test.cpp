@@ -50,15 +50,15 @@ struct Snapshot {
     bool Unsaved, FromProject, Shown;
 
     explicit Snapshot(DisassemblyState& s)
-        : InputPath(s.Input.InputPath), WorkingPath(s.Listing.WorkingFile.Path),
-          Lines(test::WorkingFileBytes(s.Listing)), Fd(s.Listing.WorkingFile.Fd), LineCount(s.Listing.LineCount),
+        : InputPath(s.Input.InputPath), WorkingPath(s.Listing.WorkingFile.Path()),
+          Lines(test::WorkingFileBytes(s.Listing)), Fd(s.Listing.WorkingFile.Fd()), LineCount(s.Listing.LineCount),
           LinesStored(s.Listing.LinesStored), LineIndex(s.Listing.LineIndex.begin()), Unsaved(s.Listing.ListingUnsaved),
           FromProject(s.Listing.LoadedFromProject), Shown(s.View.ListingShown) {}
     void ExpectSame(DisassemblyState& s) const {
         EXPECT_EQ(s.Input.InputPath, InputPath);
         EXPECT_TRUE(s.Input.InputFile);
-        EXPECT_EQ(s.Listing.WorkingFile.Path, WorkingPath);
-        EXPECT_EQ(s.Listing.WorkingFile.Fd, Fd);
+        EXPECT_EQ(s.Listing.WorkingFile.Path(), WorkingPath);
+        EXPECT_EQ(s.Listing.WorkingFile.Fd(), Fd);
         EXPECT_TRUE(std::filesystem::exists(WorkingPath));
         EXPECT_EQ(test::WorkingFileBytes(s.Listing), Lines);
         EXPECT_EQ(s.Listing.LineCount, LineCount);

@@ -96,7 +96,7 @@ TEST(ProjectRoundTrip, ReopensEveryKindOfListingWithoutAWalk) {
             EXPECT_EQ(status.find("Disassembling"), std::string::npos);
         EXPECT_TRUE(r.Listing.LoadedFromProject);
         EXPECT_TRUE(r.Listing.ListingUnsaved);
-        EXPECT_EQ(r.Listing.WorkingFile.Path, base + ".alf");
+        EXPECT_EQ(r.Listing.WorkingFile.Path(), base + ".alf");
         EXPECT_EQ(test::WorkingFileBytes(r.Listing), test::WorkingFileBytes(s.Listing));
 
         const ListingStore& a = s.Listing;

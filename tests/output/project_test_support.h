@@ -26,10 +26,13 @@ struct LoadedListing {
     ListingStore& Listing() { return State->Listing; }
 };
 
-// Loads bytes written as name; raw files take the raw-binary dialog's entry.
+// Loads bytes written as name; raw files take the raw-binary dialog's entry. Writes of the
+// working file past failWritesAfter bytes fail as on a full disk.
 inline std::unique_ptr<LoadedListing> LoadListing(const std::string& name, const fixtures::Bytes& bytes,
-                                                  std::optional<RawBinaryDialogData> raw = std::nullopt) {
+                                                  std::optional<RawBinaryDialogData> raw = std::nullopt,
+                                                  std::uint64_t failWritesAfter = UINT64_MAX) {
     auto l = std::make_unique<LoadedListing>();
+    l->State->Listing.FailWritesAfter = failWritesAfter;
     if (raw) l->Host.DialogEntries.push_back(*raw);
     const std::string path = l->Dir.Write(name, bytes);
     l->Loaded = OpenInputFile(l->State->Input, path) && test::LoadOpened(*l->State, l->Host);
@@ -54,7 +57,7 @@ inline std::unique_ptr<OpenedProject> OpenProject(const std::string& path) {
 // The working file's bytes, as the saved text must hold them.
 inline std::string WorkingFileBytes(ListingStore& st) {
     FlushWorkingFile(st);
-    std::string bytes(st.WorkingFile.Size, '\0');
+    std::string bytes(st.WorkingFile.Size(), '\0');
     bytes.resize(ReadWorkingFile(st, 0, bytes.data(), bytes.size()));
     return bytes;
 }

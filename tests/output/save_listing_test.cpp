@@ -71,7 +71,7 @@ TEST_F(Save, WritesTheTextAndItsProjectWithStatusProgressAndWaitCursor) {
 
 TEST_F(Save, ACopyOfSeveralBlocksShowsAtMostAHundredSteps) {
     auto l = LoadListing("long.bin", LongCode(), RawBinaryDialogData{"0", false});
-    ASSERT_GT(l->Listing().WorkingFile.Size, 8u << 20);
+    ASSERT_GT(l->Listing().WorkingFile.Size(), 8u << 20);
     l->Host = test::ScriptedHost{};
     ASSERT_TRUE(SaveListing(*l->State, l->Host, l->Path("long.alf")));
     const std::vector<unsigned>& steps = l->Host.ProgressValues;
@@ -85,7 +85,7 @@ TEST_F(Save, ACopyOfSeveralBlocksShowsAtMostAHundredSteps) {
 TEST_F(Save, AFailedWriteAbortsAndLeavesTheOldFiles) {
     auto l = LoadListing("long.bin", LongCode(), RawBinaryDialogData{"0", false});
     DisassemblyState& s = *l->State;
-    const std::uint64_t total = s.Listing.WorkingFile.Size;
+    const std::uint64_t total = s.Listing.WorkingFile.Size();
     const std::string text = l->Path("long.alf"), project = l->Path("long.opj");
     const std::string full = "Could not complete disassembly textfile creation.\nFile is only ";
     const std::string space = " percent complete.\n\nCheck that you have enough free disk space.";
@@ -124,12 +124,10 @@ TEST_F(Save, AFailedWriteAbortsAndLeavesTheOldFiles) {
 
 // A walk stopped by a full disk leaves the lines that reached the file; they save and reopen.
 TEST_F(Save, AListingCutShortByAFullDiskSavesWhatItHolds) {
-    FailWorkingFileWritesAfter(3u << 20);
-    auto l = LoadListing("long.bin", LongCode(), RawBinaryDialogData{"0", false});
-    StopFailingWorkingFileWrites();
+    auto l = LoadListing("long.bin", LongCode(), RawBinaryDialogData{"0", false}, 3u << 20);
     ASSERT_TRUE(l->Loaded);
     ASSERT_EQ(l->Host.MessageLines().size(), 1u); // the walk's disk space message
-    ASSERT_LE(l->Listing().WorkingFile.Size, 3u << 20);
+    ASSERT_LE(l->Listing().WorkingFile.Size(), 3u << 20);
     ASSERT_TRUE(SaveListing(*l->State, l->Host, l->Path("long.alf"))) << l->Host.MessageLines().back();
     EXPECT_EQ(test::ReadFileText(l->Path("long.alf")), test::WorkingFileBytes(l->Listing()));
     auto p = test::OpenProject(l->Path("long.opj"));
@@ -160,7 +158,7 @@ TEST_F(Save, TheProgramTheWorkingFileAndProjectNamesAreRefused) {
     const std::string program = l->Path("prog.exe");
     ASSERT_EQ(::link(program.c_str(), l->Path("linked.alf").c_str()), 0);
     std::filesystem::create_directory(l->Path("sub"));
-    const std::string working = s.Listing.WorkingFile.Path;
+    const std::string working = s.Listing.WorkingFile.Path();
     struct Case {
         std::string Text, Message;
     };
@@ -228,7 +226,7 @@ TEST_F(Save, AProjectsListingSavedUnderANewNameIsCopiedWithIt) {
     EXPECT_EQ(test::ReadFileText(l->Path("copy/prog.alf")), test::ReadFileText(l->Path("prog.alf")));
     auto copy = test::OpenProject(l->Path("copy/prog.opj"));
     ASSERT_TRUE(copy->Opened) << testing::PrintToString(copy->Host.MessageLines());
-    EXPECT_EQ(copy->State->Listing.WorkingFile.Path, l->Path("copy/prog.alf"));
+    EXPECT_EQ(copy->State->Listing.WorkingFile.Path(), l->Path("copy/prog.alf"));
 }
 
 // The project's listing is nobody's working file to delete: not the next load's, not the exit's.
