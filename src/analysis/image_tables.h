@@ -47,7 +47,7 @@ struct ImageTables {
     bool IsSingleObject = false;
     bool IsComFile = false;
     bool Is16BitBinary = false;
-    bool DemangleNames = true; // names beginning with "@" are demangled before they are kept
+    bool DemangleNames = true; // names beginning with "@" are demangled before they are kept, as the load asks
 
     // Image header values. In a PE32+ image ImageBase stays 0, so that every u32 address is an
     // RVA, and the 64-bit base is kept apart (0 in every other image): only printed addresses
@@ -115,11 +115,6 @@ struct ImageTables {
     std::array<std::uint32_t, MaxObjects> DataSegmentNumbers = {};
     std::uint16_t HighestExportOrdinal = 0;
 
-    // Hex data display of NE files: the 1-based position in DataSegmentNumbers of the data
-    // segment asked for, and its upper bound. Each NE load points it at the last data segment.
-    std::uint32_t DataSegmentIndex = 0;
-    std::uint32_t DataSegmentIndexMax = 0;
-
     // LE tables
     std::array<std::uint8_t, LeHeaderSize> LeHeader = {};
     std::array<std::array<std::uint8_t, LeObjectRecordSize>, MaxLeObjects> LeObjectTable = {};
@@ -140,5 +135,8 @@ struct ImageTables {
     std::uint32_t ExportCount = 0;
     std::string ExportModuleName;
 };
+
+// Clears the tables of the previous file and allocates the export table. False when it cannot.
+bool ResetImageForLoad(ImageTables& image);
 
 } // namespace zorbix

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/capacities.h"
+
 namespace zorbix {
 
 bool OpenInputFile(InputData& in, const std::string& path) {
@@ -25,6 +27,13 @@ bool OpenInputFile(InputData& in, const std::string& path) {
         return false;
     }
     in.InputFileSize = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+bool ResetFileBuffer(InputData& in) {
+    in.FileBufferSize = 0;
+    if (!in.FileBuffer.Reset(DetectionBufferSize)) return false;
+    in.FileBufferSize = DetectionBufferSize;
     return true;
 }
 

@@ -30,6 +30,9 @@ struct InputData {
     std::uint32_t FileBufferSize = 0;
 };
 
+// The buffer sized for the detection read of the next load. False when it cannot be allocated.
+bool ResetFileBuffer(InputData& in);
+
 // Opens path read-only as InputFile and records InputPath, InputFileSize. False when it
 // cannot be opened.
 bool OpenInputFile(InputData& in, const std::string& path);

@@ -71,8 +71,6 @@ void FindNeDataSegments(ImageTables& image) {
     for (std::size_t i = 0; i < image.ObjectCount; ++i)
         if (image.ObjectTable[i].Name.starts_with("DSEG"))
             image.DataSegmentNumbers[image.DataSegmentCount++] = static_cast<std::uint32_t>(i + 1);
-    // The hex data display starts at the last data segment.
-    image.DataSegmentIndex = image.DataSegmentIndexMax = image.DataSegmentCount;
     if (image.DataSegmentCount == 0) {
         image.DataSize = image.DataFileOffset = 0;
     } else {

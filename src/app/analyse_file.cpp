@@ -13,6 +13,7 @@
 #include "analysis/pe_reader.h"
 #include "listing/code_walk.h"
 #include "listing/listing_header.h"
+#include "view/navigation.h"
 
 namespace zorbix {
 
@@ -107,8 +108,6 @@ bool OpenWorkingFile(DisassemblyState& s, Host& host, const std::vector<std::str
         st.WorkingFile = std::move(st.ProjectWorkingFile);
         st.ProjectWorkingFile = WorkingFileHandle{};
     }
-    st.LineCount = 0;
-    s.Walk.LastProgressLine = 0;
     if (st.WorkingFile.Fd() >= 0) return true;
     host.Beep();
     ShowMessage(host, "Orlenix Message",
@@ -159,6 +158,7 @@ bool Walk(DisassemblyState& s, Host& host, const std::vector<std::string>& modul
         walked = CodeWalk32(records, host);
     }
     s.Listing.WalkEndAddress = s.Decode.Decoder.CurrentAddress;
+    s.Navigation.GotoLocation = CodeStartLocation(s.Image, s.Walk);
     return walked;
 }
 
@@ -170,6 +170,7 @@ bool AnalyseFile(DisassemblyState& s, Host& host, const LoadRequest& request) {
         ShowMessage(host, "Notice", "Could Not Allocate Memory");
         return false;
     }
+    s.Image.DemangleNames = request.DemangleNames;
     FileFormat format = FileFormat::Raw;
     if (!Read(host, DetectFormat(s.Input, s.Image, format))) return false;
     switch (format) {

@@ -27,6 +27,7 @@ struct LoadRequest {
     std::vector<std::string> WorkingFileFolders;
     // Folders the 16-bit walk looks for system module files in, in order.
     std::vector<std::string> ModuleFolders;
+    bool DemangleNames = true; // names beginning with "@" are demangled before they are kept
 };
 
 // A full load from folder, as the Open command makes one for a file there: the working file in

@@ -30,8 +30,9 @@ struct DisassemblyState {
     SettingsRecord Settings;
 };
 
-// Clears the tables of the previous file and reallocates the work areas. False when an
-// allocation fails.
+// Makes way for the next file: every sub-record cleared by its own reset, the work areas
+// allocated afresh. What the settings hold stays, and so do the windows open, whose closers close
+// them. False when an allocation fails.
 bool ResetForLoad(DisassemblyState& s);
 
 // Closes every file, deletes the working file unless a project owns it, releases the buffers.

@@ -63,23 +63,19 @@ std::string LastDirectory(const IniFile& ini) {
     return ini.GetString("Directory", "LastDir", CurrentDirectory(), std::string::npos);
 }
 
-// The view of a listing just loaded: line 0 of it, the windows of the previous one closed, its
-// pages counted anew (a project's listing has its own length).
-void ShowNewListing(CommandContext& c) {
-    DisassemblyState& s = c.State;
-    CloseModelessWindows(c);
-    ResetViewForLoad(s.View);
-    AttachListing(s.View, s.Listing);
-    MeasurePages(s, c.Ui);
+// The listing just loaded, shown from line 0 with its pages measured on the printer.
+void ShowLoadedListing(CommandContext& c) {
+    AttachListing(c.State.View, c.State.Listing);
+    MeasurePages(c.State, c.Ui);
     c.Ui.Repaint();
 }
 
-// A project failed to open leaves the listing, its windows and the view as they were.
+// A project failed to open leaves the listing, its windows and the view as they were; one that
+// opens closes the previous listing's windows.
 void LoadChosenProject(CommandContext& c, const std::string& path) {
-    if (OpenProjectFile(c.State, c.Ui, path))
-        ShowNewListing(c);
-    else
-        c.Ui.Repaint();
+    if (!OpenProjectFile(c.State, c.Ui, path)) return c.Ui.Repaint();
+    CloseModelessWindows(c);
+    ShowLoadedListing(c);
 }
 
 bool IsProjectFileName(const std::string& path) {
@@ -100,10 +96,11 @@ void LoadChosenFile(CommandContext& c, const std::string& path, IniFile* dialogS
     }
     CloseModelessWindows(c);
     c.Ui.Repaint();
-    s.View.ReturnDepth = 0;
-
     c.Ui.StatusText("Loading File " + s.Input.InputTitle);
+    // The previous listing goes at once: the logo shows while the raw-binary question is asked
+    // and the file loads, and a cancelled question leaves nothing of it to go back to.
     ResetViewForLoad(s.View);
+    ResetNavigationForLoad(s.Navigation);
     c.Ui.Repaint();
 
     LoadRequest request = LoadFrom(FolderOf(path));
@@ -114,11 +111,8 @@ void LoadChosenFile(CommandContext& c, const std::string& path, IniFile* dialogS
         c.Ui.Repaint();
         return;
     }
-    s.View.SearchDone = false;
     s.Listing.ListingUnsaved = true;
-    AttachListing(s.View, s.Listing);
-    MeasurePages(s, c.Ui);
-    c.Ui.Repaint();
+    ShowLoadedListing(c);
 }
 
 // Asked before an unsaved listing makes way for another; true to go on.

@@ -29,10 +29,11 @@ std::optional<std::string> TopLineTarget(const DisassemblyState& s, Transfer kin
 // 64-bit base, in 16 digits, and they are clamped before the base is taken off again.
 void GotoLocation32(CommandContext& c) {
     DisassemblyState& s = c.State;
-    WalkState& w = s.Walk;
+    CodeLocation& at = s.Navigation.GotoLocation;
+    const WalkState& walk = s.Walk;
     const ListingKind kind = s.Listing.Kind;
     const std::uint64_t base = s.Image.ImageBase64;
-    const std::string shown = HexAddress(kind, base + w.CodeLocationAddress);
+    const std::string shown = HexAddress(kind, base + at.Address);
     for (;;) {
         GotoLineData dialog{shown, kind == ListingKind::Flat64};
         if (c.Ui.GotoLineDialog(dialog) != Answer::Ok) return;
@@ -43,11 +44,11 @@ void GotoLocation32(CommandContext& c) {
             ErrorMessage(c, "Code Offset Entry " + dialog.OffsetText + " Is An Invalid Hex Number");
             continue;
         }
-        std::uint64_t v = std::max(typed, base + w.CodeStartAddress);
+        std::uint64_t v = std::max(typed, base + walk.CodeStartAddress);
         if (v > base + s.Listing.WalkEndAddress) v = base + s.Listing.WalkEndAddress;
-        w.CodeLocationAddress = static_cast<std::uint32_t>(v - base);
-        std::uint32_t& a = w.CodeLocationAddress;
-        if (a > w.FirstObjectLastAddress && a < w.SecondObjectStartAddress) a = w.FirstObjectLastAddress;
+        at.Address = static_cast<std::uint32_t>(v - base);
+        std::uint32_t& a = at.Address;
+        if (a > walk.FirstObjectLastAddress && a < walk.SecondObjectStartAddress) a = walk.FirstObjectLastAddress;
         c.Ui.MovePointerDown(PointerNudge);
         GotoCodeAddress(NavigationOf(s), c.Ui, FlatAddressField(s.Image, a), AddressMatch::Nearest);
         return;
@@ -56,38 +57,36 @@ void GotoLocation32(CommandContext& c) {
 
 void GotoLocation16(CommandContext& c) {
     DisassemblyState& s = c.State;
-    WalkState& w = s.Walk;
+    CodeLocation& at = s.Navigation.GotoLocation;
     char offsetText[16], segmentText[16];
-    std::snprintf(offsetText, sizeof offsetText, "%04X", w.CodeLocationOffset);
-    std::snprintf(segmentText, sizeof segmentText, "%04lu", static_cast<unsigned long>(w.CodeLocationSegment));
+    std::snprintf(offsetText, sizeof offsetText, "%04X", at.Offset);
+    std::snprintf(segmentText, sizeof segmentText, "%04lu", static_cast<unsigned long>(at.Segment));
     for (;;) {
         GotoNELineData dialog{offsetText, segmentText};
         if (c.Ui.GotoNELineDialog(dialog) != Answer::Ok) return;
         bool error = false;
-        w.CodeLocationOffset = HexTextToNumber(dialog.OffsetText, error);
+        at.Offset = HexTextToNumber(dialog.OffsetText, error);
         if (error) {
             ErrorMessage(c, "Code Offset Entry " + dialog.OffsetText + " Is An Invalid Hex Number");
             continue;
         }
-        w.CodeLocationSegment = DecimalValue(dialog.SegmentText);
-        if (w.CodeLocationSegment == 0) {
+        at.Segment = DecimalValue(dialog.SegmentText);
+        if (at.Segment == 0) {
             ErrorMessage(c, "Code Segment Entry " + dialog.SegmentText + " Is Not a Valid Code Segment Number");
             continue;
         }
         c.Ui.MovePointerDown(PointerNudge);
-        w.CodeLocationSegment = std::min<std::uint32_t>(w.CodeLocationSegment, s.Image.ObjectCount);
-        const std::optional<std::uint32_t> length = CodeSegmentLength(s.Image, w, w.CodeLocationSegment);
+        at.Segment = std::min<std::uint32_t>(at.Segment, s.Image.ObjectCount);
+        const std::optional<std::uint32_t> length = CodeSegmentLength(s.Image, s.Walk, at.Segment);
         if (!length) {
             ErrorMessage(c, "Code Segment Entry " + dialog.SegmentText + " Is An Invalid Code Segment Number");
             continue;
         }
         // Offsets are 16 bits wide, also for a COM file's last byte.
         const std::uint32_t highest = std::min<std::uint32_t>(*length + s.Image.CodeRva, 0xFFFF);
-        w.CodeLocationOffset =
-            std::clamp<std::uint32_t>(w.CodeLocationOffset, std::min(s.Image.CodeRva, highest), highest);
+        at.Offset = std::clamp<std::uint32_t>(at.Offset, std::min(s.Image.CodeRva, highest), highest);
         char text[32];
-        std::snprintf(text, sizeof text, ":%04lu.%04X", static_cast<unsigned long>(w.CodeLocationSegment),
-                      w.CodeLocationOffset);
+        std::snprintf(text, sizeof text, ":%04lu.%04X", static_cast<unsigned long>(at.Segment), at.Offset);
         GotoCodeAddress(NavigationOf(s), c.Ui, text, AddressMatch::Nearest);
         return;
     }
@@ -99,9 +98,11 @@ bool ListingAndWorkingFile(const DisassemblyState& s) { return s.View.ListingSho
 bool ListingShownEnabled(const DisassemblyState& s) { return s.View.ListingShown; }
 bool EntryPointEnabled(const DisassemblyState& s) { return ListingAndWorkingFile(s) && s.Listing.EntryPointLineKnown; }
 bool JumpEnabled(const DisassemblyState& s) { return TopLineTarget(s, Transfer::Jump).has_value(); }
-bool ReturnFromJumpEnabled(const DisassemblyState& s) { return s.View.JumpHistoryValid && s.View.ListingShown; }
+bool ReturnFromJumpEnabled(const DisassemblyState& s) {
+    return s.Navigation.JumpBack.has_value() && s.View.ListingShown;
+}
 bool CallEnabled(const DisassemblyState& s) { return TopLineTarget(s, Transfer::Call).has_value(); }
-bool ReturnFromCallsEnabled(const DisassemblyState& s) { return s.View.ReturnDepth > 0 && s.View.ListingShown; }
+bool ReturnFromCallsEnabled(const DisassemblyState& s) { return s.Navigation.Calls.Depth > 0 && s.View.ListingShown; }
 
 void GotoCodeStartCommand(CommandContext& c) {
     MoveTopLine(c.State.View, c.State.Listing, c.State.Listing.CodeListingLine);
@@ -136,17 +137,17 @@ void ExecuteJumpCommand(CommandContext& c) {
     DisassemblyState& s = c.State;
     const std::optional<std::string> target = TopLineTarget(s, Transfer::Jump);
     if (!target) return;
-    s.Navigation.JumpHistory = s.View.TopLine;
+    const std::uint32_t from = s.View.TopLine;
     c.Ui.MovePointerDown(PointerNudge);
-    s.Navigation.JumpTarget = *target;
-    s.View.JumpHistoryValid = GotoCodeAddress(NavigationOf(s), c.Ui, ":" + *target, AddressMatch::Exact);
+    s.Navigation.JumpBack.reset();
+    if (GotoCodeAddress(NavigationOf(s), c.Ui, ":" + *target, AddressMatch::Exact)) s.Navigation.JumpBack = from;
 }
 
 void ReturnFromJumpCommand(CommandContext& c) {
-    ViewState& v = c.State.View;
-    if (!v.JumpHistoryValid) return;
-    MoveTopLine(v, c.State.Listing, c.State.Navigation.JumpHistory);
-    v.JumpHistoryValid = false;
+    std::optional<std::uint32_t>& back = c.State.Navigation.JumpBack;
+    if (!back) return;
+    MoveTopLine(c.State.View, c.State.Listing, *back);
+    back.reset();
     c.Ui.Repaint();
 }
 
@@ -155,19 +156,19 @@ void ExecuteCallCommand(CommandContext& c) {
     const std::optional<std::string> target = TopLineTarget(s, Transfer::Call);
     if (!target) return;
     c.Ui.MovePointerDown(PointerNudge);
-    (Is16BitListing(s.Image) ? s.Navigation.JumpTarget : s.Navigation.CallTarget) = *target;
     const std::uint32_t from = s.View.TopLine;
     if (!GotoCodeAddress(NavigationOf(s), c.Ui, ":" + *target, AddressMatch::Exact)) return;
     // A full stack gives its newest entry to this call.
-    s.View.ReturnDepth = std::min(s.View.ReturnDepth + 1, MaxReturnDepth);
-    s.Navigation.ReturnStack[s.View.ReturnDepth] = from;
+    ReturnStack& calls = s.Navigation.Calls;
+    calls.Depth = std::min(calls.Depth + 1, MaxReturnDepth);
+    calls.Lines[calls.Depth] = from;
 }
 
 void ReturnFromCallsCommand(CommandContext& c) {
-    ViewState& v = c.State.View;
-    if (v.ReturnDepth == 0) return;
-    MoveTopLine(v, c.State.Listing, c.State.Navigation.ReturnStack[std::min(v.ReturnDepth, MaxReturnDepth)]);
-    v.ReturnDepth -= 1;
+    ReturnStack& calls = c.State.Navigation.Calls;
+    if (calls.Depth == 0) return;
+    MoveTopLine(c.State.View, c.State.Listing, calls.Lines[std::min(calls.Depth, MaxReturnDepth)]);
+    calls.Depth -= 1;
     c.Ui.Repaint();
 }
 

@@ -35,7 +35,7 @@ void CloseList(CommandContext& c, ListWindow kind) {
 
 bool FindTextEnabled(const DisassemblyState& s) { return ListingAndWorkingFile(s); }
 bool FindNextEnabled(const DisassemblyState& s) {
-    return s.View.SearchDone && ListingAndWorkingFile(s) && !s.Navigation.Find.FindData.Text.empty();
+    return s.Navigation.Find.SearchDone && ListingAndWorkingFile(s) && !s.Navigation.Find.FindData.Text.empty();
 }
 bool ImportsEnabled(const DisassemblyState& s) { return s.View.ListingShown && s.Image.ImportModuleCount > 0; }
 bool ExportsEnabled(const DisassemblyState& s) { return s.View.ListingShown && s.Image.ExportCount > 0; }

@@ -219,17 +219,11 @@ FlatWalkSetup StartWalk(WalkRecords& s, Host& host, WalkProgress& progress) {
     host.WaitCursor(true);
     host.ProgressBegin();
     host.ProgressSet(1);
-    s.Walk.SecondObjectShift = 0;
-    s.Listing.EntryPointLineKnown = false;
-    d.RelCallJmp = d.StringRefCandidate = d.StringRefCandidate16 = 0;
-    d.OperandSizeToggle = d.AddressSizeToggle = d.SegmentPrefixSeen = 0;
-    s.Listing.StringRefPending = s.Listing.ImportRefPending = s.Listing.ExportLinePending = false;
-    s.Strings.StringRefCount = 0;
-    s.Strings.StringPoolUsed = 0;
-    s.Walk.SecondObjectStartAddress = s.Walk.FirstObjectLastAddress = 0;
+    // The load cleared the walk's records, the decoder and the listing's marks; the decoder reads
+    // from the buffer's start.
     d.CodeBufferBase = 0;
     s.Decode.AddressBase64 = s.Image.ImageBase64;
-    s.Walk.CodeLocationAddress = s.Walk.CodeStartAddress = s.Image.ImageBase + s.Image.CodeRva;
+    s.Walk.CodeStartAddress = s.Image.ImageBase + s.Image.CodeRva;
     setup.CodeBase = s.Image.ImageBase + s.Image.CodeRva;
     setup.FirstObjectEnd = setup.CodeBase + s.Image.CodeSize;
     setup.SecondObjectShift = SecondObjectShiftOf(s.Image);

@@ -44,6 +44,8 @@ int TryAllocateLineArrays(ListingStore& st, std::uint32_t budget) {
 } // namespace
 
 void ResetListingForLoad(ListingStore& st) {
+    st.LineCount = 0;
+    st.ImportRefPending = st.ExportLinePending = st.StringRefPending = false;
     st.EntryPointLine = 0;
     st.EntryPointLineKnown = false;
     st.WalkEndAddress = 0;

@@ -57,7 +57,9 @@ struct ListingStore {
     bool ListingUnsaved = false;
 };
 
-// Clears what describes the previous listing; the working file is the load's to replace.
+// Clears what describes the previous listing: its lines, the marks pending and what the walks
+// recorded (the header writers record the code listing's line in every listing they write). The
+// working file and the line arrays are the load's to replace.
 void ResetListingForLoad(ListingStore& st);
 
 // Sizes the line arrays for a walk over codeBytes bytes of code, with the wider offsets of a

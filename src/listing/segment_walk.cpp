@@ -185,7 +185,7 @@ void StringReferences16(Walk16& w, std::uint32_t index) {
             const ObjectEntry& seg = s.Image.ObjectTable[number - 1];
             if (v < s.Image.DataRva || v >= seg.RawSize) continue;
             std::uint32_t p = v + seg.RawOffset - s.Image.CodeFileOffset;
-            if (s.Image.IsComFile && p >= s.Walk.CodeLocationOffset) p -= s.Walk.CodeLocationOffset;
+            if (s.Image.IsComFile && p >= ComLoadAddress) p -= ComLoadAddress;
             const std::string text = ReferencedText(w, p, v, seg.RawSize, s.Image.IsComFile);
             if (text.empty()) continue;
             std::snprintf(prefix, sizeof prefix, "* Possible StringData Ref from Data Seg %03u ->", number);
@@ -376,13 +376,6 @@ std::optional<SegmentWalkFinds> CodeWalk16(WalkRecords& s, Host& host, const std
     s.Listing.ReservedLines = TrailerLines;
     s.Walk.WalkLength = w.BytesRead;
     host.WaitCursor(true);
-    s.Listing.EntryPointLineKnown = false;
-    s.Listing.StringRefPending = s.Listing.ImportRefPending = s.Listing.ExportLinePending = false;
-    s.Strings.StringRefCount = 0;
-    s.Strings.StringPoolUsed = 0;
-    s.Walk.SecondObjectStartAddress = s.Walk.FirstObjectLastAddress = 0;
-    s.Walk.CodeLocationSegment = 1;
-    s.Walk.CodeLocationOffset = s.Image.IsComFile ? 0x100 : 0;
     PrepareExports(w);
     const std::vector<Segment16> segments = BuildSegments(s.Image);
     w.Finds.SegmentCount = static_cast<std::uint16_t>(segments.size());

@@ -4,6 +4,12 @@
 
 namespace zorbix {
 
+bool ResetStringRefs(StringRefTable& t) {
+    t.StringRefCount = 0;
+    t.StringPoolUsed = 0;
+    return t.StringPool.Reset(StringPoolSize) && t.StringOffsets.Reset(MaxStringRefs);
+}
+
 namespace {
 
 constexpr std::size_t WrapWidth = 30;

@@ -20,6 +20,10 @@ struct StringRefTable {
     std::uint32_t StringRefCount = 0;
 };
 
+// Empties the table for the next listing, its pool and offsets allocated afresh. False when they
+// cannot be.
+bool ResetStringRefs(StringRefTable& t);
+
 inline constexpr std::uint32_t StringPoolLimit = 999800;
 inline constexpr std::size_t MaxStringChars = 391;
 

@@ -64,7 +64,6 @@ void RestoreWalkFields(WalkRecords& s) {
     s.Decode.AddressBase64 = s.Image.ImageBase64;
     s.Walk.SecondObjectShift = s.Walk.SecondObjectStartAddress = s.Walk.FirstObjectLastAddress = 0;
     if (code16) return;
-    s.Walk.CodeLocationAddress = s.Walk.CodeStartAddress;
     // As many bytes as the walk read of the code region.
     const std::uint64_t inFile =
         s.Input.InputFileSize > s.Image.CodeFileOffset ? s.Input.InputFileSize - s.Image.CodeFileOffset : 0;

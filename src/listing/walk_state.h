@@ -1,6 +1,6 @@
 #pragma once
 // What a code walk keeps beyond its own run: the addresses of the code it walked, the lines of
-// the 16-bit segments, and the names read from system module files.
+// the 16-bit segments, and the names read from system module files. Each load starts it afresh.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -14,9 +14,6 @@ struct WalkState {
     std::uint32_t WalkLength = 0;
     std::uint32_t SecondObjectShift = 0;
     std::uint32_t CodeStartAddress = 0;
-    std::uint32_t CodeLocationAddress = 0; // where Goto Code Location starts: 32-bit code
-    std::uint32_t CodeLocationSegment = 0; // and 16-bit code, segment and offset
-    std::uint32_t CodeLocationOffset = 0;
     std::uint32_t FirstObjectLastAddress = 0;
     std::uint32_t SecondObjectStartAddress = 0;
     std::uint32_t LastProgressLine = 0;

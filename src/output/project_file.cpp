@@ -305,9 +305,10 @@ std::vector<std::uint8_t> BuildProjectFile(const DisassemblyState& s) {
     out.reserve(4096 + std::size_t{st.LineCount} * 2);
     Writer w{out};
     w.Field(s.Input.InputExtension, ExtensionBytes);
-    for (std::uint32_t v : {st.LineCount, st.CodeListingLine, st.EntryPointLine, st.WalkEndAddress,
-                            std::uint32_t{st.EntryPointLineKnown}, s.Strings.StringRefCount, s.Walk.CodeLocationOffset,
-                            s.Walk.CodeLocationSegment, image.NeLastCodeSegment, s.Walk.CodeStartAddress})
+    for (std::uint32_t v :
+         {st.LineCount, st.CodeListingLine, st.EntryPointLine, st.WalkEndAddress, std::uint32_t{st.EntryPointLineKnown},
+          s.Strings.StringRefCount, s.Navigation.GotoLocation.Offset, s.Navigation.GotoLocation.Segment,
+          image.NeLastCodeSegment, s.Walk.CodeStartAddress})
         w.U32(v);
     w.U16(NeHeaderU16(image, NeAlignmentShiftAt));
     w.U16(image.ObjectCount);
@@ -390,9 +391,9 @@ ProjectFault ReadProjectFile(DisassemblyState& s, ByteReader project) {
     st.EntryPointLine = entryLine;
     st.EntryPointLineKnown = entryKnown != 0;
     st.WalkEndAddress = walkEnd;
-    s.Walk.CodeLocationOffset = locationOffset;
-    s.Walk.CodeLocationSegment = locationSegment;
     s.Walk.CodeStartAddress = codeStart;
+    // The dialog's next values as saved; flat listings start again at the code start.
+    s.Navigation.GotoLocation = {.Address = codeStart, .Segment = locationSegment, .Offset = locationOffset};
     ImageTables& image = s.Image;
     image.NeLastCodeSegment = lastCodeSegment;
     image.ObjectCount = objects;

@@ -17,11 +17,10 @@ struct DataObject {
     std::uint32_t Segment = 0; // NE files: the segment's number; 0 when there is none
 };
 
-// NE files: the segment at the 1-based DataSegmentIndex of DataSegmentNumbers; none outside the
-// table, so a file without data segments reads nothing.
-DataObject DataObjectOf(const ImageTables& image) {
+// NE files: the segment at the 1-based index of DataSegmentNumbers; none outside the table, so a
+// file without data segments reads nothing.
+DataObject DataObjectOf(const ImageTables& image, std::uint32_t index) {
     if (!image.IsNE) return {image.DataSize, image.DataFileOffset};
-    const std::uint32_t index = image.DataSegmentIndex;
     const std::uint32_t count = std::min<std::uint32_t>(image.DataSegmentCount, MaxObjects);
     if (index == 0 || index > count) return {};
     const std::uint32_t number = image.DataSegmentNumbers[index - 1];
@@ -54,26 +53,27 @@ bool Step(std::uint32_t& value, bool forward, std::uint32_t last) {
 } // namespace
 
 void StartHexDataPages(HexState& hex, const ImageTables& image) {
+    if (hex.DataSegmentIndex == 0) hex.DataSegmentIndex = image.DataSegmentCount;
     hex.HexDataPage = hex.HexDataShownPage = 1;
-    hex.ShownDataSegmentIndex = image.DataSegmentIndex;
+    hex.ShownDataSegmentIndex = hex.DataSegmentIndex;
 }
 
-bool PressHexDataButton(HexState& hex, ImageTables& image, HexButton button) {
+bool PressHexDataButton(HexState& hex, const ImageTables& image, HexButton button) {
     switch (button) {
     case HexButton::PageBack:
         return Step(hex.HexDataPage, false, hex.HexDataPageCount);
     case HexButton::PageForward:
         return Step(hex.HexDataPage, true, hex.HexDataPageCount);
     case HexButton::SegmentBack:
-        return image.IsNE && Step(image.DataSegmentIndex, false, image.DataSegmentIndexMax);
+        return image.IsNE && Step(hex.DataSegmentIndex, false, image.DataSegmentCount);
     case HexButton::SegmentForward:
-        return image.IsNE && Step(image.DataSegmentIndex, true, image.DataSegmentIndexMax);
+        return image.IsNE && Step(hex.DataSegmentIndex, true, image.DataSegmentCount);
     }
     return false;
 }
 
 bool FollowHexDataButtons(HexState& hex, const ImageTables& image, const InputData& in) {
-    if (image.IsNE && image.DataSegmentIndex != hex.ShownDataSegmentIndex) {
+    if (image.IsNE && hex.DataSegmentIndex != hex.ShownDataSegmentIndex) {
         StartHexDataPages(hex, image);
     } else if (hex.HexDataPage != hex.HexDataShownPage) {
         hex.HexDataShownPage = hex.HexDataPage;
@@ -85,7 +85,7 @@ bool FollowHexDataButtons(HexState& hex, const ImageTables& image, const InputDa
 }
 
 void RefreshHexData(HexState& hex, const ImageTables& image, const InputData& in) {
-    const DataObject data = DataObjectOf(image);
+    const DataObject data = DataObjectOf(image, hex.DataSegmentIndex);
     const std::uint32_t page = hex.HexDataPage;
     hex.HexDataPageCount = data.Size / HexDataPageSize + 1;
     const bool last = page >= hex.HexDataPageCount;
@@ -93,8 +93,8 @@ void RefreshHexData(HexState& hex, const ImageTables& image, const InputData& in
     HexWindowContent& out = hex.DataContent;
     out.PageBack = page > 1;
     out.PageForward = !last;
-    out.SegmentBack = image.IsNE && image.DataSegmentIndex > 1;
-    out.SegmentForward = image.IsNE && image.DataSegmentIndex < image.DataSegmentIndexMax;
+    out.SegmentBack = image.IsNE && hex.DataSegmentIndex > 1;
+    out.SegmentForward = image.IsNE && hex.DataSegmentIndex < image.DataSegmentCount;
 
     // A page without a whole row shows one row of zero bytes.
     const std::uint32_t start = (page - 1) * HexDataPageSize;

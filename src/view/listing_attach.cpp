@@ -9,9 +9,7 @@ void ResetViewForLoad(ViewState& v) {
     v.TopLine = 0;
     v.ListingShown = false;
     v.TopLineText.clear();
-    v.ReturnDepth = 0;
-    v.JumpHistoryValid = false;
-    v.SearchDone = false;
+    v.ScrollScale = 1;
 }
 
 void AttachListing(ViewState& v, ListingStore& st) {

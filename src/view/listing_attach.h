@@ -8,7 +8,7 @@
 
 namespace zorbix {
 
-// Also forgets the jumps and calls to return from and the last search.
+// Where the view stands is cleared; the screen and the page stay as measured.
 void ResetViewForLoad(ViewState& v);
 
 // Shows line 0 of the listing: its scroll scale, its text as the top line's, and ListingShown,

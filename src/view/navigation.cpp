@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "analysis/detect.h"
 #include "base/hex_text.h"
 #include "listing/listing_kind.h"
 #include "listing/listing_reader.h"
@@ -22,7 +23,7 @@ std::uint32_t Lookup32(NavigationRecords r, std::string_view text, AddressMatch 
         LineBuffer buffer;
         const std::uint32_t width = AddressFieldWidth(r.Listing.Kind);
         const std::string_view field = ReadLinePrefix(r.Listing, found - 1, width, buffer);
-        if (field.size() == width) r.Walk.CodeLocationAddress = FlatFieldAddress(r.Image, field);
+        if (field.size() == width) r.Navigation.GotoLocation.Address = FlatFieldAddress(r.Image, field);
     }
     return found;
 }
@@ -37,13 +38,27 @@ std::uint32_t Lookup16(NavigationRecords r, std::string_view text, AddressMatch 
     if (!start) return 0;
     const AddressFound found = FindAddressLine16(r.Listing, text.substr(0, 10), *start, match == AddressMatch::Nearest);
     if (found.Segment != 0) { // the nearest line's address becomes the dialog's next value
-        r.Walk.CodeLocationSegment = found.Segment;
-        r.Walk.CodeLocationOffset = found.Offset;
+        r.Navigation.GotoLocation.Segment = found.Segment;
+        r.Navigation.GotoLocation.Offset = found.Offset;
     }
     return found.Line;
 }
 
 } // namespace
+
+void ResetNavigationForLoad(NavigationState& n) {
+    FindState find = std::move(n.Find);
+    ReferenceLists lists = std::move(n.Lists);
+    n = NavigationState{};
+    n.Find = std::move(find);
+    n.Find.SearchDone = false;
+    n.Lists = std::move(lists);
+}
+
+CodeLocation CodeStartLocation(const ImageTables& image, const WalkState& walk) {
+    if (!Is16BitListing(image)) return {.Address = walk.CodeStartAddress};
+    return {.Segment = 1, .Offset = image.IsComFile ? ComLoadAddress : 0};
+}
 
 void RefreshTopLineText(ViewState& v, ListingStore& st) {
     LineBuffer buffer;
@@ -64,7 +79,7 @@ std::uint32_t TopLineShowing(std::uint32_t lineCount, std::uint32_t linesPerScre
 
 void BringLineToTop(NavigationRecords r, std::uint32_t found) {
     if (found == 0) return;
-    r.View.SearchLine = found;
+    r.Navigation.SearchLine = found;
     MoveTopLine(r.View, r.Listing, TopLineShowing(r.Listing.LineCount, r.View.LinesPerScreen, found));
     r.Navigation.FoundLine = found - 1;
     r.Navigation.FoundTopLine = r.View.TopLine;

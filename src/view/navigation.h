@@ -26,6 +26,9 @@ struct NavigationRecords {
 
 inline bool Is16BitListing(const ImageTables& image) { return image.IsNE || image.Is16BitBinary; }
 
+// Where Goto Code Location starts in a listing just walked: the code start (a COM file's at 0100).
+CodeLocation CodeStartLocation(const ImageTables& image, const WalkState& walk);
+
 // Reads line TopLine into TopLineText.
 void RefreshTopLineText(ViewState& v, ListingStore& st);
 // TopLine = line, kept within the listing, and its text.

@@ -1,8 +1,10 @@
 #pragma once
 // What navigation, text search and the reference lists keep between commands: the jump and call
-// history, the Find dialog's data, and the three list windows with their pending searches.
+// history, the Goto Code Location dialog's next values, where the searches go on from, the Find
+// dialog's data, and the three list windows with their pending searches.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@ struct FindState {
     FindDialogData FindData; // text and options as the dialog last sent them
     bool FindDialogOpen = false;
     bool FindNextRequested = false; // the toolbar's find next waits for the idle pass
+    bool SearchDone = false;        // a text search ran in this listing: Find Next may repeat it
     bool SearchDown = true;
     bool SearchMatchCase = false;
 };
@@ -45,17 +48,38 @@ struct ReferenceLists {
     }
 };
 
+// The top lines Execute Call left, to come back to: slots 1 to Depth, the newest last.
+struct ReturnStack {
+    std::array<std::uint32_t, ReturnStackSlots> Lines = {};
+    std::uint32_t Depth = 0;
+};
+
+// Where Goto Code Location starts: the flat address of 32- and 64-bit listings (an RVA in 64-bit
+// ones), the segment and offset of 16-bit listings. The load sets it at the code start, each goto
+// to the address it went to.
+struct CodeLocation {
+    std::uint32_t Address = 0;
+    std::uint32_t Segment = 0;
+    std::uint32_t Offset = 0;
+};
+
 struct NavigationState {
-    std::string JumpTarget; // the address text the last jump (and 16-bit call) went to
-    std::string CallTarget; // the same for 32-bit calls
-    std::uint32_t JumpHistory = 0;
-    std::array<std::uint32_t, ReturnStackSlots> ReturnStack = {};
-    // Where the last line found was put: while the view stays there, a text search goes on from
-    // that line, also when it is not the top line (the last screen).
+    std::optional<std::uint32_t> JumpBack; // the top line Execute Jump left, until Return From Last Jmp
+    ReturnStack Calls;
+    CodeLocation GotoLocation;
+    // The line after the last one found (its number + 1), where a reference search goes on from;
+    // 0 before any. And where that line was put: while the view stays there, a text search goes
+    // on from that line, also when it is not the top line (the last screen).
+    std::uint32_t SearchLine = 0;
     std::uint32_t FoundLine = 0;
     std::uint32_t FoundTopLine = 0;
     FindState Find;
     ReferenceLists Lists;
 };
+
+// Forgets the previous listing's places: the jump and call history, where the searches go on from
+// and the code location. The Find dialog's text and options stay, and so do the windows open
+// (their closers close them).
+void ResetNavigationForLoad(NavigationState& n);
 
 } // namespace zorbix

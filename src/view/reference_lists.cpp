@@ -147,7 +147,7 @@ void ReferenceSearch(NavigationRecords r, Host& host, ListWindow kind) {
     const ReferenceList& list = r.Navigation.Lists.Of(kind);
     host.WaitCursor(true);
     host.StatusText(texts.Progress);
-    std::optional<std::uint32_t> start = r.View.SearchLine;
+    std::optional<std::uint32_t> start = r.Navigation.SearchLine;
     if (kind == ListWindow::Exports) start = ExportSearchStart(r, list.SearchSource);
     LineSearch search{.Text = list.SearchText, .MarkMask = texts.Mark, .WholeName = true};
     std::uint32_t found = 0;
@@ -155,7 +155,7 @@ void ReferenceSearch(NavigationRecords r, Host& host, ListWindow kind) {
         search.Start = *start;
         found = SearchLines(r.Listing, search);
         if (found == 0) { // once more from the start of the code, up to where this pass began
-            r.View.SearchLine = search.Start = r.Listing.CodeListingLine;
+            r.Navigation.SearchLine = search.Start = r.Listing.CodeListingLine;
             search.Stop = *start;
             found = SearchLines(r.Listing, search);
         }

@@ -10,7 +10,7 @@ namespace zorbix {
 std::optional<std::uint32_t> TextSearchStart(const ViewState& v, const NavigationState& n, std::uint32_t lineCount,
                                              bool down) {
     if (lineCount == 0) return std::nullopt;
-    if (v.SearchLine != 0 && v.SearchLine == n.FoundLine + 1 && v.TopLine == n.FoundTopLine) {
+    if (n.SearchLine != 0 && n.SearchLine == n.FoundLine + 1 && v.TopLine == n.FoundTopLine) {
         if (down) return n.FoundLine + 1 < lineCount ? std::optional<std::uint32_t>(n.FoundLine + 1) : std::nullopt;
         return n.FoundLine > 0 ? std::optional<std::uint32_t>(n.FoundLine - 1) : std::nullopt;
     }
@@ -25,7 +25,7 @@ void SearchText(NavigationRecords r, Host& host) {
     if (text.empty()) return;
     host.WaitCursor(true);
     host.StatusText("Text Search in Progress -- Please Wait.");
-    r.View.SearchDone = true;
+    f.SearchDone = true;
     f.SearchDown = f.FindData.Down;
     f.SearchMatchCase = f.FindData.MatchCase;
     const std::optional<std::uint32_t> start = TextSearchStart(r.View, r.Navigation, r.Listing.LineCount, f.SearchDown);
@@ -36,7 +36,7 @@ void SearchText(NavigationRecords r, Host& host) {
     if (found == 0) {
         host.WaitCursor(false);
         host.Repaint();
-        r.View.SearchLine = r.View.TopLine;
+        r.Navigation.SearchLine = r.View.TopLine;
         for (int i = 0; i < 3; ++i)
             host.Beep();
         const std::string message = " Text {" + text + "} Not Found";

@@ -184,8 +184,9 @@ TEST(NeDamage, NamesAreCutToTheirSlots) {
         ScriptedHost host;
         test::LoadResult r;
         r.Opened = OpenInputFile(r.State->Input, test::WriteNe(dir, BuildNe(image)));
-        r.State->Image.DemangleNames = demangle;
-        ASSERT_TRUE(r.Opened && test::LoadOpened(*r.State, host));
+        LoadRequest request = LoadFrom(dir.Path().string());
+        request.DemangleNames = demangle;
+        ASSERT_TRUE(r.Opened && AnalyseFile(*r.State, host, request));
         DisassemblyState& s = *r.State;
         EXPECT_EQ(s.Image.ImportTable[1].Name, longModule.substr(0, 79));
         EXPECT_EQ(s.Image.ImportTable[2].Name,

@@ -107,8 +107,6 @@ TEST(NeLoad, FillsTheTablesTheWalkWorksFrom) {
 
     EXPECT_EQ(s.Image.DataSegmentCount, 1u);
     EXPECT_EQ(s.Image.DataSegmentNumbers[0], 3u);
-    EXPECT_EQ(s.Image.DataSegmentIndex, 1u);
-    EXPECT_EQ(s.Image.DataSegmentIndexMax, 1u);
     EXPECT_EQ(s.Image.DataSize, 0x40u);
     EXPECT_EQ(s.Image.DataFileOffset, 0x240u);
     EXPECT_EQ(s.Image.DataRva, 0u);
@@ -298,7 +296,6 @@ TEST(NeLoad, SegmentNamesFollowTheirKind) {
     EXPECT_EQ(s.Image.DataSegmentCount, 2u);
     EXPECT_EQ(s.Image.DataSegmentNumbers[0], 1u);
     EXPECT_EQ(s.Image.DataSegmentNumbers[1], 4u);
-    EXPECT_EQ(s.Image.DataSegmentIndex, 2u); // the hex data display starts at the last data segment
     EXPECT_EQ(s.Image.DataFileOffset, s.Image.ObjectTable[3].RawOffset);
     EXPECT_EQ(s.Image.CodeFileOffset, s.Image.ObjectTable[0].RawOffset); // the lowest segment, data or not
 }

@@ -170,8 +170,10 @@ TEST(PeImports, NamesBeginningWithAtAreDemangled) {
         test::ScriptedHost host;
         DisassemblyState s;
         ASSERT_TRUE(OpenInputFile(s.Input, dir.Write("owl.exe", fixtures::BuildPe(test::ProgramImporting(modules)))));
-        s.Image.DemangleNames = demangle;
-        ASSERT_TRUE(test::LoadOpened(s, host, LoadMode::HeadersOnly));
+        LoadRequest request = LoadFrom(dir.Path().string());
+        request.Mode = LoadMode::HeadersOnly;
+        request.DemangleNames = demangle;
+        ASSERT_TRUE(AnalyseFile(s, host, request));
         EXPECT_EQ(s.Image.ImportTable[0].Functions[0].Name, demangle ? DemangleName(mangled) : mangled);
         EXPECT_EQ(s.Image.ImportTable[0].Functions[1].Name, plain);
         EXPECT_EQ(s.Image.ImportTable[0].Name, "@OWL.dll"); // module names are not function names

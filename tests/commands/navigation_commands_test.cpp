@@ -56,7 +56,7 @@ class Goto32 : public testing::Test, protected ListingBuilder {
         s.Image.HasSecondCodeObject = true;
         s.Image.SecondCodeRva = 0x5000;
         s.Image.SecondCodeSize = 0x100;
-        s.Walk.CodeStartAddress = s.Walk.CodeLocationAddress = 0x401000;
+        s.Walk.CodeStartAddress = s.Navigation.GotoLocation.Address = 0x401000;
         s.Walk.FirstObjectLastAddress = 0x401FFC;
         s.Walk.SecondObjectStartAddress = 0x405000;
         s.Listing.WalkEndAddress = 0x4050FC;
@@ -129,11 +129,11 @@ TEST_F(Goto32, CodeLocationClampsTakesTheNextLowerAddressAndAsksAgainAfterBadHex
         EXPECT_TRUE(Run(CommandId::GotoCodeLocation));
         EXPECT_TRUE(host.Messages.empty()) << k.Entry;
         const std::uint32_t line = Line(k.Shown);
-        EXPECT_EQ(s.View.SearchLine, line + 1) << k.Entry;
+        EXPECT_EQ(s.Navigation.SearchLine, line + 1) << k.Entry;
         EXPECT_EQ(s.View.TopLine, std::min(line, s.Listing.LineCount - s.View.LinesPerScreen)) << k.Entry;
         EXPECT_TRUE(Found(line));
         EXPECT_EQ(Span(line), 0x0900);
-        EXPECT_EQ(s.Walk.CodeLocationAddress, k.Shown) << "the dialog's next value";
+        EXPECT_EQ(s.Navigation.GotoLocation.Address, k.Shown) << "the dialog's next value";
     }
     EXPECT_EQ(host.StatusTexts.back(), "Goto Code Offset in Progress -- Please Wait.");
     EXPECT_EQ(host.PointerMoves, 26 * 9);
@@ -142,7 +142,7 @@ TEST_F(Goto32, CodeLocationClampsTakesTheNextLowerAddressAndAsksAgainAfterBadHex
     // Bad hex: beep, message, and the dialog again with what it first showed.
     host.LineDialogsShown.clear();
     host.Messages.clear();
-    s.Walk.CodeLocationAddress = 0x401234;
+    s.Navigation.GotoLocation.Address = 0x401234;
     host.LineEntries.push_back(GotoLineData{"G"});
     host.LineEntries.push_back(GotoLineData{"40G000"});
     const int beeps = host.Beeps;
@@ -165,7 +165,6 @@ TEST_F(Goto32, JumpsAndCallsGoAndComeBack) {
     EXPECT_TRUE(Run(CommandId::ExecuteJump));
     EXPECT_EQ(s.View.TopLine, Line(0x401900));
     EXPECT_EQ(host.StatusTexts.back(), "Call/Jump in Progress -- Please Wait.");
-    EXPECT_EQ(s.Navigation.JumpTarget, "00401900");
     // The new top line is the one the enablers read: a jump again.
     EXPECT_EQ(s.View.TopLineText, Code32(0x401900, "jmp 00401010"));
     EXPECT_TRUE(CommandEnabled(s, CommandId::ExecuteJump));
@@ -178,15 +177,14 @@ TEST_F(Goto32, JumpsAndCallsGoAndComeBack) {
     const std::uint32_t caller = s.View.TopLine;
     EXPECT_TRUE(Run(CommandId::ExecuteCall));
     EXPECT_EQ(s.View.TopLine, Line(0x401800));
-    EXPECT_EQ(s.Navigation.CallTarget, "00401800");
-    EXPECT_EQ(s.View.ReturnDepth, 1u);
+    EXPECT_EQ(s.Navigation.Calls.Depth, 1u);
     ShowAt(0x401010);
     EXPECT_TRUE(Run(CommandId::ExecuteCall));
-    EXPECT_EQ(s.View.ReturnDepth, 2u);
+    EXPECT_EQ(s.Navigation.Calls.Depth, 2u);
     EXPECT_TRUE(Run(CommandId::ReturnFromCall));
     EXPECT_TRUE(Run(CommandId::ReturnFromCall));
     EXPECT_EQ(s.View.TopLine, caller);
-    EXPECT_EQ(s.View.ReturnDepth, 0u);
+    EXPECT_EQ(s.Navigation.Calls.Depth, 0u);
     EXPECT_FALSE(CommandEnabled(s, CommandId::ReturnFromCall));
     EXPECT_TRUE(host.Messages.empty());
 }
@@ -197,29 +195,29 @@ TEST_F(Goto32, AFailedJumpOrCallChangesNothingButTheJumpHistory) {
     ShowAt(0x401030); // call 00401802: no instruction starts there
     const std::uint32_t top = s.View.TopLine;
     for (std::uint32_t depth : {0u, MaxReturnDepth}) {
-        s.View.ReturnDepth = depth;
-        s.Navigation.ReturnStack[MaxReturnDepth] = 1234;
+        s.Navigation.Calls.Depth = depth;
+        s.Navigation.Calls.Lines[MaxReturnDepth] = 1234;
         host.Messages.clear();
         const int beeps = host.Beeps;
         EXPECT_TRUE(Run(CommandId::ExecuteCall));
         EXPECT_EQ(host.MessageLines(), std::vector<std::string>{"Orlenix Message: Call/Jump Unsuccessful"});
         EXPECT_EQ(host.Beeps, beeps + 1);
         EXPECT_EQ(s.View.TopLine, top);
-        EXPECT_EQ(s.View.ReturnDepth, depth);
-        EXPECT_EQ(s.Navigation.ReturnStack[MaxReturnDepth], 1234u) << "nothing lost at a full stack";
+        EXPECT_EQ(s.Navigation.Calls.Depth, depth);
+        EXPECT_EQ(s.Navigation.Calls.Lines[MaxReturnDepth], 1234u) << "nothing lost at a full stack";
     }
     // A call that works at a full stack takes the newest slot.
     ShowAt(0x401010);
     const std::uint32_t caller = s.View.TopLine;
     EXPECT_TRUE(Run(CommandId::ExecuteCall));
-    EXPECT_EQ(s.View.ReturnDepth, MaxReturnDepth);
-    EXPECT_EQ(s.Navigation.ReturnStack[MaxReturnDepth], caller);
-    EXPECT_TRUE(s.View.JumpHistoryValid);
+    EXPECT_EQ(s.Navigation.Calls.Depth, MaxReturnDepth);
+    EXPECT_EQ(s.Navigation.Calls.Lines[MaxReturnDepth], caller);
+    EXPECT_TRUE(s.Navigation.JumpBack);
     // A jump whose target exists in no line: history invalid, top line kept.
     MoveTopLine(s.View, s.Listing, Line(0x401030));
     s.View.TopLineText = Code32(0x401030, "jmp 00401802");
     EXPECT_TRUE(Run(CommandId::ExecuteJump));
-    EXPECT_FALSE(s.View.JumpHistoryValid);
+    EXPECT_FALSE(s.Navigation.JumpBack);
     EXPECT_FALSE(CommandEnabled(s, CommandId::ReturnFromJump));
     EXPECT_EQ(host.WaitDepth(), 0);
 }
@@ -245,7 +243,7 @@ class Goto16 : public testing::Test, protected ListingBuilder {
         }
         for (int i = 0; i < 100; ++i)
             Add(" ");
-        s.Walk.CodeLocationSegment = 1;
+        s.Navigation.GotoLocation.Segment = 1;
         Show();
     }
     std::uint32_t Line(std::uint32_t segment, std::uint32_t offset) {
@@ -274,10 +272,10 @@ TEST_F(Goto16, CodeLocationTakesSegmentAndOffsetWithClampsAndTheNearestLine) {
         EXPECT_TRUE(RunCommand(c, CommandId::GotoCodeLocation));
         EXPECT_TRUE(host.Messages.empty()) << k.Offset << " " << k.Segment;
         const std::uint32_t line = Line(k.ShownSegment, k.ShownOffset);
-        EXPECT_EQ(s.View.SearchLine, line + 1) << k.Offset << " " << k.Segment;
+        EXPECT_EQ(s.Navigation.SearchLine, line + 1) << k.Offset << " " << k.Segment;
         EXPECT_EQ(Span(line), 0x0A00);
-        EXPECT_EQ(s.Walk.CodeLocationSegment, k.ShownSegment);
-        EXPECT_EQ(s.Walk.CodeLocationOffset, k.ShownOffset);
+        EXPECT_EQ(s.Navigation.GotoLocation.Segment, k.ShownSegment);
+        EXPECT_EQ(s.Navigation.GotoLocation.Offset, k.ShownOffset);
     }
     EXPECT_EQ(host.NELineDialogsShown[1].OffsetText, "0010");
     EXPECT_EQ(host.NELineDialogsShown[1].SegmentText, "0001");
@@ -285,7 +283,7 @@ TEST_F(Goto16, CodeLocationTakesSegmentAndOffsetWithClampsAndTheNearestLine) {
 }
 
 TEST_F(Goto16, BadEntriesAreRefusedWithTheirMessagesAndTheFirstValues) {
-    s.Walk.CodeLocationOffset = 0x22;
+    s.Navigation.GotoLocation.Offset = 0x22;
     const GotoNELineData entries[] = {{"G", "1"}, {"0010", "0"}, {"0010", ""}, {"0010", "2"}, {"0010", "abc"}};
     for (const GotoNELineData& e : entries)
         host.NELineEntries.push_back(e);
@@ -314,7 +312,6 @@ TEST_F(Goto16, JumpsIntoAnotherSegmentAndBack) {
     const std::uint32_t from = s.View.TopLine;
     EXPECT_TRUE(RunCommand(c, CommandId::ExecuteJump));
     EXPECT_EQ(s.View.TopLine, Line(3, 0x10));
-    EXPECT_EQ(s.Navigation.JumpTarget, "0003.0010");
     EXPECT_TRUE(RunCommand(c, CommandId::ReturnFromJump));
     EXPECT_EQ(s.View.TopLine, from);
     // A target in a segment out of the table or without code is no jump.
@@ -324,7 +321,7 @@ TEST_F(Goto16, JumpsIntoAnotherSegmentAndBack) {
         EXPECT_TRUE(RunCommand(c, CommandId::ExecuteJump)) << operand;
         EXPECT_EQ(host.MessageLines(), std::vector<std::string>{"Orlenix Message: Call/Jump Unsuccessful"}) << operand;
         EXPECT_EQ(s.View.TopLine, from);
-        EXPECT_FALSE(s.View.JumpHistoryValid);
+        EXPECT_FALSE(s.Navigation.JumpBack);
     }
 }
 

@@ -59,7 +59,7 @@ class OpenedProgram : public testing::Test {
     std::uint32_t Pick(ListWindow kind, const std::string& text) {
         ListDoubleClicked(c, kind, Row(kind, text));
         RunIdleWork(c);
-        return s.View.SearchLine - 1;
+        return s.Navigation.SearchLine - 1;
     }
     // Every line from the code on that matches.
     std::vector<std::uint32_t> LinesMatching(const std::regex& pattern) const {
@@ -75,7 +75,7 @@ class OpenedProgram : public testing::Test {
         ASSERT_TRUE(CommandEnabled(s, CommandId::ExecuteCall)) << Lines[n];
         ASSERT_TRUE(RunCommand(c, CommandId::ExecuteCall));
         EXPECT_EQ(s.View.TopLineText.substr(0, target.size() + 1), ":" + target) << Lines[n];
-        EXPECT_EQ(s.View.ReturnDepth, 1u);
+        EXPECT_EQ(s.Navigation.Calls.Depth, 1u);
         ASSERT_TRUE(RunCommand(c, CommandId::ReturnFromCall));
         EXPECT_EQ(s.View.TopLine, from);
         EXPECT_EQ(s.View.TopLineText, Lines[from]);
@@ -158,7 +158,7 @@ TEST_F(OpenedProgram, A64BitProgramsImportsCallsJumpsGotoAndStatus) {
     EXPECT_TRUE(Host.LineDialogsShown[0].Listing64);
     EXPECT_EQ(Host.LineDialogsShown[0].OffsetText, "0000000140001000");
     EXPECT_EQ(s.View.TopLine, nop);
-    EXPECT_EQ(s.Walk.CodeLocationAddress, 0x1002u);
+    EXPECT_EQ(s.Navigation.GotoLocation.Address, 0x1002u);
     ASSERT_TRUE(RunCommand(c, CommandId::GotoCodeLocation));
     EXPECT_EQ(Host.LineDialogsShown[1].OffsetText, "0000000140001002");
     EXPECT_EQ(s.View.TopLineText.substr(0, 18), ":0000000140001000 ");
@@ -222,7 +222,7 @@ TEST_F(OpenedProgram, AComFilesGotoCodeLocationClampsToItsOffsets) {
         Host.NELineEntries.push_back(GotoNELineData{k.Offset, "1"});
         ASSERT_TRUE(RunCommand(c, CommandId::GotoCodeLocation));
         EXPECT_TRUE(Host.Messages.empty()) << k.Offset;
-        EXPECT_EQ(Lines[s.View.SearchLine - 1].substr(0, 10), k.Shown) << k.Offset;
+        EXPECT_EQ(Lines[s.Navigation.SearchLine - 1].substr(0, 10), k.Shown) << k.Offset;
     }
 }
 

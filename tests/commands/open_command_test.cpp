@@ -123,8 +123,9 @@ TEST_F(OpenCommand, AFailedLoadLeavesNoListingAndOnlyTheCommandsOfNoListingEnabl
     Host.DialogEntries.push_back(RawBinaryDialogData{"0", false});
     RunCommand(c, CommandId::Open);
     ASSERT_TRUE(State->View.ListingShown);
-    State->View.ReturnDepth = 3;
-    State->View.JumpHistoryValid = State->View.SearchDone = true;
+    State->Navigation.Calls.Depth = 3;
+    State->Navigation.JumpBack = 5;
+    State->Navigation.Find.SearchDone = true;
     State->View.TopLine = 40;
     Host.QuestionAnswers.push_back(Answer::Yes);
     Choose(RawPath);
@@ -132,9 +133,9 @@ TEST_F(OpenCommand, AFailedLoadLeavesNoListingAndOnlyTheCommandsOfNoListingEnabl
     EXPECT_FALSE(State->View.ListingShown);
     EXPECT_FALSE(State->Listing.ListingUnsaved);
     EXPECT_FALSE(State->Input.InputFile);
-    EXPECT_EQ(State->View.ReturnDepth, 0u);
-    EXPECT_FALSE(State->View.JumpHistoryValid);
-    EXPECT_FALSE(State->View.SearchDone);
+    EXPECT_EQ(State->Navigation.Calls.Depth, 0u);
+    EXPECT_FALSE(State->Navigation.JumpBack);
+    EXPECT_FALSE(State->Navigation.Find.SearchDone);
     EXPECT_EQ(State->View.TopLine, 0u);
     EXPECT_EQ(Closed, 2);
     EXPECT_EQ(Settings().GetString("Directory", "LastDir", "", 999), (Dir.Path() / "input").string());

@@ -74,7 +74,7 @@ TEST_F(FindText, TheDialogOpensOnceSearchingDownAndKeepsMatchCase) {
     EXPECT_EQ(host.FindCaptions, (std::vector<std::string>{"Searching...", " Text {absent} Not Found"}));
     EXPECT_TRUE(host.Messages.empty());
     EXPECT_EQ(s.View.TopLine, 77u);
-    EXPECT_EQ(s.View.SearchLine, 77u);
+    EXPECT_EQ(s.Navigation.SearchLine, 77u);
 
     // Closed: Find Next says so in a message box.
     FindDialogMessage(c, FindDialogData{"absent", false, true}, true);
@@ -89,9 +89,9 @@ TEST_F(FindText, AnEmptyTextSearchesNothing) {
     Run(CommandId::FindText);
     Find("");
     EXPECT_TRUE(host.StatusTexts.empty());
-    EXPECT_FALSE(s.View.SearchDone);
+    EXPECT_FALSE(s.Navigation.Find.SearchDone);
     EXPECT_FALSE(CommandEnabled(s, CommandId::FindNext));
-    s.View.SearchDone = true;
+    s.Navigation.Find.SearchDone = true;
     EXPECT_FALSE(CommandEnabled(s, CommandId::FindNext));
     EXPECT_FALSE(CommandEnabled(s, CommandId::FindNextButton));
 }
@@ -109,9 +109,9 @@ TEST_F(FindText, SearchesStartNextToTheTopLine) {
     Run(CommandId::FindText);
     for (const Case& k : cases) {
         s.View.TopLine = k.Top;
-        s.View.SearchLine = 0; // no earlier hit shown
+        s.Navigation.SearchLine = 0; // no earlier hit shown
         Find("line", k.Down);
-        EXPECT_EQ(s.View.SearchLine, k.First + 1) << k.Top << (k.Down ? " down" : " up");
+        EXPECT_EQ(s.Navigation.SearchLine, k.First + 1) << k.Top << (k.Down ? " down" : " up");
     }
 }
 
@@ -121,16 +121,16 @@ TEST_F(FindText, FindNextMovesOnFromTheLastHitAndStopsAtEitherEnd) {
     Find("target", false); // up from the last screen
     EXPECT_EQ(s.View.TopLine, 41u);
     Find("target", true);
-    EXPECT_EQ(s.View.SearchLine, 96u);
+    EXPECT_EQ(s.Navigation.SearchLine, 96u);
     EXPECT_EQ(s.View.TopLine, 77u);
     Run(CommandId::FindNext); // from line 95, not from the top line again
-    EXPECT_EQ(s.View.SearchLine, 98u);
+    EXPECT_EQ(s.Navigation.SearchLine, 98u);
     EXPECT_EQ(s.View.TopLine, 79u);
     s.Navigation.Find.FindData.Down = false;
     Run(CommandId::FindNext);
-    EXPECT_EQ(s.View.SearchLine, 96u) << "up from line 97";
+    EXPECT_EQ(s.Navigation.SearchLine, 96u) << "up from line 97";
     Run(CommandId::FindNext);
-    EXPECT_EQ(s.View.SearchLine, 42u);
+    EXPECT_EQ(s.Navigation.SearchLine, 42u);
     s.View.TopLine = 12;
     Run(CommandId::FindNext);
     EXPECT_EQ(s.View.TopLine, 10u);
@@ -256,7 +256,7 @@ class Lists : public SearchCommands {
         EXPECT_LT(row, entries.size()) << text;
         ListDoubleClicked(c, kind, row);
         RunIdleWork(c);
-        return s.View.SearchLine - 1;
+        return s.Navigation.SearchLine - 1;
     }
     std::vector<std::string> Shown(std::size_t window) const { return host.ListWindowsShown.at(window).Entries; }
 };
@@ -315,7 +315,7 @@ TEST_F(Lists, ExportsReachTheirOwnLineEvenWithDuplicateNamesAndAliases) {
     EXPECT_EQ(Text(Pick(ListWindow::Exports, "No Name Assigned", 0)), "Exported fn(): No Name Assigned - Ord:0004h");
     EXPECT_EQ(host.StatusTexts.back(), "Export reference search in Progress -- Please Wait.");
     // The lookup marks the address line of the export too.
-    EXPECT_EQ(Span(s.View.SearchLine), 0x0900);
+    EXPECT_EQ(Span(s.Navigation.SearchLine), 0x0900);
     EXPECT_TRUE(host.Messages.empty());
     Pick(ListWindow::Exports, "Missing"); // its address has no line
     EXPECT_EQ(host.MessageLines(), std::vector<std::string>{"Export Search Message: Export Reference Not Found."});
@@ -348,7 +348,7 @@ TEST_F(Lists, TwoListsPickedBeforeOneIdlePassEachKeepTheirOwnFilter) {
     ListDoubleClicked(c, ListWindow::Strings, row(ListWindow::Strings, "\"Hello\""));
     ListDoubleClicked(c, ListWindow::Imports, row(ListWindow::Imports, "printf"));
     RunIdleWork(c); // the imports' search runs first, then the strings'
-    EXPECT_EQ(Text(s.View.SearchLine - 1), "* Possible StringData Ref from Data Obj ->\"Hello\"");
+    EXPECT_EQ(Text(s.Navigation.SearchLine - 1), "* Possible StringData Ref from Data Obj ->\"Hello\"");
     EXPECT_TRUE(host.Messages.empty());
     EXPECT_EQ(host.StatusTexts, (std::vector<std::string>{"Import reference search in Progress -- Please Wait.",
                                                           "Data reference search in Progress -- Please Wait."}));

@@ -55,7 +55,7 @@ WalkOutcome Outcome(test::WalkedFile& w) {
                 s.Walk.WalkLength,
                 s.Walk.SecondObjectShift,
                 s.Walk.CodeStartAddress,
-                s.Walk.CodeLocationAddress,
+                s.Navigation.GotoLocation.Address,
                 s.Walk.FirstObjectLastAddress,
                 s.Walk.SecondObjectStartAddress,
                 s.Walk.LastProgressLine};

@@ -117,14 +117,16 @@ TEST(ProjectRoundTrip, ReopensEveryKindOfListingWithoutAWalk) {
         const WalkState& w = s.Walk;
         const WalkState& v = r.Walk;
         EXPECT_EQ(v.CodeStartAddress, w.CodeStartAddress);
-        EXPECT_EQ(v.CodeLocationSegment, w.CodeLocationSegment);
-        EXPECT_EQ(v.CodeLocationOffset, w.CodeLocationOffset);
+        const CodeLocation& saved = s.Navigation.GotoLocation;
+        const CodeLocation& read = r.Navigation.GotoLocation;
+        EXPECT_EQ(read.Segment, saved.Segment);
+        EXPECT_EQ(read.Offset, saved.Offset);
         EXPECT_EQ(v.SegmentFirstLine, w.SegmentFirstLine);
         EXPECT_EQ(v.SegmentLastLine, w.SegmentLastLine);
         EXPECT_EQ(r.Decode.Kind, s.Decode.Kind);
         EXPECT_EQ(b.Kind, a.Kind);
         if (s.Decode.Kind != CodeKind::Code16) {
-            EXPECT_EQ(v.CodeLocationAddress, w.CodeLocationAddress);
+            EXPECT_EQ(read.Address, saved.Address);
             EXPECT_EQ(v.WalkLength, w.WalkLength);
             EXPECT_EQ(v.SecondObjectShift, w.SecondObjectShift);
             EXPECT_EQ(v.SecondObjectStartAddress, w.SecondObjectStartAddress);

@@ -235,7 +235,7 @@ TEST(HexDataDisplay, NeFilesStartAtTheLastDataSegmentAndStepThroughThem) {
     EXPECT_FALSE(shown.SegmentBack);
     EXPECT_TRUE(shown.SegmentForward);
     EXPECT_FALSE(PressHexDataButton(hex, s.Image, HexButton::SegmentBack));
-    EXPECT_EQ(s.Image.DataSegmentIndex, 1u);
+    EXPECT_EQ(hex.DataSegmentIndex, 1u);
     ReleaseAll(s);
 }
 
@@ -257,7 +257,7 @@ TEST(HexDataDisplay, AnNeFileWithoutDataSegmentsShowsOneRowOfZerosAndReadsNothin
                  hex.DataContent.PageForward);
     for (HexButton b : {HexButton::SegmentBack, HexButton::SegmentForward, HexButton::PageBack, HexButton::PageForward})
         EXPECT_FALSE(PressHexDataButton(hex, s.Image, b));
-    EXPECT_EQ(s.Image.DataSegmentIndex, 0u);
+    EXPECT_EQ(hex.DataSegmentIndex, 0u);
     EXPECT_FALSE(FollowHexDataButtons(hex, s.Image, s.Input));
     EXPECT_EQ(hex.BlocksRead, 0u);
     ReleaseAll(s);
