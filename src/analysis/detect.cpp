@@ -70,7 +70,8 @@ bool IsComFileName(std::string_view path) {
 void BuildSingleObject(ImageTables& image, std::uint32_t start, std::uint32_t size) {
     image.IsSingleObject = true;
     image.ImageBase = image.BaseOfCode = image.BaseOfData = image.SizeOfImage = image.SizeOfInitializedData = 0;
-    image.EntryPointRva = image.ExportDirectoryRva = image.ExportDirectorySize = image.ImportDirectoryRva = 0;
+    image.EntryPointRva = image.ExportDirectoryRva = image.ExportDirectorySize = image.ImportDirectoryRva =
+        image.ResourceDirectoryRva = 0;
     image.ObjectCount = 1;
     image.EntryPointAddress = 0;
     image.ObjectTable[0] = ObjectEntry{.Name = "", .RawSize = size, .RawOffset = start};

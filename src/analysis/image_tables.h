@@ -64,6 +64,7 @@ struct ImageTables {
     std::uint32_t ExportDirectoryRva = 0;
     std::uint32_t ExportDirectorySize = 0;
     std::uint32_t ImportDirectoryRva = 0;
+    std::uint32_t ResourceDirectoryRva = 0;
     std::uint32_t ExceptionDirectoryRva = 0; // PE32+: the function table (".pdata")
     std::uint32_t ExceptionDirectorySize = 0;
     std::uint16_t ObjectCount = 0;

@@ -16,6 +16,7 @@ inline constexpr std::size_t NeEntryPointField = 0x14;       // u32, IP low, CS 
 inline constexpr std::size_t NeSegmentCountField = 0x1C;     // u16
 inline constexpr std::size_t NeModuleCountField = 0x1E;      // u16
 inline constexpr std::size_t NeSegmentTableField = 0x22;     // u16, from the new header
+inline constexpr std::size_t NeResourceTableField = 0x24;    // u16, from the new header
 inline constexpr std::size_t NeResidentNamesField = 0x26;    // u16, from the new header
 inline constexpr std::size_t NeModuleTableField = 0x28;      // u16, from the new header
 inline constexpr std::size_t NeImportedNamesField = 0x2A;    // u16, from the new header

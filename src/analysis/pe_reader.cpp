@@ -30,6 +30,7 @@ constexpr std::uint16_t Pe32PlusMagic = 0x20B;
 constexpr std::uint16_t MachineAmd64 = 0x8664;
 constexpr std::uint32_t ExportDirectoryIndex = 0;
 constexpr std::uint32_t ImportDirectoryIndex = 1;
+constexpr std::uint32_t ResourceDirectoryIndex = 2;
 constexpr std::uint32_t ExceptionDirectoryIndex = 3;
 
 constexpr std::uint32_t SectionTableReadSize = 8192;
@@ -65,6 +66,7 @@ void ReadHeaderValues(ImageTables& image, const ByteReader& h) {
     image.ExportDirectoryRva = DirectoryField(h, layout, ExportDirectoryIndex, 0);
     image.ExportDirectorySize = DirectoryField(h, layout, ExportDirectoryIndex, 4);
     image.ImportDirectoryRva = DirectoryField(h, layout, ImportDirectoryIndex, 0);
+    image.ResourceDirectoryRva = DirectoryField(h, layout, ResourceDirectoryIndex, 0);
     if (image.IsPe32Plus) {
         image.ExceptionDirectoryRva = DirectoryField(h, layout, ExceptionDirectoryIndex, 0);
         image.ExceptionDirectorySize = DirectoryField(h, layout, ExceptionDirectoryIndex, 4);

@@ -29,6 +29,14 @@ inline constexpr std::size_t MaxObjectNameLength = 8;  // section and segment na
 inline constexpr std::size_t MaxModuleNameLength = 79; // import module names
 inline constexpr std::size_t MaxExportModuleNameLength = 99;
 inline constexpr std::size_t MaxCodeObjectNameLength = 17;
+// Resources: directory entries read from one tree (subdirectories' entries included), so that a
+// tree whose directories share subdirectories cannot multiply the work; bytes of the tree's
+// object held in memory (data past them is read from the file); resource data decoded in all;
+// popups and version blocks nested within each other.
+inline constexpr std::size_t MaxResourceEntries = 65536;
+inline constexpr std::size_t MaxResourceTreeBytes = 16u << 20;
+inline constexpr std::size_t MaxResourceDecodeBytes = 64u << 20;
+inline constexpr std::size_t MaxResourceNesting = 16;
 inline constexpr std::size_t MaxLineLength = 255; // a listing line's length lives in one byte
 inline constexpr std::size_t DetectionBufferSize = 65535;
 inline constexpr std::size_t SystemModuleBufferSize = 196607;
