@@ -33,6 +33,24 @@ void WriteStringReference(ListingStore& st, StringRefTable& t, std::string& note
                           std::string_view quoted, std::size_t indent, bool& needBlank) {
     bool wrapped = false;
     const std::size_t firstLength = FirstPartLength(quoted, wrapped);
+    // The pool keeps the quoted first part with its terminating zero.
+    char* pool = t.StringPool.data() + t.StringPoolUsed;
+    std::memcpy(pool, quoted.data(), firstLength);
+    pool[firstLength] = '"';
+    pool[firstLength + 1] = 0;
+    t.StringOffsets[t.StringRefCount] = t.StringPoolUsed;
+    t.StringPoolUsed += static_cast<std::uint32_t>(firstLength + 2);
+    t.StringRefCount += 1;
+
+    if (needBlank) WriteBlankLine(st);
+    needBlank = false;
+    WriteWrappedText(st, noteText, prefix, quoted, indent, true);
+}
+
+void WriteWrappedText(ListingStore& st, std::string& noteText, std::string_view prefix, std::string_view quoted,
+                      std::size_t indent, bool marked) {
+    bool wrapped = false;
+    const std::size_t firstLength = FirstPartLength(quoted, wrapped);
 
     char line[MaxLineLength + 1];
     std::size_t n = 0;
@@ -43,21 +61,11 @@ void WriteStringReference(ListingStore& st, StringRefTable& t, std::string& note
         n += text.size();
     };
 
-    // The pool keeps the quoted first part with its terminating zero.
-    char* pool = t.StringPool.data() + t.StringPoolUsed;
-    std::memcpy(pool, quoted.data(), firstLength);
-    pool[firstLength] = '"';
-    pool[firstLength + 1] = 0;
-    t.StringOffsets[t.StringRefCount] = t.StringPoolUsed;
-    t.StringPoolUsed += static_cast<std::uint32_t>(firstLength + 2);
-    t.StringRefCount += 1;
-
     put(prefix);
-    put(std::string_view(pool, firstLength + 1));
+    put(quoted.substr(0, firstLength));
+    put("\"");
     noteText.assign(line, n);
-    st.StringRefPending = true;
-    if (needBlank) WriteBlankLine(st);
-    needBlank = false;
+    st.StringRefPending = marked;
     WriteLine(st, noteText);
 
     if (!wrapped) return;
@@ -74,7 +82,7 @@ void WriteStringReference(ListingStore& st, StringRefTable& t, std::string& note
             if ((taken >= WrapWidth && c == ' ') || taken == LongestPiece) break;
         }
         put("\"");
-        st.StringRefPending = true;
+        st.StringRefPending = marked;
         WriteLine(st, std::string_view(line, n));
     }
 }

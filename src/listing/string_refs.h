@@ -41,6 +41,12 @@ inline bool StringRefRoom(const StringRefTable& t) {
 void WriteStringReference(ListingStore& st, StringRefTable& t, std::string& noteText, std::string_view prefix,
                           std::string_view quoted, std::size_t indent, bool& needBlank);
 
+// Writes prefix and the first part of quoted (a text that begins with its opening quote), closed
+// by a quote, as one line, left in noteText, and the rest of quoted on continuation lines: indent
+// spaces, "->" and the piece in quotes. marked: every line carries the string reference mark.
+void WriteWrappedText(ListingStore& st, std::string& noteText, std::string_view prefix, std::string_view quoted,
+                      std::size_t indent, bool marked);
+
 // The separator line under a reference block (34 spaces and a bar), with the marks pending.
 void WriteSeparatorLine(ListingStore& st);
 

@@ -1,6 +1,6 @@
 // Damaged NE images made by flipping and cutting bytes of the sample: every load ends, fails
-// only with a known message, and leaves every table within its capacity. Meant to run under
-// ASan and UBSan as well.
+// only with a known message, and leaves every table within its capacity; likewise the resource
+// table and resources of a sample that has them. Meant to run under ASan and UBSan as well.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,6 +8,9 @@
 
 #include "analysis/ne_reader.h"
 #include "analysis/ne_test_support.h"
+#include "analysis/resources.h"
+#include "fixtures/resource_builder.h"
+#include "listing/resource_header.h"
 
 namespace zorbix {
 namespace {
@@ -71,6 +74,59 @@ TEST(NeFuzz, FlippedAndCutImagesLoadOrFailCleanly) {
     }
     // The damage leaves most images loadable, so the header writer sees damaged tables too.
     EXPECT_GT(loaded, Rounds / 2);
+}
+
+TEST(NeFuzz, FlippedResourceTablesAndDataReadCleanly) {
+    fixtures::NeImage image = fixtures::SampleNe();
+    fixtures::NeDialog dialog;
+    dialog.Caption = "Sample";
+    dialog.Controls = {{1, 0x50010001, 4, 4, 40, 14, 0x80, "", "OK"}, {2, 0x50800080, 4, 20, 40, 12, 0x81, "", ""}};
+    image.Resources = {
+        {5, "", {{100, "", fixtures::NeDialogTemplate(dialog)}, {0, "ABOUT", fixtures::NeDialogTemplate(dialog)}}},
+        {6, "", {{1, "", fixtures::NeStringBlock({"one", "two"})}, {2, "", fixtures::NeStringBlock({"", "x"})}}},
+        {0, "WAVE", {{3, "", fixtures::NeBytes(20, 7)}}},
+    };
+    const fixtures::NeBytes original = fixtures::BuildNe(image);
+    const fixtures::NeLayout layout = fixtures::LayOutNe(image);
+    test::TempDir dir;
+    test::ScriptedHost host;
+    test::LoadResult clean = test::LoadFile(test::WriteNe(dir, original), host, LoadMode::HeadersOnly);
+    ASSERT_TRUE(clean.Loaded);
+    DisassemblyState& s = *clean.State;
+    ASSERT_EQ(ReadNeResources(s.Input, s.Image).Tree.Entries.size(), 5u);
+
+    ListingStore st;
+    ASSERT_TRUE(AllocateLineArrays(st, host, 0));
+    ASSERT_TRUE(CreateWorkingFile(st, {dir.Path().string()}));
+    std::mt19937 random(20240611);
+    constexpr int Rounds = 2000;
+    int decoded = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        fixtures::NeBytes bytes = original;
+        const int flips = 1 + static_cast<int>(random() % 6);
+        for (int f = 0; f < flips; ++f) {
+            // The table mostly, the data now and then.
+            const bool table = random() % 4 != 0;
+            const std::size_t from = table ? layout.ResourceTable : layout.ResourceData.front();
+            const std::size_t to = table ? layout.ResidentNames : bytes.size();
+            const std::size_t at = from + random() % (to - from);
+            bytes[at] = random() % 2 ? static_cast<std::uint8_t>(random())
+                                     : static_cast<std::uint8_t>(bytes[at] ^ (1u << (random() % 8)));
+        }
+        if (random() % 10 == 0) bytes.resize(layout.ResourceTable + random() % (bytes.size() - layout.ResourceTable));
+        ASSERT_TRUE(OpenInputFile(s.Input, test::WriteNe(dir, bytes)));
+        const ResourceSet set = ReadNeResources(s.Input, s.Image);
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_LE(set.Tree.Entries.size(), MaxResourceEntries);
+        for (const ResourceEntry& e : set.Tree.Entries)
+            ASSERT_TRUE(!e.InFile || e.FileOffset < bytes.size());
+        decoded += !set.Dialogs.empty() || !set.Strings.empty();
+        TruncateListing(st, 0);
+        WriteResourceHeader(set, st);
+        ASSERT_TRUE(st.WriteOk);
+    }
+    EXPECT_GT(decoded, Rounds / 2);
+    DeleteWorkingFile(st);
 }
 
 } // namespace

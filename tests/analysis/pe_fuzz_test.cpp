@@ -1,8 +1,9 @@
 // Damaged real programs: bytes of the headers, the import section, the export region and the
 // symbol table of the MinGW programs (PE32 and PE32+) are changed at random (with a fixed seed),
-// now and then the file is cut short there, and the files loaded and their function names read.
-// Every load must end cleanly, with the tables inside their capacities; run under ASan and UBSan
-// it also shows that no read leaves its buffer.
+// now and then the file is cut short there, and the files loaded and their function names read;
+// likewise the resource object of the resource program, its resources read and written. Every
+// load must end cleanly, with the tables inside their capacities; run under ASan and UBSan it also
+// shows that no read leaves its buffer.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,7 +12,8 @@
 
 #include "analysis/function_names.h"
 #include "analysis/pe_reader.h"
-#include "analysis/pe_test_support.h"
+#include "analysis/resource_test_support.h"
+#include "listing/resource_header.h"
 
 namespace zorbix {
 namespace {
@@ -182,6 +184,63 @@ INSTANTIATE_TEST_SUITE_P(Programs, PeDamagedProgram,
                              const std::string file = info.param.File;
                              return (info.param.Is64 ? "x64_" : "") + file.substr(0, file.find('.'));
                          });
+
+// The resource program's resource object damaged in the same ways, its resources read from each
+// damaged file with the tables of a clean load (the headers stay whole) and written as the
+// listing's section: every read ends cleanly, within the capacities.
+class PeDamagedResources : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PeDamagedResources, ReadCleanlyWithinTheCapacities) {
+    const std::string path = test::ResourceProgram(GetParam());
+    ASSERT_FALSE(path.empty());
+    const fixtures::Bytes original = ReadBytes(path);
+    test::TempDir dir;
+    test::ScriptedHost host;
+    auto state = std::make_unique<DisassemblyState>();
+    DisassemblyState& s = *state;
+    ASSERT_TRUE(OpenInputFile(s.Input, dir.Write("damaged.exe", original)));
+    ASSERT_TRUE(test::LoadOpened(s, host, LoadMode::HeadersOnly));
+    const int index = FindPeObjectHolding(s.Image, s.Image.ResourceDirectoryRva);
+    ASSERT_GE(index, 0);
+    const ObjectEntry& o = s.Image.ObjectTable[index];
+    const std::vector<Range> ranges = {{o.RawOffset, o.RawOffset + o.RawSize}};
+    const std::size_t sound = ReadPeResources(s.Input, s.Image).Tree.Entries.size();
+
+    ListingStore st;
+    ASSERT_TRUE(AllocateLineArrays(st, host, 0));
+    ASSERT_TRUE(CreateWorkingFile(st, {dir.Path().string()}));
+    std::mt19937 rng(20240611);
+    constexpr int Rounds = 2000;
+    int damaged = 0, listed = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        fixtures::Bytes bytes = original;
+        Damage(bytes, ranges, rng);
+        ASSERT_TRUE(OpenInputFile(s.Input, dir.Write("damaged.exe", bytes)));
+        const ResourceSet set = ReadPeResources(s.Input, s.Image);
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_LE(set.Tree.Entries.size(), MaxResourceEntries);
+        for (const ResourceEntry& e : set.Tree.Entries)
+            ASSERT_TRUE(!e.InFile || e.FileOffset < bytes.size());
+        for (const auto& d : set.Dialogs)
+            ASSERT_LE(d.Value.Controls.size(), d.Value.ControlCount);
+        for (const auto& m : set.Menus)
+            for (const MenuItem& item : m.Value.Items)
+                ASSERT_LT(item.Depth, MaxResourceNesting);
+        damaged += set.Tree.Damage != ResourceDamage::None || set.CutShort != 0;
+        listed += set.Tree.Entries.size() == sound;
+        TruncateListing(st, 0);
+        WriteResourceHeader(set, st);
+        ASSERT_TRUE(st.WriteOk);
+    }
+    // The rounds reach both the damaged trees and the decoders of sound ones.
+    EXPECT_GT(damaged, Rounds / 10);
+    EXPECT_GT(listed, Rounds / 3);
+    DeleteWorkingFile(st);
+    ReleaseAll(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, PeDamagedResources, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "x64" : "x86"; });
 
 } // namespace
 } // namespace zorbix
