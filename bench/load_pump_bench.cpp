@@ -54,7 +54,8 @@ void LongestGapBetweenPumpsDuringALoad(benchmark::State& state) {
         auto s = std::make_unique<DisassemblyState>();
         PumpTimingHost host;
         host.Start();
-        if (!OpenInputFile(s->Input, exe.string()) || !AnalyseFile(*s, host, LoadFrom(exe.parent_path().string()))) {
+        if (!OpenInputFile(s->Input, exe.string()) ||
+            !AnalyseFile(*s, host, bench::LoadIn(exe.parent_path().string()))) {
             state.SkipWithError("the load failed");
             return;
         }

@@ -55,7 +55,7 @@ Walked& LargeListing() {
         fs::copy_file(exe, w.Program, fs::copy_options::overwrite_existing);
         QuietHost host;
         w.Ok = OpenInputFile(w.State->Input, w.Program.string()) &&
-               AnalyseFile(*w.State, host, LoadFrom(w.Program.parent_path().string()));
+               AnalyseFile(*w.State, host, bench::LoadIn(w.Program.parent_path().string()));
         return w;
     }();
     return w;
@@ -137,7 +137,7 @@ void WriteProjectFile(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         const std::vector<std::uint8_t> project = BuildProjectFile(*w.State);
-        ReplacementFile file(SavedFile::Project);
+        ReplacementFile file(w.State->Listing.Removals);
         if (!file.Create(path) || !file.WriteAt(project.data(), project.size(), 0) || !file.Commit())
             return state.SkipWithError("the project file could not be written");
         bytes = project.size();

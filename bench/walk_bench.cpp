@@ -51,7 +51,8 @@ void WalkProgram(benchmark::State& state, const std::filesystem::path& exe, cons
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         auto s = std::make_unique<DisassemblyState>();
-        if (!OpenInputFile(s->Input, exe.string()) || !AnalyseFile(*s, host, LoadFrom(exe.parent_path().string()))) {
+        if (!OpenInputFile(s->Input, exe.string()) ||
+            !AnalyseFile(*s, host, bench::LoadIn(exe.parent_path().string()))) {
             state.SkipWithError("the load failed");
             return;
         }

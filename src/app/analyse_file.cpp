@@ -144,18 +144,18 @@ void KeepSegmentWalkFinds(ImageTables& image, SegmentWalkFinds& finds) {
     if (image.Is16BitBinary) image.ObjectCount = image.NeLastCodeSegment = finds.SegmentCount;
 }
 
-bool Walk(DisassemblyState& s, Host& host, const std::vector<std::string>& moduleFolders) {
+bool Walk(DisassemblyState& s, Host& host, const LoadRequest& request) {
     WalkRecords records{s.Input, s.Image, s.Decode, s.Listing, s.Walk, s.Strings};
     bool walked;
     if (s.Image.IsNE || s.Image.Is16BitBinary) {
         if (s.Image.IsNE) s.Image.Is16BitBinary = false;
-        std::optional<SegmentWalkFinds> finds = CodeWalk16(records, host, moduleFolders);
+        std::optional<SegmentWalkFinds> finds = CodeWalk16(records, host, request.ModuleFolders);
         if (finds) KeepSegmentWalkFinds(s.Image, *finds);
         walked = finds.has_value();
     } else if (s.Listing.Kind == ListingKind::Flat64) {
-        walked = CodeWalk64(records, host);
+        walked = CodeWalk64(records, host, request.WalkPlan);
     } else {
-        walked = CodeWalk32(records, host);
+        walked = CodeWalk32(records, host, request.WalkPlan);
     }
     s.Listing.WalkEndAddress = s.Decode.Decoder.CurrentAddress;
     s.Navigation.GotoLocation = CodeStartLocation(s.Image, s.Walk);
@@ -204,7 +204,7 @@ bool AnalyseFile(DisassemblyState& s, Host& host, const LoadRequest& request) {
 
     if (!OpenWorkingFile(s, host, request.WorkingFileFolders)) return false;
     WriteHeader(s, format);
-    const bool walked = request.Mode == LoadMode::HeadersOnly || Walk(s, host, request.ModuleFolders);
+    const bool walked = request.Mode == LoadMode::HeadersOnly || Walk(s, host, request);
     FlushWorkingFile(s.Listing);
     s.Listing.WorkingFile.ReleaseReservedSpace();
     // The index never names lines that a failed write left out of the file.

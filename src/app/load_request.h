@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "listing/walk_plan.h"
+
 namespace zorbix {
 
 // A program load lists the code; a project load rebuilds the tables of a listing it already has.
@@ -28,6 +30,8 @@ struct LoadRequest {
     // Folders the 16-bit walk looks for system module files in, in order.
     std::vector<std::string> ModuleFolders;
     bool DemangleNames = true; // names beginning with "@" are demangled before they are kept
+    // How the flat walk uses the cores (the program's environment gives it at its start).
+    FlatWalkPlan WalkPlan;
 };
 
 // A full load from folder, as the Open command makes one for a file there: the working file in

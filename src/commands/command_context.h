@@ -6,6 +6,7 @@
 
 #include "app/state.h"
 #include "base/host.h"
+#include "listing/walk_plan.h"
 
 namespace zorbix {
 
@@ -19,6 +20,8 @@ struct CommandContext {
     std::vector<std::function<void()>> ModelessClosers;
     // A command is running: the shell keeps its actions, idle pass and closing off meanwhile.
     bool Busy = false;
+    // How loads walk flat code on the cores, as the program's environment gave it at its start.
+    FlatWalkPlan WalkPlan;
 };
 
 void CloseModelessWindows(CommandContext& c);

@@ -104,6 +104,7 @@ void LoadChosenFile(CommandContext& c, const std::string& path, IniFile* dialogS
     c.Ui.Repaint();
 
     LoadRequest request = LoadFrom(FolderOf(path));
+    request.WalkPlan = c.WalkPlan;
     if (!SettleRawStart(c.Ui, s.Input, given, s.Settings.RawBinary16BitChoice, request.Raw) ||
         !AnalyseFile(s, c.Ui, request)) {
         s.Listing.ListingUnsaved = false;

@@ -23,7 +23,9 @@ int PrintWithoutWindow(int argc, char** argv) {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!(display && *display) && !(wayland && *wayland)) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
-    return zorbix::PrintToPdf(*request);
+    zorbix::PrintToPdfRequest print = *request;
+    print.WalkPlan = zorbix::WalkPlanFromEnvironment();
+    return zorbix::PrintToPdf(print);
 }
 
 } // namespace
@@ -32,7 +34,7 @@ int main(int argc, char** argv) {
     zorbix::RemoveWorkingFilesOnSignals();
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]) == zorbix::PrintToPdfOption) return PrintWithoutWindow(argc, argv);
-    zorbix::zorbixApp app(argc, argv);
+    zorbix::zorbixApp app(argc, argv, zorbix::WalkPlanFromEnvironment());
     const QStringList args = zorbix::zorbixApp::arguments();
     return app.Run(args.size() > 1 ? QFile::encodeName(args[1]).toStdString() : std::string());
 }

@@ -88,6 +88,7 @@ int PrintToPdf(const PrintToPdfRequest& request) {
     }
     PdfHost host(request.Output);
     CommandContext context{*s, host};
+    context.WalkPlan = request.WalkPlan;
     // An INPUT ending in ".opj" opens as a project, any other as a program, as at the program's
     // start; a raw binary from offset 0 as the dialog first offers it.
     OpenStartFile(context, request.Input, RawStartArguments{});

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "listing/walk_plan.h"
 #include "output/printed_page.h"
 
 namespace zorbix {
@@ -15,6 +16,7 @@ inline constexpr const char* PrintToPdfOption = "--print-to-pdf";
 struct PrintToPdfRequest {
     std::string Output, Input;
     std::optional<PageRange> Pages; // every page when not given
+    FlatWalkPlan WalkPlan;          // how the load walks flat code on the cores
 };
 
 // The request in the arguments after the program's name; nullopt when they do not form one.

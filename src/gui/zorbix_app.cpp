@@ -20,8 +20,9 @@
 
 namespace zorbix {
 
-zorbixApp::zorbixApp(int& argc, char** argv)
+zorbixApp::zorbixApp(int& argc, char** argv, const FlatWalkPlan& walkPlan)
     : QApplication(argc, argv), State_(std::make_unique<DisassemblyState>()), Context_{*State_, Host_} {
+    Context_.WalkPlan = walkPlan;
     setApplicationName(ApplicationName);
     setWindowIcon(QIcon(QPixmap(zorbix_xpm)));
     IniFile ini;

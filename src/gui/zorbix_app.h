@@ -14,7 +14,8 @@ class SDIDecFrame;
 
 class zorbixApp : public QApplication {
   public:
-    zorbixApp(int& argc, char** argv);
+    // Loads walk flat code on the cores as walkPlan says.
+    zorbixApp(int& argc, char** argv, const FlatWalkPlan& walkPlan = {});
     ~zorbixApp() override;
 
     // Shows the frame, opens startFile (if not empty) once it shows, runs the event loop.

@@ -14,6 +14,7 @@
 #include "decoder/decode_context.h"
 #include "listing/listing_store.h"
 #include "listing/string_refs.h"
+#include "listing/walk_plan.h"
 #include "listing/walk_state.h"
 
 namespace zorbix {
@@ -37,9 +38,10 @@ struct SegmentWalkFinds {
 };
 
 // False when the walk failed. CodeWalk64 walks the 64-bit code of a PE32+ image: addresses are
-// RVAs, printed with ImageBase64 added.
-bool CodeWalk32(WalkRecords& s, Host& host);
-bool CodeWalk64(WalkRecords& s, Host& host);
+// RVAs, printed with ImageBase64 added. Code of some megabytes is walked in chunks on several
+// threads as the plan says.
+bool CodeWalk32(WalkRecords& s, Host& host, const FlatWalkPlan& plan);
+bool CodeWalk64(WalkRecords& s, Host& host, const FlatWalkPlan& plan);
 // None when the walk failed. The names of functions imported by ordinal come from the system
 // module files in moduleFolders.
 std::optional<SegmentWalkFinds> CodeWalk16(WalkRecords& s, Host& host, const std::vector<std::string>& moduleFolders);

@@ -21,6 +21,7 @@
 #include "listing/string_refs.h"
 #include "listing/walk_chunks.h"
 #include "listing/walk_common.h"
+#include "listing/walk_plan.h"
 
 namespace zorbix {
 
@@ -511,10 +512,10 @@ constexpr std::uint32_t MinChunkedWalkBytes = 2u << 20;
 // image's object starts take back lines already written, and addresses that wrap past 2^32
 // would leave the function starts out of order; a listing whose header write failed stops at
 // once.
-bool WorthChunks(const FlatWalk& w, const FlatWalkPlan& plan, std::uint32_t chunkBytes) {
+bool WorthChunks(const FlatWalk& w, const FlatWalkPlan& plan, unsigned threads, std::uint32_t chunkBytes) {
     const WalkRecords& s = w.s;
     const ImageTables& image = s.Image;
-    if (plan.Threads < 2 || image.IsLE || s.Listing.LoadedFromProject || !s.Listing.WriteOk) return false;
+    if (threads < 2 || image.IsLE || s.Listing.LoadedFromProject || !s.Listing.WriteOk) return false;
     if (s.Walk.WalkLength < 2ull * chunkBytes) return false;
     if (plan.ChunkBytes == 0 && s.Walk.WalkLength < MinChunkedWalkBytes) return false;
     if (std::uint64_t{w.Setup.CodeBase} + image.CodeSize > UINT32_MAX) return false;
@@ -554,13 +555,13 @@ std::vector<LineTop> ChunkStarts(const FlatWalk& w, std::uint32_t chunkBytes) {
 // from which the walk in order goes on (at WalkLength when nothing is left), none when the walk
 // in order does it all.
 template <ListingKind Kind>
-std::optional<LineTop> WalkFlatChunks(FlatWalk& w, Host& host, WalkProgress& progress) {
-    const FlatWalkPlan plan = CurrentFlatWalkPlan();
+std::optional<LineTop> WalkFlatChunks(FlatWalk& w, Host& host, WalkProgress& progress, const FlatWalkPlan& plan) {
+    const unsigned threads = WalkThreads(plan);
     const std::uint32_t chunkBytes = plan.ChunkBytes != 0 ? plan.ChunkBytes : DefaultChunkBytes;
-    if (!WorthChunks(w, plan, chunkBytes)) return std::nullopt;
+    if (!WorthChunks(w, plan, threads, chunkBytes)) return std::nullopt;
     const FlatChunkWalker<Kind> walker(w);
     const std::optional<ChunkedWalkEnd> end =
-        WalkInChunks(walker, w.s, host, progress, ChunkStarts(w, chunkBytes), plan.Threads);
+        WalkInChunks(walker, w.s, host, progress, ChunkStarts(w, chunkBytes), threads);
     if (!end) return std::nullopt;
     if (end->Resume.Index >= w.s.Walk.WalkLength) {
         w.s.Decode.Decoder = end->Decoder;
@@ -574,7 +575,7 @@ std::optional<LineTop> WalkFlatChunks(FlatWalk& w, Host& host, WalkProgress& pro
 }
 
 template <ListingKind Kind>
-bool WalkFlatCode(WalkRecords& s, Host& host) {
+bool WalkFlatCode(WalkRecords& s, Host& host, const FlatWalkPlan& plan) {
     WalkProgress progress;
     const FlatWalkSetup setup = StartWalk(s, host, progress);
     FlatWalk w = MakeWalk<Kind>(s, setup, nullptr);
@@ -582,7 +583,7 @@ bool WalkFlatCode(WalkRecords& s, Host& host) {
     f.Next = s.Image.FunctionStarts.begin();
     f.End = s.Image.FunctionStarts.end();
     f.NextStart = f.Next != f.End ? *f.Next : UINT32_MAX;
-    const std::optional<LineTop> resume = WalkFlatChunks<Kind>(w, host, progress);
+    const std::optional<LineTop> resume = WalkFlatChunks<Kind>(w, host, progress, plan);
     if (!resume) {
         WalkInOrder<Kind>(w, host, progress, 0);
     } else if (resume->Index < s.Walk.WalkLength) {
@@ -599,8 +600,12 @@ bool WalkFlatCode(WalkRecords& s, Host& host) {
 
 } // namespace
 
-bool CodeWalk32(WalkRecords& s, Host& host) { return WalkFlatCode<ListingKind::Flat32>(s, host); }
+bool CodeWalk32(WalkRecords& s, Host& host, const FlatWalkPlan& plan) {
+    return WalkFlatCode<ListingKind::Flat32>(s, host, plan);
+}
 
-bool CodeWalk64(WalkRecords& s, Host& host) { return WalkFlatCode<ListingKind::Flat64>(s, host); }
+bool CodeWalk64(WalkRecords& s, Host& host, const FlatWalkPlan& plan) {
+    return WalkFlatCode<ListingKind::Flat64>(s, host, plan);
+}
 
 } // namespace zorbix

@@ -88,7 +88,7 @@ bool AllocateLineArrays(ListingStore& st, Host& host, std::uint32_t codeBytes) {
 bool CreateWorkingFile(ListingStore& st, const std::vector<std::string>& folders) {
     for (const std::string& folder : folders) {
         if (!st.WorkingFile.Create(folder, st.ExpectedText)) continue;
-        st.WorkingFile.FailWritesAfter(st.FailWritesAfter);
+        st.WorkingFile.FailWritesAfter(st.Faults.WorkingFile);
         struct statvfs vfs {};
         st.FreeSpaceAtStart =
             ::fstatvfs(st.WorkingFile.Fd(), &vfs) == 0 ? static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize : 0;

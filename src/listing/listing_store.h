@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "base/capacities.h"
+#include "base/file_removals.h"
 #include "base/host.h"
 #include "base/zeroed_array.h"
 #include "listing/listing_kind.h"
 #include "listing/working_file.h"
+#include "listing/write_fault.h"
 
 namespace zorbix {
 
@@ -25,9 +27,10 @@ inline constexpr std::uint32_t StringRefMark = 0x80000000;
 struct ListingStore {
     WorkingFileHandle WorkingFile;
     WorkingFileHandle ProjectWorkingFile; // prepared by a project load, taken over by the next load
-    // For tests: writes of the working files this store makes fail past this many bytes, as on a
-    // full disk.
-    std::uint64_t FailWritesAfter = UINT64_MAX;
+    // The files that saves of the listing replaced, being removed.
+    FileRemovals Removals;
+    // For tests: where the writes of its working files and of a save of its listing fail.
+    WriteFaults Faults;
     // The text the listing is expected to take (AllocateLineArrays), for its working file.
     std::uint64_t ExpectedText = ExpectedListingBytes(0);
     bool LoadedFromProject = false;         // the listing is a project's: nothing is written

@@ -1,11 +1,7 @@
 #include "listing/walk_chunks.h"
 
-#include <sched.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 namespace zorbix {
 
@@ -17,29 +13,6 @@ constexpr std::uint32_t LineStartLines = MaxExports + 300;
 
 std::uint64_t PieceOffset(const ListingStore& st, std::uint32_t line) {
     return line < st.LineCount ? LineOffset(st, line) : st.WorkingFile.Size();
-}
-
-std::mutex PlanMutex;
-FlatWalkPlan Plan;
-bool PlanSet = false;
-
-// A positive number from the environment, at most limit; 0 when none is set.
-unsigned long FromEnvironment(const char* name, unsigned long limit) {
-    const char* text = std::getenv(name);
-    if (!text) return 0;
-    const long n = std::strtol(text, nullptr, 10);
-    return n >= 1 ? std::min<unsigned long>(static_cast<unsigned long>(n), limit) : 0;
-}
-
-unsigned DefaultThreads() {
-    if (const unsigned long n = FromEnvironment("ZORBIX_WALK_THREADS", 64)) return static_cast<unsigned>(n);
-    // On two cores the walking threads, the join and the file's writes crowd each other out;
-    // past four walking threads the join is what the walk waits for, and more only add the
-    // system's time for their fresh memory.
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    const int count = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-    return count < 3 ? 1 : static_cast<unsigned>(std::min(count, 4));
 }
 
 } // namespace
@@ -177,21 +150,6 @@ std::size_t AppendPiece(WalkRecords& s, const WalkChunk& chunk, std::size_t firs
         s.Walk.FirstObjectLastAddress = atFirst ? firstAddress : chunk.Walk.FirstObjectLastAddress;
     }
     return stop;
-}
-
-void SetFlatWalkPlan(FlatWalkPlan plan) {
-    std::lock_guard lock(PlanMutex);
-    Plan = plan;
-    PlanSet = true;
-}
-
-FlatWalkPlan CurrentFlatWalkPlan() {
-    std::lock_guard lock(PlanMutex);
-    FlatWalkPlan plan = Plan;
-    if (!PlanSet || plan.Threads == 0) plan.Threads = DefaultThreads();
-    if (plan.ChunkBytes == 0)
-        plan.ChunkBytes = static_cast<std::uint32_t>(FromEnvironment("ZORBIX_WALK_CHUNK_BYTES", 1u << 30));
-    return plan;
 }
 
 } // namespace zorbix

@@ -67,15 +67,4 @@ PieceFit PieceFits(const ListingStore& st, const StringRefTable& strings, const 
 std::size_t AppendPiece(WalkRecords& s, const WalkChunk& chunk, std::size_t first, std::size_t end,
                         std::uint32_t firstAddress);
 
-// How many threads walk the chunks (1: the walk in order) and how many bytes of code a chunk
-// takes (0: the default). Benchmarks and tests set them; otherwise the environment variables
-// ZORBIX_WALK_THREADS and ZORBIX_WALK_CHUNK_BYTES may give them, else the thread count is that
-// of the cores the process may run on, at most 4, and 1 below three cores.
-struct FlatWalkPlan {
-    unsigned Threads = 0;
-    std::uint32_t ChunkBytes = 0;
-};
-void SetFlatWalkPlan(FlatWalkPlan plan);
-FlatWalkPlan CurrentFlatWalkPlan();
-
 } // namespace zorbix

@@ -1,18 +1,15 @@
 #pragma once
-// For tests: makes writes of the saved files past the given size fail like a full disk, so that
-// a failed save and its messages can be shown without one. The files of a save have a limit
-// each, counted from the start of each file, so one can fail while the other is written.
+// For tests: the sizes past which writes fail as on a full disk, so that the early stops of a
+// walk and a failed save, with their messages, can be shown without a full disk. Each counts
+// from the start of its own file, so one file of a save can fail while the other is written.
 #include <cstdint>
 
 namespace zorbix {
 
-enum class SavedFile : std::uint8_t { Text, Project };
-void FailSavedFileWritesAfter(SavedFile file, std::uint64_t bytes);
-// How far writes to the file may reach; UINT64_MAX while no fault is set.
-std::uint64_t SavedFileWriteLimit(SavedFile file);
-inline void StopFailingSavedFileWrites() {
-    FailSavedFileWritesAfter(SavedFile::Text, UINT64_MAX);
-    FailSavedFileWritesAfter(SavedFile::Project, UINT64_MAX);
-}
+struct WriteFaults {
+    std::uint64_t WorkingFile = UINT64_MAX;  // each working file the store makes
+    std::uint64_t SavedText = UINT64_MAX;    // the text file of a save
+    std::uint64_t SavedProject = UINT64_MAX; // the project file of a save
+};
 
 } // namespace zorbix

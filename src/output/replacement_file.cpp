@@ -16,26 +16,6 @@ namespace zorbix {
 
 namespace {
 
-// Removals of replaced files still running; the last of them are waited for at exit.
-std::vector<std::future<void>>& Removals() {
-    static std::vector<std::future<void>> removals;
-    return removals;
-}
-
-// Removing a replaced file frees its blocks and cached pages, which for a listing of many
-// megabytes takes longer than the copy did: a helper thread does it after the save.
-void RemoveLater(const std::string& path) {
-    std::vector<std::future<void>>& removals = Removals();
-    std::erase_if(removals, [](const std::future<void>& f) {
-        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    });
-    try {
-        removals.push_back(std::async(std::launch::async, [path] { ::unlink(path.c_str()); }));
-    } catch (const std::system_error&) {
-        ::unlink(path.c_str());
-    }
-}
-
 // The permissions a file created at path gets: those of the file it replaces, else the usual ones.
 mode_t ModeFor(const std::string& path) {
     struct stat st {};
@@ -46,8 +26,6 @@ mode_t ModeFor(const std::string& path) {
 }
 
 } // namespace
-
-void FinishRemovals() { Removals().clear(); }
 
 bool ReplacementFile::Create(const std::string& target) {
     namespace fs = std::filesystem;
@@ -73,7 +51,7 @@ bool ReplacementFile::Create(const std::string& target) {
 }
 
 std::size_t ReplacementFile::Writable(std::uint64_t offset, std::size_t count) const {
-    const std::uint64_t limit = SavedFileWriteLimit(Kind_);
+    const std::uint64_t limit = FailWritesAfter_;
     if (offset >= limit) return 0;
     return static_cast<std::size_t>(std::min<std::uint64_t>(count, limit - offset));
 }
@@ -102,7 +80,7 @@ bool ReplacementFile::Commit() {
     // An existing target trades places with the new file in one step and is removed after;
     // without one (or where the file system cannot trade) the new file is renamed onto it.
     if (::renameat2(AT_FDCWD, Temporary_.c_str(), AT_FDCWD, Target_.c_str(), RENAME_EXCHANGE) == 0) {
-        RemoveLater(Temporary_);
+        Removals_.Remove(Temporary_);
     } else if (std::rename(Temporary_.c_str(), Target_.c_str()) != 0) {
         Discard();
         return false;

@@ -1,21 +1,22 @@
 #pragma once
 // A file written beside its target under a unique hidden name, and put in the target's place only
 // once it is complete, so a failed save never destroys the file it was to replace. A replacement
-// that is not committed is removed; the file it replaced is removed by a helper thread.
+// that is not committed is removed; the file it replaced is removed by a helper thread
+// (FileRemovals).
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "listing/write_fault.h"
+#include "base/file_removals.h"
 
 namespace zorbix {
 
-// Waits until the files that saves replaced are removed; the program's exit waits for them too.
-void FinishRemovals();
-
 class ReplacementFile {
   public:
-    explicit ReplacementFile(SavedFile kind) : Kind_(kind) {}
+    // The file it replaces goes through removals. Writes past failWritesAfter bytes fail as on a
+    // full disk (a test's fault).
+    explicit ReplacementFile(FileRemovals& removals, std::uint64_t failWritesAfter = UINT64_MAX)
+        : Removals_(removals), FailWritesAfter_(failWritesAfter) {}
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
     ~ReplacementFile() { Discard(); }
@@ -33,7 +34,8 @@ class ReplacementFile {
     void Discard();
 
   private:
-    SavedFile Kind_;
+    FileRemovals& Removals_;
+    std::uint64_t FailWritesAfter_;
     int Fd_ = -1;
     std::string Temporary_;
     std::string Target_;

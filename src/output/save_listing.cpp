@@ -162,7 +162,7 @@ bool SaveListing(DisassemblyState& s, Host& host, const std::string& textPath) {
     if (Refused(s, host, textPath, projectPath)) return false;
     ListingStore& st = s.Listing;
     host.StatusText(Format("Saving Project Info %s", projectPath));
-    ReplacementFile project(SavedFile::Project);
+    ReplacementFile project(st.Removals, st.Faults.SavedProject);
     if (!WriteProject(s, host, project, projectPath)) return Aborted(host, textPath);
 
     if (st.LoadedFromProject && SameFile(textPath, st.WorkingFile.Path())) {
@@ -179,7 +179,7 @@ bool SaveListing(DisassemblyState& s, Host& host, const std::string& textPath) {
     host.WaitCursor(true);
     host.ProgressBegin();
     host.ProgressSet(1);
-    ReplacementFile text(SavedFile::Text);
+    ReplacementFile text(st.Removals, st.Faults.SavedText);
     const bool written = WriteText(s, host, text, textPath);
     host.ProgressEnd();
     host.WaitCursor(false);

@@ -79,14 +79,12 @@ struct Input {
 };
 
 WalkOutcome WalkWith(const Input& in, FlatWalkPlan plan) {
-    SetFlatWalkPlan(plan);
     auto w = std::make_unique<test::WalkedFile>();
     const std::string path = w->Dir.Write(in.Name, in.Data);
     if (in.Raw32) w->Host.DialogEntries.push_back(RawBinaryDialogData{"0", false});
-    w->S().Listing.FailWritesAfter = in.FailWritesAfter;
+    w->S().Listing.Faults.WorkingFile = in.FailWritesAfter;
     w->Result.Opened = OpenInputFile(w->Result.State->Input, path);
-    if (w->Result.Opened) w->Result.Loaded = test::LoadOpened(*w->Result.State, w->Host);
-    SetFlatWalkPlan({});
+    if (w->Result.Opened) w->Result.Loaded = test::LoadOpened(*w->Result.State, w->Host, LoadMode::Full, plan);
     EXPECT_GE(w->S().Walk.WalkLength, 2 * std::max<std::uint32_t>(plan.ChunkBytes, 1))
         << in.Name << ": too short to cut";
     return Outcome(*w);

@@ -43,7 +43,7 @@ inline std::unique_ptr<WalkedFile> WalkBytes(const fixtures::Bytes& bytes, const
                                              std::uint64_t failWritesAfter = UINT64_MAX) {
     auto w = std::make_unique<WalkedFile>();
     std::string path = w->Dir.Write(name, bytes);
-    w->Result.State->Listing.FailWritesAfter = failWritesAfter;
+    w->Result.State->Listing.Faults.WorkingFile = failWritesAfter;
     w->Result.Opened = OpenInputFile(w->Result.State->Input, path);
     if (w->Result.Opened) w->Result.Loaded = test::LoadOpened(*w->Result.State, w->Host);
     w->Lines = ListingLines(w->Result.State->Listing);

@@ -32,7 +32,7 @@ inline std::unique_ptr<LoadedListing> LoadListing(const std::string& name, const
                                                   std::optional<RawBinaryDialogData> raw = std::nullopt,
                                                   std::uint64_t failWritesAfter = UINT64_MAX) {
     auto l = std::make_unique<LoadedListing>();
-    l->State->Listing.FailWritesAfter = failWritesAfter;
+    l->State->Listing.Faults.WorkingFile = failWritesAfter;
     if (raw) l->Host.DialogEntries.push_back(*raw);
     const std::string path = l->Dir.Write(name, bytes);
     l->Loaded = OpenInputFile(l->State->Input, path) && test::LoadOpened(*l->State, l->Host);
@@ -64,10 +64,10 @@ inline std::string WorkingFileBytes(ListingStore& st) {
 
 // Hidden names left in the folder besides the working files: temporary files of a save, and
 // files it replaced once their removal is done.
-inline std::vector<std::string> LeftoverFiles(const TempDir& dir) {
-    FinishRemovals();
+inline std::vector<std::string> LeftoverFiles(LoadedListing& l) {
+    l.Listing().Removals.Finish();
     std::vector<std::string> out;
-    for (const std::string& name : dir.HiddenFiles())
+    for (const std::string& name : l.Dir.HiddenFiles())
         if (name.rfind(".winsys-", 0) != 0) out.push_back(name);
     return out;
 }

@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "listing/listing_reader.h"
-#include "listing/write_fault.h"
 #include "output/project_file.h"
 #include "output/project_test_support.h"
 
@@ -29,8 +28,6 @@ Bytes LongCode() {
 
 class Save : public testing::Test {
   protected:
-    void TearDown() override { StopFailingSavedFileWrites(); }
-
     // Old files in the places of the save, to be replaced only by a complete one.
     void WriteOldFiles(test::LoadedListing& l, const std::string& base) {
         l.Dir.Write(base + ".alf", {'o', 'l', 'd'});
@@ -39,7 +36,7 @@ class Save : public testing::Test {
     void ExpectOldFiles(test::LoadedListing& l, const std::string& base) {
         EXPECT_EQ(test::ReadFileText(l.Path(base + ".alf")), "old");
         EXPECT_EQ(test::ReadFileText(l.Path(base + ".opj")), "opj");
-        EXPECT_TRUE(test::LeftoverFiles(l.Dir).empty()) << testing::PrintToString(test::LeftoverFiles(l.Dir));
+        EXPECT_TRUE(test::LeftoverFiles(l).empty()) << testing::PrintToString(test::LeftoverFiles(l));
     }
 };
 
@@ -62,7 +59,7 @@ TEST_F(Save, WritesTheTextAndItsProjectWithStatusProgressAndWaitCursor) {
     EXPECT_EQ(test::ReadFileText(text), test::WorkingFileBytes(s.Listing));
     const std::vector<std::uint8_t> expected = BuildProjectFile(s);
     EXPECT_EQ(test::ReadFileText(project), std::string(expected.begin(), expected.end()));
-    EXPECT_TRUE(test::LeftoverFiles(l->Dir).empty());
+    EXPECT_TRUE(test::LeftoverFiles(*l).empty());
     // The saved files get the permissions of the files they replace.
     EXPECT_EQ(std::filesystem::status(text).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
@@ -91,16 +88,16 @@ TEST_F(Save, AFailedWriteAbortsAndLeavesTheOldFiles) {
     const std::string space = " percent complete.\n\nCheck that you have enough free disk space.";
     struct Case {
         const char* What;
-        SavedFile File;
+        std::uint64_t WriteFaults::*File;
         std::uint64_t Limit;
         std::string Message;
         int Progress; // progress bars shown
     };
     const Case cases[] = {
-        {"the first byte of the text", SavedFile::Text, 0, full + "0" + space, 1},
-        {"in the middle of the copy", SavedFile::Text, (total + 1) / 2, full + "50" + space, 1},
-        {"in the last block", SavedFile::Text, total - 10, full + "99" + space, 1},
-        {"the project file", SavedFile::Project, 100,
+        {"the first byte of the text", &WriteFaults::SavedText, 0, full + "0" + space, 1},
+        {"in the middle of the copy", &WriteFaults::SavedText, (total + 1) / 2, full + "50" + space, 1},
+        {"in the last block", &WriteFaults::SavedText, total - 10, full + "99" + space, 1},
+        {"the project file", &WriteFaults::SavedProject, 100,
          "Could Not Write Project File " + project + "\n\nCheck that you have enough free disk space.", 0},
     };
     for (const Case& c : cases) {
@@ -108,9 +105,10 @@ TEST_F(Save, AFailedWriteAbortsAndLeavesTheOldFiles) {
         WriteOldFiles(*l, "long");
         l->Host = test::ScriptedHost{};
         s.Listing.ListingUnsaved = true;
-        FailSavedFileWritesAfter(c.File, c.Limit);
+        s.Listing.Faults = {};
+        s.Listing.Faults.*c.File = c.Limit;
         EXPECT_FALSE(SaveListing(s, l->Host, text));
-        StopFailingSavedFileWrites();
+        s.Listing.Faults = {};
         EXPECT_EQ(l->Host.MessageLines(), std::vector<std::string>{"Error: " + c.Message});
         ASSERT_FALSE(l->Host.StatusTexts.empty());
         EXPECT_EQ(l->Host.StatusTexts.back(), "Text Save To File " + text + " Aborted");
@@ -149,7 +147,7 @@ TEST_F(Save, FilesThatCannotBeMadeAreReported) {
     EXPECT_TRUE(s.Listing.ListingUnsaved);
     EXPECT_FALSE(std::filesystem::exists(l->Path("folder.opj")));
     EXPECT_FALSE(std::filesystem::exists(l->Path("other.alf")));
-    EXPECT_TRUE(test::LeftoverFiles(l->Dir).empty());
+    EXPECT_TRUE(test::LeftoverFiles(*l).empty());
 }
 
 TEST_F(Save, TheProgramTheWorkingFileAndProjectNamesAreRefused) {
@@ -183,7 +181,7 @@ TEST_F(Save, TheProgramTheWorkingFileAndProjectNamesAreRefused) {
     }
     EXPECT_EQ(test::ReadFileText(program), before);
     EXPECT_FALSE(std::filesystem::exists(l->Path("linked.opj")));
-    EXPECT_TRUE(test::LeftoverFiles(l->Dir).empty());
+    EXPECT_TRUE(test::LeftoverFiles(*l).empty());
 
     // A program whose name the project file would take.
     auto named = LoadListing("tool.opj", Bytes(0x20, 0x90), RawBinaryDialogData{"0", false});

@@ -21,10 +21,12 @@ struct LoadResult {
 
 // The load of the opened input as the Open command makes it, from the input's folder, the
 // raw-binary dialog asked through host first; headers only as a project of a raw binary from
-// offset 0 loads.
-inline bool LoadOpened(DisassemblyState& s, Host& host, LoadMode mode = LoadMode::Full) {
+// offset 0 loads. Flat code is walked on the cores as walkPlan says.
+inline bool LoadOpened(DisassemblyState& s, Host& host, LoadMode mode = LoadMode::Full,
+                       const FlatWalkPlan& walkPlan = {}) {
     LoadRequest request = LoadFrom(std::filesystem::path(s.Input.InputPath).parent_path().string());
     request.Mode = mode;
+    request.WalkPlan = walkPlan;
     if (mode == LoadMode::HeadersOnly)
         request.Raw = RawStart{};
     else if (!SettleRawStart(host, s.Input, std::nullopt, s.Settings.RawBinary16BitChoice, request.Raw))
