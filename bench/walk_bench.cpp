@@ -58,7 +58,7 @@ void WalkProgram(benchmark::State& state, const std::filesystem::path& exe, cons
         }
         codeBytes = std::uint64_t{s->Image.CodeSize} + s->Image.SecondCodeSize;
         lines = s->Listing.LineCount;
-        arrays = s->Listing.LineArrayBudget;
+        arrays = std::uint64_t{s->Listing.MaxLines} * 8; // the byte budget the line arrays were sized from
         buffer = s->Input.FileBufferSize;
         ReleaseAll(*s);
     }

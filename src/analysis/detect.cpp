@@ -69,7 +69,7 @@ bool IsComFileName(std::string_view path) {
 
 void BuildSingleObject(ImageTables& image, std::uint32_t start, std::uint32_t size) {
     image.IsSingleObject = true;
-    image.ImageBase = image.BaseOfCode = image.BaseOfData = image.SizeOfImage = image.SizeOfInitializedData = 0;
+    image.ImageBase = 0;
     image.EntryPointRva = image.ExportDirectoryRva = image.ExportDirectorySize = image.ImportDirectoryRva =
         image.ResourceDirectoryRva = 0;
     image.ObjectCount = 1;

@@ -56,10 +56,6 @@ struct ImageTables {
     std::uint16_t Machine = 0;
     std::uint64_t ImageBase64 = 0;
     std::uint32_t ImageBase = 0;
-    std::uint32_t BaseOfCode = 0;
-    std::uint32_t BaseOfData = 0;
-    std::uint32_t SizeOfImage = 0;
-    std::uint32_t SizeOfInitializedData = 0;
     std::uint32_t EntryPointRva = 0;
     std::uint32_t ExportDirectoryRva = 0;
     std::uint32_t ExportDirectorySize = 0;
@@ -134,7 +130,6 @@ struct ImageTables {
     std::vector<std::uint32_t> ExportAddresses;
     std::vector<std::uint16_t> ExportOrdinals;
     std::uint32_t ExportCount = 0;
-    std::string ExportModuleName;
 };
 
 // Clears the tables of the previous file and allocates the export table. False when it cannot.

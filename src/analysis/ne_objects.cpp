@@ -24,7 +24,7 @@ std::uint32_t SegmentFileLength(const InputData& in, std::uint32_t offset, std::
 
 void BuildNeObjects(InputData& in, ImageTables& image) {
     image.IsSingleObject = false;
-    image.ImageBase = image.BaseOfCode = image.BaseOfData = image.SizeOfImage = image.SizeOfInitializedData = 0;
+    image.ImageBase = 0;
     image.EntryPointRva = image.ExportDirectoryRva = image.ExportDirectorySize = image.ImportDirectoryRva =
         image.ResourceDirectoryRva = 0;
     image.ObjectCount = image.NeSegmentCount;

@@ -127,11 +127,10 @@ ReadFailure ReadPeExports(InputData& in, ImageTables& image) {
     if (!r.Data.Has(0, DirectorySize)) return ReadFailure::Silent;
     const ExportDirectory d = ReadDirectory(r.Data);
 
+    // The directory must name its module, though nothing shows the name.
     std::string moduleName;
-    if (d.NameRva == 0 || !r.Data.Text(r.Position(d.NameRva), MaxExportModuleNameLength, moduleName)) {
+    if (d.NameRva == 0 || !r.Data.Text(r.Position(d.NameRva), MaxExportModuleNameLength, moduleName))
         return ReadFailure::NoExportDllName;
-    }
-    image.ExportModuleName = StoredName(moduleName, image.DemangleNames, MaxExportModuleNameLength);
     FillExportTable(image, ExportTables{r, d, EntriesInData(r, d.AddressTableRva, d.FunctionCount, 4)});
     return ReadFailure::None;
 }

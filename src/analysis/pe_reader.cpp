@@ -18,13 +18,12 @@ constexpr std::uint64_t OptionalHeaderStart = 0x18;
 // Where the two optional header layouts differ: PE32+ has no BaseOfData and a 64-bit ImageBase,
 // which moves the data directories 16 bytes on.
 struct OptionalHeaderLayout {
-    std::uint64_t BaseOfData; // 0: none
     std::uint64_t ImageBase;
     std::uint64_t NumberOfRvaAndSizes;
     std::uint64_t DataDirectories;
 };
-constexpr OptionalHeaderLayout Pe32Layout{0x30, 0x34, 0x74, 0x78};
-constexpr OptionalHeaderLayout Pe32PlusLayout{0, 0x30, 0x84, 0x88};
+constexpr OptionalHeaderLayout Pe32Layout{0x34, 0x74, 0x78};
+constexpr OptionalHeaderLayout Pe32PlusLayout{0x30, 0x84, 0x88};
 
 constexpr std::uint16_t Pe32PlusMagic = 0x20B;
 constexpr std::uint16_t MachineAmd64 = 0x8664;
@@ -53,16 +52,11 @@ std::uint32_t DirectoryField(const ByteReader& h, const OptionalHeaderLayout& la
 
 void ReadHeaderValues(ImageTables& image, const ByteReader& h) {
     const OptionalHeaderLayout& layout = image.IsPe32Plus ? Pe32PlusLayout : Pe32Layout;
-    image.SizeOfInitializedData = h.U32Or(0x20);
     image.EntryPointRva = h.U32Or(0x28);
-    image.BaseOfCode = h.U32Or(0x2C);
-    image.SizeOfImage = h.U32Or(0x50);
-    if (image.IsPe32Plus) {
+    if (image.IsPe32Plus)
         image.ImageBase64 = h.U64Or(layout.ImageBase);
-    } else {
-        image.BaseOfData = h.U32Or(layout.BaseOfData);
+    else
         image.ImageBase = h.U32Or(layout.ImageBase);
-    }
     image.ExportDirectoryRva = DirectoryField(h, layout, ExportDirectoryIndex, 0);
     image.ExportDirectorySize = DirectoryField(h, layout, ExportDirectoryIndex, 4);
     image.ImportDirectoryRva = DirectoryField(h, layout, ImportDirectoryIndex, 0);

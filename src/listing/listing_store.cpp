@@ -75,11 +75,9 @@ bool AllocateLineArrays(ListingStore& st, Host& host, std::uint32_t codeBytes) {
                                                "Could Not Allocate Line Size Memory",
                                                "Could Not Allocate Line Color Memory"};
         ShowMessage(host, "Notice", messages[failed - 1]);
-        st.LineArrayBudget = 0;
         st.MaxLines = 0;
         return false;
     }
-    st.LineArrayBudget = budget;
     st.MaxLines = budget / 8;
     st.ExpectedText = ExpectedListingBytes(codeBytes);
     return true;

@@ -35,7 +35,6 @@ struct ListingStore {
     std::uint64_t ExpectedText = ExpectedListingBytes(0);
     bool LoadedFromProject = false;         // the listing is a project's: nothing is written
     ListingKind Kind = ListingKind::Flat32; // set by each load, a project's too
-    std::uint32_t LineArrayBudget = 0;
     std::uint32_t MaxLines = 0;
     ZeroedArray<std::uint32_t> LineIndex;
     ZeroedArray<std::uint8_t> LineSizes;

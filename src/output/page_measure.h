@@ -40,7 +40,7 @@ LogicalPage FittedPage(LogicalPage page, std::uint32_t linesPerPage, std::uint32
 // LinesPerPage for the current printer and the view font; without a printer, the default paper
 // and the view's own row height.
 std::uint32_t MeasureLinesPerPage(const DisassemblyState& s, Host& ui);
-// Measures again: LinesPerPage and PageCount.
+// Measures LinesPerPage again.
 void MeasurePages(DisassemblyState& s, Host& ui);
 
 } // namespace zorbix

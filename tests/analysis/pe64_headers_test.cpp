@@ -93,7 +93,6 @@ TEST(Pe64HeaderListing, HandBuiltDllLineForLine) {
     EXPECT_TRUE(image.IsPe32Plus);
     EXPECT_EQ(image.ImageBase, 0u);
     EXPECT_EQ(image.ImageBase64, HighBase);
-    EXPECT_EQ(image.BaseOfData, 0u);
     EXPECT_EQ(image.EntryPointAddress, 0x1010u);
     EXPECT_EQ(image.ExportAddresses[0], 0x1010u); // the unnamed export comes first
     ASSERT_EQ(image.ImportTable[0].FunctionCount, 3);

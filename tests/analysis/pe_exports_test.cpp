@@ -43,7 +43,6 @@ TEST_P(PeExportListing, ListsExportsByOrdinal) {
     std::snprintf(count, sizeof count, "Number of Exported Functions = %04zu (decimal)", c.Lines.size());
     EXPECT_EQ(test::LinesBetween(lines, test::ExportsBanner, "").at(0), count) << c.What;
     EXPECT_TRUE(pe->S().Image.HasExports);
-    EXPECT_EQ(pe->S().Image.ExportModuleName, "lib.dll");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,7 +81,6 @@ TEST(PeExports, DirectoryAtTheStartOfAnObjectNotNamedEdata) {
     EXPECT_EQ(s.Image.ExportRegionRva, 0x3000u);
     EXPECT_EQ(s.Image.ExportRegionOffset, s.Image.ObjectTable[2].RawOffset);
     EXPECT_EQ(s.Image.ExportRegionSize, s.Image.ObjectTable[2].RawSize);
-    EXPECT_EQ(s.Image.ExportModuleName, "rdata.dll");
     ASSERT_EQ(s.Image.ExportCount, 1u);
     EXPECT_EQ(s.Image.ExportNames[0], "Only");
     EXPECT_EQ(s.Image.ExportAddresses[0], 0x10001000u);
@@ -95,7 +93,6 @@ TEST(PeExports, DirectoryInsideAnObjectIsReadFromItsPosition) {
     EXPECT_EQ(s.Image.ExportRegionRva, 0x3048u);
     EXPECT_EQ(s.Image.ExportRegionOffset, s.Image.ObjectTable[2].RawOffset + 0x48);
     EXPECT_EQ(s.Image.ExportRegionSize, s.Image.ObjectTable[2].RawSize - 0x48);
-    EXPECT_EQ(s.Image.ExportModuleName, "mid.dll");
     ASSERT_EQ(s.Image.ExportCount, 2u);
     EXPECT_EQ(s.Image.ExportNames[1], "Two");
     EXPECT_EQ(s.Image.ExportOrdinals[1], 2);
@@ -106,7 +103,6 @@ TEST(PeExports, NamesOfTheCorrectLengthAndDemangled) {
     auto pe = test::LoadPe(DllExporting({longDll, 1, {0x1000, 0x1004}, {{longName, 0}, {"@Shape@Area$qv", 1}}}));
     ASSERT_TRUE(pe->Result.Loaded);
     const DisassemblyState& s = pe->S();
-    EXPECT_EQ(s.Image.ExportModuleName, longDll.substr(0, 99));
     EXPECT_EQ(s.Image.ExportNames[0], longName.substr(0, 79));
     EXPECT_EQ(s.Image.ExportNames[1], StoredName("@Shape@Area$qv", true, 79));
 }

@@ -95,7 +95,6 @@ void ExpectWithinCapacities(DisassemblyState& s, std::uint64_t fileSize, const s
     ASSERT_LE(s.Image.ExportCount, MaxExports);
     for (std::uint32_t i = 0; i < s.Image.ExportCount; ++i)
         EXPECT_LE(s.Image.ExportNames[i].size(), MaxNameLength);
-    EXPECT_LE(s.Image.ExportModuleName.size(), MaxExportModuleNameLength);
 }
 
 // Names at ascending addresses in executable objects, printable and within their length; the

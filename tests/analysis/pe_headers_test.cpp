@@ -68,7 +68,6 @@ TEST(PeHeaderListing, HandBuiltDllLineForLine) {
     EXPECT_EQ(pe->Lines(), expected);
     const DisassemblyState& s = pe->S();
     EXPECT_EQ(s.Listing.CodeListingLine, 32u);
-    EXPECT_EQ(s.Image.ExportModuleName, "image.dll");
     EXPECT_TRUE(s.Image.HasImportSection);
     EXPECT_TRUE(s.Image.HasExports);
     EXPECT_EQ(s.Image.ImportTable[0].Functions[1].SlotAddress, 0x400000u + i.AddressTableRvas[0] + 4);
@@ -103,11 +102,9 @@ TEST(PeHeaders, ObjectEntriesAndHeaderValues) {
     EXPECT_EQ(o.RawOffset, 0x800u);
     EXPECT_EQ(o.Flags, 0x40000040u);
     EXPECT_EQ(s.Image.ImageBase, 0x10000000u);
-    EXPECT_EQ(s.Image.BaseOfCode, 0x1000u);
     EXPECT_EQ(s.Image.EntryPointAddress, 0x10001010u);
     EXPECT_EQ(s.Image.EntryPointFileOffset, 0x410u);
     EXPECT_EQ(s.Image.RawImageSize, 0x200u + 0x200 + 0x400 + 0x200);
-    EXPECT_EQ(s.Image.SizeOfImage, 0x5000u);
 }
 
 struct CodeObjectCase {

@@ -240,7 +240,6 @@ TEST_P(PeMingwProgram, HeaderListingMatchesObjdump) {
     lines.resize(expected.size());
     CheckObjectLines(lines, objectLines, d, s);
     EXPECT_EQ(lines, expected);
-    EXPECT_EQ(s.Image.ExportModuleName, d.ExportDll);
     EXPECT_TRUE(host.Messages.empty());
 
     auto listed = [&](const std::string& text) {
@@ -316,7 +315,6 @@ TEST(PeMingwLibrary, ExportsFollowTheDefinitionFile) {
                                                    " Ord:   5 (0005h) Name: No Name Assigned",
                                                    " Ord:   7 (0007h) Name: Alpha", " Ord:   9 (0009h) Name: Counter"}))
             << path;
-        EXPECT_EQ(r.State->Image.ExportModuleName, "pelib.dll") << path;
         ReleaseAll(*r.State);
     }
 }

@@ -290,10 +290,10 @@ TEST(LineArrays, BudgetIsFiveBytesPerCodeByteWithAMinimum) {
     ScriptedHost host;
     ListingStore st;
     ASSERT_TRUE(AllocateLineArrays(st, host, 10));
-    EXPECT_EQ(st.LineArrayBudget, 1000000u);
     EXPECT_EQ(st.MaxLines, 125000u);
+    EXPECT_EQ(host.StatusTexts.back(), "Allocating Memory (1000000 Bytes)");
     ASSERT_TRUE(AllocateLineArrays(st, host, 400000));
-    EXPECT_EQ(st.LineArrayBudget, 2000000u);
+    EXPECT_EQ(st.MaxLines, 250000u);
     EXPECT_EQ(st.LineIndex.size(), 250000u);
     EXPECT_EQ(st.LineSizes.size(), 250000u);
     EXPECT_EQ(st.LineColours.size(), 250000u);
