@@ -15,17 +15,12 @@
 #include "app/raw_start.h"
 #include "app/stderr_host.h"
 #include "app/version.h"
+#include "base/temporary_files.h"
 #include "cli/options.h"
 #include "cli/output_target.h"
-#include "listing/working_file_registry.h"
 #include "output/save_listing.h"
 
 namespace {
-
-void RemoveWorkingFileAndExit(int sig) {
-    zorbix::UnlinkRegisteredWorkingFiles();
-    ::_exit(128 + sig);
-}
 
 // Why INPUT could not be opened: a directory or a device opens but is no file to disassemble.
 const char* InputFailureReason(const std::string& path, int openError) {
@@ -53,8 +48,8 @@ int main(int argc, char** argv) {
     }
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    std::signal(SIGINT, RemoveWorkingFileAndExit);
-    std::signal(SIGTERM, RemoveWorkingFileAndExit);
+    zorbix::RemoveTemporaryFilesOnEndingSignals();
+    // A reader that went away shows as a failed write of the listing (EPIPE), told as any other.
     std::signal(SIGPIPE, SIG_IGN);
 
     auto state = std::make_unique<zorbix::DisassemblyState>();

@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 
+#include "base/temporary_files.h"
 #include "cli/byte_copy.h"
 #include "listing/listing_store.h"
 
@@ -28,22 +28,16 @@ bool IsInputFile(const DisassemblyState& s, const std::string& path) {
 }
 
 // Whether a file can be made in folder, found the surest way: one is made there and removed at
-// once, with the signals that would leave it behind held off meanwhile. 0, or the errno.
+// once, a temporary file like the others that the ending signals remove. 0, or the errno.
 int FolderTakesFiles(const std::string& folder) {
     std::string pattern = (std::filesystem::path(folder) / ".winsys-XXXXXX").string();
-    sigset_t stops, previous;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
-    const int fd = ::mkstemp(pattern.data());
-    const int error = fd < 0 ? errno : 0;
-    if (fd >= 0) {
-        ::close(fd);
-        ::unlink(pattern.c_str());
-    }
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return error;
+    int slot = -1;
+    const int fd = CreateTemporaryFile(pattern, slot);
+    if (fd < 0) return errno;
+    ::close(fd);
+    ::unlink(pattern.c_str());
+    UnregisterTemporaryFile(slot);
+    return 0;
 }
 
 } // namespace

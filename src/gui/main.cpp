@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/temporary_files.h"
 #include "gui/print_to_pdf.h"
 #include "gui/zorbix_app.h"
-#include "listing/working_file_registry.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ int PrintWithoutWindow(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    zorbix::RemoveWorkingFilesOnSignals();
+    zorbix::RemoveTemporaryFilesOnEndingSignals();
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]) == zorbix::PrintToPdfOption) return PrintWithoutWindow(argc, argv);
     zorbix::zorbixApp app(argc, argv, zorbix::WalkPlanFromEnvironment());

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "listing/working_file_registry.h"
+#include "base/temporary_files.h"
 
 namespace zorbix {
 
@@ -24,13 +24,12 @@ WorkingFileHandle& WorkingFileHandle::operator=(WorkingFileHandle&& other) noexc
 
 bool WorkingFileHandle::Create(const std::string& folder, std::uint64_t expectedBytes) {
     Reset();
-    // mkstemp creates the file exclusively, so a file we did not make is never touched.
+    // Created exclusively, so a file we did not make is never touched.
     std::string pattern = (std::filesystem::path(folder) / ".winsys-XXXXXX").string();
-    const int fd = ::mkstemp(pattern.data());
+    const int fd = CreateTemporaryFile(pattern, F_.TemporarySlot);
     if (fd < 0) return false;
     F_.Fd = fd;
     F_.Path = pattern;
-    F_.TemporarySlot = RegisterWorkingFile(pattern);
     // A small listing fits its tail whole and takes its pages as it fills them; a large one
     // gets a full tail.
     F_.Tail.resize(static_cast<std::size_t>(std::min<std::uint64_t>(expectedBytes, FlushThreshold)) + MaxLineLength +
@@ -58,7 +57,7 @@ void WorkingFileHandle::Reset() {
     FinishWrite();
     if (F_.Fd >= 0) ::close(F_.Fd);
     if (!F_.Path.empty() && !F_.OwnedByProject) ::unlink(F_.Path.c_str());
-    UnregisterWorkingFile(F_.TemporarySlot);
+    UnregisterTemporaryFile(F_.TemporarySlot);
     F_ = Fields{};
 }
 
@@ -149,7 +148,7 @@ void WorkingFileHandle::ReleaseReservedSpace() {
 bool WorkingFileHandle::RenameTo(const std::string& target) {
     if (::rename(F_.Path.c_str(), target.c_str()) != 0) return false;
     // Unregistered only now: a signal in between finds the old name gone, never a live file.
-    UnregisterWorkingFile(F_.TemporarySlot);
+    UnregisterTemporaryFile(F_.TemporarySlot);
     F_.TemporarySlot = -1;
     F_.Path.clear();
     return true;

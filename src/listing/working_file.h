@@ -117,7 +117,7 @@ class WorkingFileHandle {
     struct Fields {
         int Fd = -1;
         std::string Path;
-        int TemporarySlot = -1; // where the signal handler finds the path
+        int TemporarySlot = -1; // where the ending signals find the path (temporary_files.h)
         bool OwnedByProject = false;
         std::uint64_t Size = 0;
         TextBuffer Tail; // room for the bytes appended and not yet flushed

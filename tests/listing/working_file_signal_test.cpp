@@ -1,6 +1,4 @@
-// A program killed by SIGINT or SIGTERM leaves no working file behind.
-#include "listing/working_file_registry.h"
-
+// A program that a signal ends leaves no working file behind, and still ends by that signal.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "base/temporary_files.h"
 #include "listing/listing_store.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
@@ -15,15 +14,15 @@
 namespace zorbix {
 namespace {
 
-TEST(WorkingFileRegistry, AKilledProgramRemovesItsWorkingFileAndEndsByTheSignal) {
+TEST(WorkingFileSignals, AnEndingSignalRemovesTheWorkingFileAndEndsTheProgramByTheSignal) {
     test::TempDir dir;
-    for (int sig : {SIGINT, SIGTERM}) {
+    for (int sig : EndingSignals) {
         int pipeFds[2];
         ASSERT_EQ(::pipe(pipeFds), 0);
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(pipeFds[0]);
-            RemoveWorkingFilesOnSignals();
+            RemoveTemporaryFilesOnEndingSignals();
             auto s = std::make_unique<ListingStore>();
             test::ScriptedHost host;
             if (!AllocateLineArrays(*s, host, 0) || !CreateWorkingFile(*s, {dir.Path().string()})) ::_exit(3);
