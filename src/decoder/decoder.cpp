@@ -44,11 +44,10 @@ PrefixRun TakePrefixes(DecodeContext& c, std::uint32_t index, std::uint32_t addr
 
 std::uint32_t DecodeInstruction(DecodeContext& c, const HandlerSet& set, std::uint32_t index,
                                 std::uint32_t addressBase) {
-    const PrefixRun run = DecodePrefixes(c, index, addressBase);
-    const std::uint8_t opcode = c.Decoder.OpcodeByte;
-    const std::uint32_t last = run.LineDone ? run.OpcodeIndex : set[opcode](c, opcode, run.OpcodeIndex);
-    EndLine(c);
-    return last;
+    return DecodeLine(c, index, addressBase, [&](const PrefixRun& run) {
+        const std::uint8_t opcode = c.Decoder.OpcodeByte;
+        return run.LineDone ? run.OpcodeIndex : set[opcode](c, opcode, run.OpcodeIndex);
+    });
 }
 
 } // namespace zorbix

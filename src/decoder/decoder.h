@@ -108,12 +108,24 @@ inline void EndLine(DecodeContext& c) {
     d.AddressSizeToggle = 0;
 }
 
-// Decodes one listing line from index on: DecodePrefixes, the handler of `set` for the opcode
-// byte, EndLine. addressBase + index is the listing address of the byte at index. Gives the
-// index of the line's last byte; the walk continues at that index + 1. Afterwards
+// Decodes one listing line from index on: DecodePrefixes, then dispatch(run) for what the
+// prefixes leave (it gives the index of the line's last byte: the run's own when the line is
+// done, else what the handler of the opcode byte, or a walk's rule of its own for some bytes,
+// gives), then EndLine. addressBase + index is the listing address of the byte at index. Gives
+// the index of the line's last byte; the walk continues at that index + 1. Afterwards
 // InstructionText holds the text, CurrentAddress the address of the line's first byte, and the
-// flags for the walk what the instruction raised. A walk that decodes some opcode bytes itself
-// (zero filler) calls DecodePrefixes, dispatches, and calls EndLine.
+// flags for the walk what the instruction raised. Both walks decode every line through it.
+template <class Dispatch>
+[[gnu::always_inline]] inline std::uint32_t DecodeLine(DecodeContext& c, std::uint32_t index, std::uint32_t addressBase,
+                                                       Dispatch&& dispatch) {
+    const PrefixRun run = DecodePrefixes(c, index, addressBase);
+    const std::uint32_t last = dispatch(run);
+    EndLine(c); // the line starts at its first prefix byte
+    return last;
+}
+
+// DecodeLine with the handler of `set` for every opcode byte: a line as the walks decode it
+// where no rule of their own applies.
 std::uint32_t DecodeInstruction(DecodeContext& c, const HandlerSet& set, std::uint32_t index,
                                 std::uint32_t addressBase);
 

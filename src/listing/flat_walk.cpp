@@ -280,29 +280,27 @@ bool MayNameText(std::uint8_t opcode) {
 // The line's bytes decoded: prefixes, the second-object switch, the zero-byte rule or the
 // handler of the dispatched byte. Gives the index of the line's last byte.
 template <ListingKind Kind>
-[[gnu::always_inline]] inline std::uint32_t DecodeFlatLine(FlatWalk& w, std::uint32_t index) {
+[[gnu::always_inline]] inline std::uint32_t DecodeFlatLine(FlatWalk& w, std::uint32_t first) {
     DecodeContext& c = w.c;
     DecoderState& d = c.Decoder;
     FlatLineState& state = w.State;
-    const std::uint32_t first = index;
-    const PrefixRun run = DecodePrefixes(c, index, w.Setup.CodeBase + state.SecondObjectShift);
-    index = run.OpcodeIndex;
-    const std::uint8_t byte = d.OpcodeByte;
-    if (byte != 0 || index != first) state.ZeroRun = false;
-    if (!run.LineDone) {
+    return DecodeLine(c, first, w.Setup.CodeBase + state.SecondObjectShift, [&](const PrefixRun& run) {
+        const std::uint32_t index = run.OpcodeIndex;
+        const std::uint8_t byte = d.OpcodeByte;
+        if (byte != 0 || index != first) state.ZeroRun = false;
+        if (run.LineDone) return index;
         if (state.SecondObjectShift == 0 && d.CurrentAddress >= w.Setup.FirstObjectEnd) {
             state.SecondObjectShift = w.Setup.SecondObjectShift;
             d.CurrentAddress += state.SecondObjectShift;
         }
-        index = byte == 0 ? ZeroByte<Kind>(w, index) : Handlers<Kind>()[byte](c, byte, index);
+        const std::uint32_t last = byte == 0 ? ZeroByte<Kind>(w, index) : Handlers<Kind>()[byte](c, byte, index);
         // A REX byte leaves the opcode behind it in OpcodeByte.
         if (EndsRoutine(Kind == ListingKind::Flat64 ? d.OpcodeByte : byte)) {
             w.s.Walk.BlankAfter = true;
             state.ZeroRun = true;
         }
-    }
-    EndLine(c); // the line starts at its first prefix byte
-    return index;
+        return last;
+    });
 }
 
 // The second code object's banner, before its first line.

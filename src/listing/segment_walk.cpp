@@ -91,6 +91,24 @@ bool FixupDataLine(Walk16& w, std::uint32_t& index) {
     return true;
 }
 
+// The returns and the unconditional jumps: blank lines follow, and zero bytes after them are
+// filler.
+bool EndsRoutine16(std::uint8_t opcode) {
+    switch (opcode) {
+    case 0xC2:
+    case 0xC3:
+    case 0xCA:
+    case 0xCB:
+    case 0xCF:
+    case 0xE9:
+    case 0xEA:
+    case 0xEB:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool InEntrySegment(const Walk16& w) { return w.s.Image.IsNE && w.Segment == w.s.Image.EntrySegment[0]; }
 
 // The 00 byte of 16-bit code. Returns the last index.
@@ -276,30 +294,20 @@ std::uint32_t WalkLine16(Walk16& w, std::uint32_t index) {
         d.OpcodeByte = CodeByte(w.c, first);
         w.ZeroRun = false;
     } else {
-        const PrefixRun run = DecodePrefixes(w.c, index, s.Image.CodeRva);
-        index = run.OpcodeIndex;
-        const std::uint8_t byte = d.OpcodeByte;
-        if (byte != 0 || index != first) w.ZeroRun = false;
-        if (!run.LineDone) {
-            index = byte == 0 ? ZeroByte16(w, index) : DecodeSet16[byte](w.c, byte, index);
-            switch (byte) {
-            case 0xC2:
-            case 0xC3:
-            case 0xCA:
-            case 0xCB:
-            case 0xCF:
-            case 0xE9:
-            case 0xEA:
-            case 0xEB:
-                s.Walk.BlankAfter = true;
-                w.ZeroRun = true;
-                break;
-            default:
-                break;
+        index = DecodeLine(w.c, index, s.Image.CodeRva, [&](const PrefixRun& run) {
+            std::uint32_t last = run.OpcodeIndex;
+            const std::uint8_t byte = d.OpcodeByte;
+            if (byte != 0 || last != first) w.ZeroRun = false;
+            if (!run.LineDone) {
+                last = byte == 0 ? ZeroByte16(w, last) : DecodeSet16[byte](w.c, byte, last);
+                if (EndsRoutine16(byte)) {
+                    s.Walk.BlankAfter = true;
+                    w.ZeroRun = true;
+                }
             }
-        }
-        opcodeOffset = d.CurrentAddress;
-        EndLine(w.c); // the line starts at its first prefix byte
+            opcodeOffset = d.CurrentAddress;
+            return last;
+        });
     }
 
     CutBackAtEntry(w, first, index);
