@@ -62,7 +62,7 @@ void RestoreWalkFields(WalkRecords& s) {
                     : s.Listing.Kind == ListingKind::Flat64 ? CodeKind::Code64
                                                             : CodeKind::Code32;
     s.Decode.AddressBase64 = s.Image.ImageBase64;
-    s.Walk.SecondObjectShift = s.Walk.SecondObjectStartAddress = s.Walk.FirstObjectLastAddress = 0;
+    // The load started the walk's record afresh: the second object's fields stay 0 unless found.
     if (code16) return;
     // As many bytes as the walk read of the code region.
     const std::uint64_t inFile =
