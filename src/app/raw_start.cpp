@@ -15,6 +15,9 @@ namespace {
 std::optional<std::uint32_t> CheckOffset(Host& host, std::string_view text, std::uint64_t fileSize) {
     bool error = false;
     const std::uint32_t offset = HexTextToNumber(text, error);
+    // The dialog's field holds eight characters; a longer text (from a command line) is no
+    // number it could take, whatever its first eight say.
+    error = error || text.size() > 8;
     char message[256];
     if (error) {
         std::snprintf(message, sizeof message, "File Offset Entry %.*s Is An Invalid Hex Number",
@@ -23,8 +26,8 @@ std::optional<std::uint32_t> CheckOffset(Host& host, std::string_view text, std:
         return std::nullopt;
     }
     if (offset >= fileSize) {
-        std::snprintf(message, sizeof message, "File Offset %X Is Greater or Equal to File Size %X", offset,
-                      static_cast<unsigned>(fileSize));
+        std::snprintf(message, sizeof message, "File Offset %X Is Greater or Equal to File Size %llX", offset,
+                      static_cast<unsigned long long>(fileSize));
         ShowMessage(host, "Error", message);
         return std::nullopt;
     }

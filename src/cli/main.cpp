@@ -10,11 +10,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/analyse_file.h"
 #include "app/raw_start.h"
 #include "app/stderr_host.h"
 #include "app/version.h"
+#include "base/standard_descriptors.h"
 #include "base/temporary_files.h"
 #include "cli/options.h"
 #include "cli/output_target.h"
@@ -30,22 +32,30 @@ const char* InputFailureReason(const std::string& path, int openError) {
     return std::strerror(openError);
 }
 
+// Writes text to stdout: 0, or 1 after saying why stdout did not take all of it.
+int PrintToStdout(zorbix::StderrHost& host, std::string_view text) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
+    host.Say(std::string("stdout: ") + std::strerror(errno != 0 ? errno : EIO));
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::optional<zorbix::Options> options = zorbix::ParseArguments(argc, argv);
+    // Before any file is opened: none may take the place of a closed stdout.
+    if (!zorbix::OpenClosedStandardDescriptors()) return 1;
+    zorbix::StderrHost host("zorbix-dasm");
+    std::string problem;
+    const std::optional<zorbix::Options> options = zorbix::ParseArguments(argc, argv, problem);
     if (!options) {
+        if (!problem.empty()) host.Say(problem);
         std::fputs(zorbix::UsageText, stderr);
         return 2;
     }
-    if (options->Help) {
-        std::fputs(zorbix::UsageText, stdout);
-        return 0;
-    }
-    if (options->Version) {
-        std::puts("zorbix-dasm (" ZORBIX_PRODUCT_NAME ") " ZORBIX_VERSION "\n" ZORBIX_COPYRIGHT);
-        return 0;
-    }
+    if (options->Help) return PrintToStdout(host, zorbix::UsageText);
+    if (options->Version)
+        return PrintToStdout(host, "zorbix-dasm (" ZORBIX_PRODUCT_NAME ") " ZORBIX_VERSION "\n" ZORBIX_COPYRIGHT "\n");
     const mode_t mask = ::umask(0);
     ::umask(mask);
     zorbix::RemoveTemporaryFilesOnEndingSignals();
@@ -54,7 +64,6 @@ int main(int argc, char** argv) {
 
     auto state = std::make_unique<zorbix::DisassemblyState>();
     zorbix::DisassemblyState& s = *state;
-    zorbix::StderrHost host("zorbix-dasm");
     if (!zorbix::OpenInputFile(s.Input, options->Input)) {
         const int error = errno;
         host.SayFailure("Error", "Could Not Get File Handle", options->Input,

@@ -4,6 +4,21 @@
 
 namespace zorbix {
 
+namespace {
+
+// The --offset text as the dialog's field of eight characters would hold it: leading zeros
+// beyond eight digits do not count. Nothing for a number of more than eight digits, which does
+// not fit 32 bits; a text that is no number stays as it is, for the load to refuse.
+std::optional<std::string> OffsetText(std::string_view text) {
+    while (text.size() > 8 && text.front() == '0')
+        text.remove_prefix(1);
+    if (text.size() > 8 && text.find_first_not_of("0123456789ABCDEFabcdef") == std::string_view::npos)
+        return std::nullopt;
+    return std::string(text);
+}
+
+} // namespace
+
 const char* const UsageText =
     "usage: zorbix-dasm [--offset HEX] [--16 | --32] [-o FILE [--project]] [--] INPUT\n"
     "       zorbix-dasm --help | --version\n"
@@ -20,7 +35,7 @@ const char* const UsageText =
     "  --version     show the name and version and exit\n"
     "Exit status: 0 listing written, 1 load failed or listing not written, 2 usage error.\n";
 
-std::optional<Options> ParseArguments(int argc, char** argv) {
+std::optional<Options> ParseArguments(int argc, char** argv, std::string& problem) {
     Options o;
     bool optionsEnd = false;
     for (int i = 1; i < argc; ++i) {
@@ -49,6 +64,12 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
         }
     }
     if (o.Input.empty() || (o.Project && o.Output.empty())) return std::nullopt;
+    const std::optional<std::string> offset = OffsetText(o.Raw.OffsetText);
+    if (!offset) {
+        problem = "--offset " + o.Raw.OffsetText + ": more than 32 bits";
+        return std::nullopt;
+    }
+    o.Raw.OffsetText = *offset;
     return o;
 }
 

@@ -18,7 +18,8 @@ struct Options {
 
 extern const char* const UsageText;
 
-// The options of argv, or nothing for a usage error. --help and --version end the parse.
-std::optional<Options> ParseArguments(int argc, char** argv);
+// The options of argv, or nothing for a usage error, with problem naming what is wrong where
+// the usage alone would not say it. --help and --version end the parse.
+std::optional<Options> ParseArguments(int argc, char** argv, std::string& problem);
 
 } // namespace zorbix

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/standard_descriptors.h"
 #include "base/temporary_files.h"
 #include "gui/print_to_pdf.h"
 #include "gui/zorbix_app.h"
@@ -31,6 +32,8 @@ int PrintWithoutWindow(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before any file is opened: none may take the place of a closed stdout or stderr.
+    if (!zorbix::OpenClosedStandardDescriptors()) return 1;
     zorbix::RemoveTemporaryFilesOnEndingSignals();
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]) == zorbix::PrintToPdfOption) return PrintWithoutWindow(argc, argv);
