@@ -232,10 +232,10 @@ FlatWalkSetup StartWalk(WalkRecords& s, Host& host, WalkProgress& progress) {
     return setup;
 }
 
-// The buffer index of the instruction line with this address field.
-std::uint32_t IndexOfField(const FlatWalk& w, std::string_view field) {
+// The buffer index of the instruction line with this address.
+std::uint32_t IndexOfAddress(const FlatWalk& w, const CodeAddress& line) {
     const WalkRecords& s = w.s;
-    const std::uint32_t address = FlatFieldAddress(s.Image, field);
+    const std::uint32_t address = FlatWalkAddress(s.Image, line);
     const bool second = s.Walk.SecondObjectStartAddress != 0 && address >= s.Walk.SecondObjectStartAddress;
     return address - w.Setup.CodeBase - (second ? w.State.SecondObjectShift : 0);
 }
@@ -386,13 +386,10 @@ template <ListingKind Kind>
     w.Caches.LastInstructionLine = st.LineCount;
     char* line = LineSpace(st);
     const std::string_view text(d.InstructionText, d.InstructionTextLength);
-    if constexpr (Kind == ListingKind::Flat64) {
-        PutAddressField64(line, c.AddressBase64 + d.CurrentAddress);
-        CommitLine(st, ComposeLineAfterAddress(line, 18, c, first, last, text, TextColumn(Kind)));
-    } else {
-        PutAddressField32(line, d.CurrentAddress);
-        CommitLine(st, ComposeLineAfterAddress(line, 10, c, first, last, text));
-    }
+    const std::uint64_t address = Kind == ListingKind::Flat64 ? c.AddressBase64 + d.CurrentAddress : d.CurrentAddress;
+    const std::size_t field = PutAddressField(line, FlatAddress(Kind, address));
+    line[field] = ' ';
+    CommitLine(st, ComposeLineAfterAddress(line, field + 1, c, first, last, text, TextColumn(Kind)));
     if (w.s.Walk.BlankAfter) {
         WriteBlankLine(st);
         WriteBlankLine(st);
@@ -431,7 +428,7 @@ template <ListingKind Kind>
 void WalkInOrder(FlatWalk& w, Host& host, WalkProgress& progress, std::uint32_t index) {
     WalkLines(
         w.s, host, progress, index, [&] { return WalkStatusText(w.s.Input.InputTitle, w.s.Listing.LineCount); },
-        [&](std::string_view field) { return IndexOfField(w, field); },
+        [&](const CodeAddress& line) { return IndexOfAddress(w, line); },
         [&](std::uint32_t at) { return WalkLine<Kind>(w, at); });
 }
 
@@ -567,7 +564,7 @@ std::optional<LineTop> WalkFlatChunks(FlatWalk& w, Host& host, WalkProgress& pro
         w.State = end->Resume.State;
         if (!LinesWritten(w.s.Listing))
             StopAfterFailedWrite(w.s.Listing, host, progress,
-                                 [&](std::string_view field) { return IndexOfField(w, field); });
+                                 [&](const CodeAddress& line) { return IndexOfAddress(w, line); });
     }
     return end->Resume;
 }

@@ -1,5 +1,7 @@
 #include "listing/listing_header.h"
 
+#include "listing/code_address.h"
+
 namespace zorbix {
 
 void WriteHeaderClosingLines(const ImageTables& image, const std::string& title, ListingStore& st) {
@@ -14,8 +16,8 @@ void WriteHeaderClosingLines(const ImageTables& image, const std::string& title,
             WriteLine(st, "Program Entry Point Not Available");
         else
             WriteLineF(st, "Program Entry Point = %s (%s File Offset:%08X)",
-                       HexAddress(st.Kind, image.ImageBase64 + image.EntryPointAddress).c_str(), title.c_str(),
-                       image.EntryPointFileOffset);
+                       AddressText(FlatAddress(st.Kind, image.ImageBase64 + image.EntryPointAddress)).c_str(),
+                       title.c_str(), image.EntryPointFileOffset);
     } else if (image.EntrySegment[0] == 0) {
         WriteLine(st, "Program Entry Point Not Available");
     } else {

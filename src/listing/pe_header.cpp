@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "analysis/pe_reader.h"
+#include "listing/code_address.h"
 #include "listing/listing_header.h"
 
 namespace zorbix {
@@ -42,7 +43,7 @@ void WritePeHeader(const ImageTables& image, const std::string& title, ListingSt
         for (std::uint32_t f = 0; f < module.FunctionCount && f < module.Functions.size(); ++f) {
             const ImportedFunction& fn = module.Functions[f];
             const std::uint64_t bound = (std::uint64_t{fn.BoundValueHigh} << 32) | fn.BoundValue;
-            WriteLineF(st, " Addr:%s hint(%04X) Name: %s", HexAddress(st.Kind, bound).c_str(), fn.Hint,
+            WriteLineF(st, " Addr:%s hint(%04X) Name: %s", AddressText(FlatAddress(st.Kind, bound)).c_str(), fn.Hint,
                        fn.Name.c_str());
         }
         WriteBlankLine(st);
@@ -62,8 +63,8 @@ void WritePeHeader(const ImageTables& image, const std::string& title, ListingSt
     });
     for (std::uint32_t i : order)
         WriteLineF(st, " Addr:%s Ord:%4d (%04Xh) Name: %s",
-                   HexAddress(st.Kind, image.ImageBase64 + image.ExportAddresses[i]).c_str(), image.ExportOrdinals[i],
-                   image.ExportOrdinals[i], image.ExportNames[i].c_str());
+                   AddressText(FlatAddress(st.Kind, image.ImageBase64 + image.ExportAddresses[i])).c_str(),
+                   image.ExportOrdinals[i], image.ExportOrdinals[i], image.ExportNames[i].c_str());
 }
 
 } // namespace zorbix

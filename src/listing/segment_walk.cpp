@@ -10,7 +10,6 @@
 
 #include "analysis/detect.h"
 #include "analysis/ne_reader.h"
-#include "base/hex_text.h"
 #include "decoder/code_bytes.h"
 #include "decoder/decoder.h"
 #include "decoder/text.h"
@@ -271,15 +270,11 @@ void PrepareExports(Walk16& w) {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
-// The segment offset of the instruction line with this address field, when it lies in the
-// segment being walked; else 0.
-std::uint32_t IndexOfField(const Walk16& w, std::string_view field) {
-    std::uint32_t segment = 0;
-    for (char c : field.substr(1, 4))
-        segment = segment * 10 + static_cast<std::uint32_t>(c - '0');
-    if (segment != w.Segment) return 0;
-    bool error = false;
-    return (HexTextToNumber(field.substr(6, 4), error) - w.s.Image.CodeRva) & 0xFFFF;
+// The segment offset of the instruction line with this address, when it lies in the segment
+// being walked; else 0.
+std::uint32_t IndexOfAddress(const Walk16& w, const CodeAddress& line) {
+    if (line.Segment != w.Segment) return 0;
+    return (static_cast<std::uint32_t>(line.Offset) - w.s.Image.CodeRva) & 0xFFFF;
 }
 
 // One line start of the segment: a fixup data line or a decoded instruction, with its
@@ -318,9 +313,10 @@ std::uint32_t WalkLine16(Walk16& w, std::uint32_t index) {
         s.Listing.EntryPointLine = s.Listing.LineCount;
         WriteLine(s.Listing, "//******************** Program Entry Point ********");
     }
-    char address[11];
-    PutAddressField16(address, w.Segment, static_cast<std::uint16_t>(offset));
-    w.LineLength = ComposeInstructionLine(w.Line, std::string_view(address, 11), w.c, first, index,
+    char address[AddressFieldWidth(ListingKind::Seg16) + 1];
+    const std::size_t field = PutAddressField(address, SegmentAddress(w.Segment, offset));
+    address[field] = ' ';
+    w.LineLength = ComposeInstructionLine(w.Line, std::string_view(address, field + 1), w.c, first, index,
                                           std::string_view(d.InstructionText, d.InstructionTextLength));
     if (d.WordOperandFixupCandidate && !w.Fixups.Relocations.empty())
         RelocateOperand(w, opcodeOffset, index + s.Image.CodeRva);
@@ -370,7 +366,7 @@ bool WalkCodeSegment(Walk16& w, const Segment16& segment) {
     WalkLines(
         s, w.host, w.Progress, 0,
         [&] { return WalkStatusText(s.Input.InputTitle, s.Listing.LineCount, w.Segment, w.LastCodeSegment); },
-        [&](std::string_view field) { return IndexOfField(w, field); },
+        [&](const CodeAddress& line) { return IndexOfAddress(w, line); },
         [&](std::uint32_t index) { return WalkLine16(w, index); });
     return true;
 }

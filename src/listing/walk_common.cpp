@@ -19,11 +19,8 @@ std::uint32_t ReadCodeRegion(InputData& in, const ImageTables& image) {
 }
 
 void WriteDataByteLine(ListingStore& st, std::uint64_t address, std::uint8_t byte) {
-    if (st.Kind == ListingKind::Flat64)
-        WriteLineF(st, ":%016llX %02X                      db %01X", static_cast<unsigned long long>(address), byte,
-                   byte);
-    else
-        WriteLineF(st, ":%08X %02X                      db %01X", static_cast<unsigned>(address), byte, byte);
+    const std::string field = AddressField(FlatAddress(st.Kind, address));
+    WriteLineF(st, "%s %02X                      db %01X", field.c_str(), byte, byte);
 }
 
 std::uint32_t ZeroRunLine(WalkState& walk, DecodeContext& c, std::uint32_t index) {
@@ -85,15 +82,16 @@ void ReportListingFull(const ListingStore& st, Host& host, std::string_view stat
     ShowMessage(host, "Orlenix User Message", text);
 }
 
-std::string LastAddressField(ListingStore& st, std::uint32_t end, std::uint32_t width) {
+std::optional<CodeAddress> LastLineAddress(ListingStore& st, std::uint32_t end) {
     // An instruction writes its annotations before it: at most one line per export and a few more.
     constexpr std::uint32_t LinesBack = MaxExports + 100;
     LineBuffer buffer;
     for (std::uint32_t n = end; n > 0 && end - n < LinesBack; --n) {
-        const std::string_view field = ReadLinePrefix(st, n - 1, width, buffer);
-        if (field.size() == width && field[0] == ':') return std::string(field);
+        const std::optional<CodeAddress> address =
+            LineAddress(st.Kind, ReadLinePrefix(st, n - 1, AddressFieldWidth(st.Kind), buffer));
+        if (address) return address;
     }
-    return {};
+    return std::nullopt;
 }
 
 void ReportWriteFailure(const ListingStore& st, Host& host, unsigned percent) {

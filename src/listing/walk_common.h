@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,38 +13,12 @@
 #include "decoder/code_bytes.h"
 #include "decoder/decode_context.h"
 #include "decoder/text.h"
+#include "listing/code_address.h"
 #include "listing/code_walk.h"
 #include "listing/listing_store.h"
 #include "listing/walk_state.h"
 
 namespace zorbix {
-
-// Writes ":%08X " (10 characters) for a 32-bit listing address.
-inline void PutAddressField32(char* out, std::uint32_t address) {
-    out[0] = ':';
-    PutDwordDigits(out + 1, address);
-    out[9] = ' ';
-}
-
-// Writes ":%016llX " (18 characters) for a 64-bit listing address.
-inline void PutAddressField64(char* out, std::uint64_t address) {
-    out[0] = ':';
-    PutDwordDigits(out + 1, static_cast<std::uint32_t>(address >> 32));
-    PutDwordDigits(out + 9, static_cast<std::uint32_t>(address));
-    out[17] = ' ';
-}
-
-// Writes ":%04u.%04X " (11 characters) for a 16-bit listing address: the segment number in four
-// decimal digits (segments number at most 300), the offset in four hexadecimal digits.
-inline void PutAddressField16(char* out, std::uint32_t segment, std::uint16_t offset) {
-    out[0] = ':';
-    for (int i = 4; i >= 1; --i, segment /= 10)
-        out[i] = static_cast<char>('0' + segment % 10);
-    out[5] = '.';
-    std::memcpy(out + 6, HexPairs.Pairs[offset >> 8], 2);
-    std::memcpy(out + 8, HexPairs.Pairs[offset & 0xFF], 2);
-    out[10] = ' ';
-}
 
 // Points the decoder at the file buffer for a walk over code of the given kind.
 inline DecodeContext& WalkDecodeContext(WalkRecords& s, CodeKind kind) {
@@ -156,9 +131,9 @@ struct WalkProgress {
 std::string WalkStatusText(const std::string& title, std::uint32_t lineCount, std::uint32_t segment = 0,
                            std::uint32_t segments = 0);
 
-// The address field (its first width characters) of the last code line before line end, or an
-// empty text when none lies within the lines one instruction can write.
-std::string LastAddressField(ListingStore& st, std::uint32_t end, std::uint32_t width);
+// The address of the last code line before line end; none when none lies within the lines one
+// instruction can write.
+std::optional<CodeAddress> LastLineAddress(ListingStore& st, std::uint32_t end);
 
 // The line limit (or the 2^28-byte text limit) was reached: beep, status, message.
 void ReportListingFull(const ListingStore& st, Host& host, std::string_view statusText);
@@ -167,12 +142,11 @@ void ReportWriteFailure(const ListingStore& st, Host& host, unsigned percent);
 
 // A write to the working file failed: the lines the file does not hold leave the listing, and
 // the host hears how far the walk got, to its last instruction line that is there; indexOf gives
-// that line's buffer index from its address field (0 where it lies outside what progress
-// measures).
+// that line's buffer index from its address (0 where it lies outside what progress measures).
 template <class IndexOf>
 void StopAfterFailedWrite(ListingStore& st, Host& host, const WalkProgress& progress, IndexOf indexOf) {
-    const std::string field = LastAddressField(st, DropLostLines(st), AddressFieldWidth(st.Kind));
-    ReportWriteFailure(st, host, progress.Percent(field.empty() ? 0 : indexOf(field)));
+    const std::optional<CodeAddress> last = LastLineAddress(st, DropLostLines(st));
+    ReportWriteFailure(st, host, progress.Percent(last ? indexOf(*last) : 0));
 }
 
 // Whether every line so far is in the file once the write in flight is done: at the end of the

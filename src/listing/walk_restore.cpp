@@ -1,23 +1,25 @@
 // The walk's fields of a listing that was walked in another run.
 #include <algorithm>
-#include <string>
+#include <optional>
 
+#include "listing/code_address.h"
 #include "listing/code_walk.h"
-#include "listing/listing_kind.h"
 #include "listing/listing_reader.h"
 
 namespace zorbix {
 
 namespace {
 
-// The first address line from n on and before end, its field in field; end when there is none.
+// The first address line from n on and before end, its address in address; end when there is none.
 std::uint32_t NextAddressLine(ListingStore& st, std::uint32_t n, std::uint32_t end, LineBuffer& buffer,
-                              std::string_view& field) {
+                              CodeAddress& address) {
     const std::uint32_t width = AddressFieldWidth(st.Kind);
     for (; n < end; ++n) {
         if (st.LineSizes[n] < width) continue;
-        field = ReadLinePrefix(st, n, width, buffer);
-        if (field.size() == width && field[0] == ':') return n;
+        const std::optional<CodeAddress> line = LineAddress(st.Kind, ReadLinePrefix(st, n, width, buffer));
+        if (!line) continue;
+        address = *line;
+        return n;
     }
     return end;
 }
@@ -27,26 +29,26 @@ std::uint32_t NextAddressLine(ListingStore& st, std::uint32_t n, std::uint32_t e
 // end line carries the highest address and does not count.
 void FindSecondObjectStart(WalkRecords& s) {
     ListingStore& st = s.Listing;
-    const std::string key = FlatAddressField(s.Image, s.Image.ImageBase + s.Image.SecondCodeRva);
+    const CodeAddress key = FlatCodeAddress(s.Image, s.Image.ImageBase + s.Image.SecondCodeRva);
     const std::uint32_t end = std::min(st.LineCount, st.LinesStored);
     LineBuffer buffer;
-    std::string_view field;
+    CodeAddress address;
     std::uint32_t low = std::min(st.CodeListingLine, end), high = end;
     while (low < high) {
         const std::uint32_t mid = low + (high - low) / 2;
-        const std::uint32_t line = NextAddressLine(st, mid, end, buffer, field);
-        if (line == end || field >= key)
+        const std::uint32_t line = NextAddressLine(st, mid, end, buffer, address);
+        if (line == end || address >= key)
             high = mid;
         else
             low = line + 1;
     }
-    const std::uint32_t first = NextAddressLine(st, low, end, buffer, field);
-    if (first == end || field == ":" + HexAddress(st.Kind, UINT64_MAX)) return;
-    s.Walk.SecondObjectStartAddress = FlatFieldAddress(s.Image, field);
+    const std::uint32_t first = NextAddressLine(st, low, end, buffer, address);
+    if (first == end || address == FlatAddress(st.Kind, UINT64_MAX)) return;
+    s.Walk.SecondObjectStartAddress = FlatWalkAddress(s.Image, address);
     s.Walk.SecondObjectShift = s.Image.SecondCodeRva - s.Image.CodeSize - s.Image.CodeRva;
     for (std::uint32_t n = first; n-- > st.CodeListingLine;) {
-        if (NextAddressLine(st, n, n + 1, buffer, field) == n) {
-            s.Walk.FirstObjectLastAddress = FlatFieldAddress(s.Image, field);
+        if (NextAddressLine(st, n, n + 1, buffer, address) == n) {
+            s.Walk.FirstObjectLastAddress = FlatWalkAddress(s.Image, address);
             break;
         }
     }
