@@ -4,30 +4,9 @@
 
 #include "analysis/detect.h"
 #include "analysis/ne_reader.h"
-#include "base/hex_text.h"
-#include "listing/listing_kind.h"
 #include "view/status_text.h"
 
 namespace zorbix {
-
-namespace {
-
-std::uint32_t HexValue(std::string_view text) {
-    bool error = false;
-    return HexTextToNumber(text, error);
-}
-
-// Four decimal digits; nullopt when one is no digit.
-std::optional<std::uint32_t> DecimalValue(std::string_view text) {
-    std::uint32_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    }
-    return value;
-}
-
-} // namespace
 
 std::uint32_t CodeAddressToFileOffset(const ImageTables& image, const WalkState& walk, std::uint32_t address) {
     std::uint32_t d = address - image.ImageBase - image.CodeRva;
@@ -35,16 +14,8 @@ std::uint32_t CodeAddressToFileOffset(const ImageTables& image, const WalkState&
     return image.CodeFileOffset + d;
 }
 
-std::optional<CodeLineAddress> CodeLineAddressOf(const ImageTables& image, std::string_view line) {
-    if (line.empty() || line[0] != ':') return std::nullopt;
-    const ListingKind kind = KindOfListing(image);
-    if (kind != ListingKind::Seg16)
-        return CodeLineAddress{0, FlatFieldAddress(image, line.substr(0, AddressFieldWidth(kind)))};
-    // ":SSSS.OOOO": segment in decimal, offset in hexadecimal.
-    if (line.size() < 10 || line[5] != '.') return std::nullopt;
-    const std::optional<std::uint32_t> segment = DecimalValue(line.substr(1, 4));
-    if (!segment) return std::nullopt;
-    return CodeLineAddress{*segment, HexValue(line.substr(6, 4))};
+std::optional<CodeAddress> CodeLineAddress(const ImageTables& image, std::string_view line) {
+    return LineAddress(KindOfListing(image), line);
 }
 
 std::optional<CodeSegmentPlace> CodeSegmentOf(const ImageTables& image, std::uint32_t segment) {
@@ -67,14 +38,13 @@ std::optional<std::uint32_t> SegmentOffsetToFileOffset(const ImageTables& image,
 }
 
 std::string TopLineAddressPart(const ImageTables& image, const WalkState& walk, std::string_view top) {
-    const std::optional<CodeLineAddress> address = CodeLineAddressOf(image, top);
+    const std::optional<CodeAddress> address = CodeLineAddress(image, top);
     if (!address) return {};
-    if (!IsListing16(image)) {
-        const std::string_view digits = top.substr(1, AddressDigits(KindOfListing(image)));
-        return AddressPartText(digits, CodeAddressToFileOffset(image, walk, address->Offset));
-    }
-    const std::optional<std::uint32_t> offset = SegmentOffsetToFileOffset(image, address->Segment, address->Offset);
-    return offset ? AddressPartText(top.substr(1, 9), *offset) : std::string();
+    if (address->Kind != ListingKind::Seg16)
+        return AddressPartText(*address, CodeAddressToFileOffset(image, walk, FlatWalkAddress(image, *address)));
+    const std::optional<std::uint32_t> offset =
+        SegmentOffsetToFileOffset(image, address->Segment, static_cast<std::uint32_t>(address->Offset));
+    return offset ? AddressPartText(*address, *offset) : std::string();
 }
 
 std::string ViewStatus(const ViewState& v, const ImageTables& image, const WalkState& walk, std::uint32_t lineCount,

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "analysis/image_tables.h"
+#include "listing/code_address.h"
 #include "listing/walk_state.h"
 #include "view/view_state.h"
 
@@ -14,19 +15,6 @@ namespace zorbix {
 // The file offset of a code address of a flat listing (an RVA in 64-bit listings); one in the
 // second code object counts from that object's place in the file.
 std::uint32_t CodeAddressToFileOffset(const ImageTables& image, const WalkState& walk, std::uint32_t address);
-
-// NE files and raw code taken as 16-bit code have 16-bit listings: segment.offset addresses.
-inline bool IsListing16(const ImageTables& image) { return image.IsNE || image.Is16BitBinary; }
-
-// The address field of a code line: the segment number (16-bit listings; 0 in flat ones) and
-// the offset in it, or the flat address (an RVA in 64-bit listings).
-struct CodeLineAddress {
-    std::uint32_t Segment = 0;
-    std::uint32_t Offset = 0;
-    bool operator==(const CodeLineAddress&) const = default;
-};
-// None for a line that is no code line.
-std::optional<CodeLineAddress> CodeLineAddressOf(const ImageTables& image, std::string_view line);
 
 // Where segment number `segment` of a 16-bit listing lies in the input file and its length: an NE
 // segment where its sector says, a segment of raw code counted from the code's start offset; none
@@ -41,6 +29,9 @@ std::optional<CodeSegmentPlace> CodeSegmentOf(const ImageTables& image, std::uin
 // none for a segment number outside the segments.
 std::optional<std::uint32_t> SegmentOffsetToFileOffset(const ImageTables& image, std::uint32_t segment,
                                                        std::uint32_t offset);
+
+// The address of a code line of the listing (its kind the image's); none for any other line.
+std::optional<CodeAddress> CodeLineAddress(const ImageTables& image, std::string_view line);
 
 // The status text's address part for the view's top line: empty unless it is a code line.
 std::string TopLineAddressPart(const ImageTables& image, const WalkState& walk, std::string_view topLineText);

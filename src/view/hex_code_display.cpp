@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "listing/listing_kind.h"
+#include "listing/code_address.h"
+#include "view/code_offsets.h"
 #include "view/hex_rows.h"
 
 namespace zorbix {
@@ -16,14 +17,15 @@ struct CodeBlock {
 
 // Where the bytes of a code line's address lie in the file, and how many to show. Compared in
 // 64 bits from both sides, so no address below the code or past it wraps into it.
-std::optional<CodeBlock> CodeBlockOf(const ImageTables& image, const WalkState& walk, const CodeLineAddress& a) {
-    const std::int64_t d = std::int64_t{a.Offset} - image.ImageBase - image.CodeRva;
-    if (!IsListing16(image)) {
+std::optional<CodeBlock> CodeBlockOf(const ImageTables& image, const WalkState& walk, const CodeAddress& a) {
+    if (a.Kind != ListingKind::Seg16) {
+        const std::int64_t d = std::int64_t{FlatWalkAddress(image, a)} - image.ImageBase - image.CodeRva;
         // The second code object follows the first in the walked code, as in the file.
         const std::int64_t at = d >= image.CodeSize ? d - walk.SecondObjectShift : d;
         if (d < 0 || at < 0 || at > walk.WalkLength) return std::nullopt;
         return CodeBlock{image.CodeFileOffset + static_cast<std::uint64_t>(at), HexCodeBlockSize};
     }
+    const std::int64_t d = static_cast<std::int64_t>(a.Offset) - image.ImageBase - image.CodeRva;
     const std::optional<CodeSegmentPlace> segment = CodeSegmentOf(image, a.Segment);
     if (!segment || d < 0 || d > segment->Length) return std::nullopt;
     const auto inSegment = static_cast<std::uint32_t>(d);
@@ -34,7 +36,7 @@ std::optional<CodeBlock> CodeBlockOf(const ImageTables& image, const WalkState& 
 
 HexRefresh RefreshHexCode(HexState& hex, const ImageTables& image, const WalkState& walk, const InputData& in,
                           std::string_view topLine) {
-    const std::optional<CodeLineAddress> address = CodeLineAddressOf(image, topLine);
+    const std::optional<CodeAddress> address = CodeLineAddress(image, topLine);
     if (!address || hex.HexCodeShownAddress == address) return HexRefresh::Unchanged;
     hex.HexCodeShownAddress = address;
     const std::optional<CodeBlock> block = CodeBlockOf(image, walk, *address);
@@ -43,10 +45,7 @@ HexRefresh RefreshHexCode(HexState& hex, const ImageTables& image, const WalkSta
     const std::uint32_t got = ReadInputInto(in, block->FileOffset, hex.Block);
     ++hex.BlocksRead;
     if (got < HexRowBytes) return HexRefresh::Kept;
-    const std::optional<std::uint32_t> segment = IsListing16(image) ? std::optional(address->Segment) : std::nullopt;
-    // A 64-bit listing's rows show its 16-digit addresses, the base added to the RVA.
-    BuildHexRows(hex.CodeContent.Rows, std::span(hex.Block).first(got), segment, image.ImageBase64 + address->Offset,
-                 HexRowStyle::Code, AddressDigits(KindOfListing(image)));
+    BuildHexRows(hex.CodeContent.Rows, std::span(hex.Block).first(got), *address, HexRowStyle::Code);
     hex.CodeContent.Caption = "Hex Display";
     return HexRefresh::Shown;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "listing/listing_kind.h"
+#include "listing/code_address.h"
 #include "view/hex_rows.h"
 
 namespace zorbix {
@@ -107,12 +107,10 @@ void RefreshHexData(HexState& hex, const ImageTables& image, const InputData& in
     }
     const std::uint32_t shown = std::max(got / HexRowBytes, 1u) * HexRowBytes;
     // Rows of NE files are addressed within their segment, others by the object's address.
-    if (image.IsNE)
-        BuildHexRows(out.Rows, std::span(hex.Block).first(shown), data.Segment, start, HexRowStyle::Data);
-    else
-        BuildHexRows(out.Rows, std::span(hex.Block).first(shown), std::nullopt,
-                     image.ImageBase64 + image.ImageBase + image.DataRva + start, HexRowStyle::Data,
-                     AddressDigits(KindOfListing(image)));
+    const CodeAddress first =
+        image.IsNE ? SegmentAddress(data.Segment, start)
+                   : FlatAddress(KindOfListing(image), image.ImageBase64 + image.ImageBase + image.DataRva + start);
+    BuildHexRows(out.Rows, std::span(hex.Block).first(shown), first, HexRowStyle::Data);
     out.Caption = Caption(image, data, page, hex.HexDataPageCount);
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/host.h"
-#include "view/code_offsets.h"
+#include "listing/code_address.h"
 
 namespace zorbix {
 
@@ -15,7 +15,7 @@ struct HexState {
     bool HexDataOpen = false;
     // The top line's address whose bytes the code display shows; none when it opens, so the
     // first refresh always runs.
-    std::optional<CodeLineAddress> HexCodeShownAddress;
+    std::optional<CodeAddress> HexCodeShownAddress;
     // Pages of the data display, from 1: asked for by the buttons, shown, in the object.
     std::uint32_t HexDataPage = 1;
     std::uint32_t HexDataShownPage = 1;

@@ -4,10 +4,9 @@
 
 namespace zorbix {
 
-std::string AddressPartText(std::string_view addressText, std::uint32_t fileOffset) {
+std::string AddressPartText(const CodeAddress& address, std::uint32_t fileOffset) {
     char text[128];
-    std::snprintf(text, sizeof text, " Code Data @:%.*s @Offset %08Xh in", static_cast<int>(addressText.size()),
-                  addressText.data(), fileOffset);
+    std::snprintf(text, sizeof text, " Code Data @%s @Offset %08Xh in", AddressField(address).c_str(), fileOffset);
     return text;
 }
 

@@ -5,12 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "listing/code_address.h"
 #include "view/pages.h"
 
 namespace zorbix {
 
-// " Code Data @:ADDRESS @Offset %08Xh in" for the address text after the top line's ":".
-std::string AddressPartText(std::string_view addressText, std::uint32_t fileOffset);
+// " Code Data @:ADDRESS @Offset %08Xh in" for the top line's address and its file offset.
+std::string AddressPartText(const CodeAddress& address, std::uint32_t fileOffset);
 
 // "Pg %lu of %lu %s File:%s", or "Pg %lu and %lu of %lu %s File:%s" across a page start.
 std::string ViewStatusText(const VisiblePages& pages, std::string_view addressPart, std::string_view inputTitle);

@@ -24,26 +24,43 @@ TEST(HexRows, CharactersFrom20To7DShowAsThemselvesAndTheRestAsDots) {
         EXPECT_EQ(HexRowCharacter(byte), shown) << int(byte);
 }
 
-TEST(HexRows, FourRowFormatsOfWholeEightByteRows) {
-    const Bytes bytes = {0x1F, 0x20, 0x7D, 0x7E, 0x7F, 0xFF, 0x41, 0x00, 0x61, 0x62, 0x63}; // a last partial row
+TEST(HexRows, RowFormatsOfWholeEightByteRowsInEachAddressKind) {
+    const Bytes bytes = {0x1F, 0x20, 0x7D, 0x7E, 0x7F, 0xFF, 0x41, 0x00, 0x61,
+                         0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69}; // a last partial row
     struct Case {
         const char* Name;
-        std::optional<std::uint32_t> Segment;
-        std::uint32_t First;
+        CodeAddress First;
         HexRowStyle Style;
-        const char* Row;
+        const char* Rows[2];
     };
     const Case cases[] = {
-        {"code, 32-bit", std::nullopt, 0x401000, HexRowStyle::Code, ":00401000    1F 20 7D 7E 7F FF 41 00   . }...A."},
-        {"code, 16-bit", 2, 0x1A, HexRowStyle::Code, ":0002.001A    1F 20 7D 7E 7F FF 41 00   . }...A."},
-        {"data", std::nullopt, 0x402000, HexRowStyle::Data, ":00402000 1F 20 7D 7E 7F FF 41 00  . }...A."},
-        {"data, NE", 12, 0x2000, HexRowStyle::Data, ":0012.2000 1F 20 7D 7E 7F FF 41 00  . }...A."},
+        {"code, 32-bit",
+         FlatAddress(ListingKind::Flat32, 0x401000),
+         HexRowStyle::Code,
+         {":00401000    1F 20 7D 7E 7F FF 41 00   . }...A.", ":00401008    61 62 63 64 65 66 67 68   abcdefgh"}},
+        {"code, 64-bit",
+         FlatAddress(ListingKind::Flat64, 0x14000FFF8),
+         HexRowStyle::Code,
+         {":000000014000FFF8    1F 20 7D 7E 7F FF 41 00   . }...A.",
+          ":0000000140010000    61 62 63 64 65 66 67 68   abcdefgh"}},
+        {"code, 16-bit",
+         SegmentAddress(2, 0x1A),
+         HexRowStyle::Code,
+         {":0002.001A    1F 20 7D 7E 7F FF 41 00   . }...A.", ":0002.0022    61 62 63 64 65 66 67 68   abcdefgh"}},
+        {"data",
+         FlatAddress(ListingKind::Flat32, 0x402000),
+         HexRowStyle::Data,
+         {":00402000 1F 20 7D 7E 7F FF 41 00  . }...A.", ":00402008 61 62 63 64 65 66 67 68  abcdefgh"}},
+        {"data, NE",
+         SegmentAddress(12, 0x2000),
+         HexRowStyle::Data,
+         {":0012.2000 1F 20 7D 7E 7F FF 41 00  . }...A.", ":0012.2008 61 62 63 64 65 66 67 68  abcdefgh"}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
-        std::vector<std::string> rows = {"left from before", "and more"};
-        BuildHexRows(rows, bytes, k.Segment, k.First, k.Style);
-        EXPECT_EQ(rows, std::vector<std::string>{k.Row});
+        std::vector<std::string> rows = {"left from before", "and more", "and a third"};
+        BuildHexRows(rows, bytes, k.First, k.Style);
+        EXPECT_EQ(rows, (std::vector<std::string>{k.Rows[0], k.Rows[1]}));
     }
 }
 
