@@ -64,7 +64,7 @@ BENCHMARK(ReferenceSearchThatFindsNothing)->Unit(benchmark::kMillisecond);
 void NearestGoto(benchmark::State& state) {
     ListingStore& s = bench::LongListing();
     if (!Ready(state, s)) return;
-    const std::string key = Address(1'234'567, 1); // inside an instruction
+    const CodeAddress key = FlatAddress(ListingKind::Flat32, 0x401000 + 3 * 1'234'567 + 1); // inside an instruction
     for (auto _ : state)
         benchmark::DoNotOptimize(FindAddressLineAtOrBelow32(s, key));
 }
@@ -92,7 +92,7 @@ void SixteenBitLookupAcrossASegment(benchmark::State& state) {
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(FindAddressLine16(*s, ":0001.FFFF", 0, false));
+        benchmark::DoNotOptimize(FindAddressLine16(*s, SegmentAddress(1, 0xFFFF), 0, false));
     state.counters["lines_walked"] = static_cast<double>(s->LineCount);
 }
 BENCHMARK(SixteenBitLookupAcrossASegment)->Unit(benchmark::kMillisecond);

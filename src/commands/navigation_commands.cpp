@@ -20,47 +20,55 @@ void ErrorMessage(CommandContext& c, const std::string& text) {
     ShowMessage(c.Ui, "Error", text);
 }
 
-std::optional<std::string> TopLineTarget(const DisassemblyState& s, Transfer kind) {
+std::optional<CodeAddress> TopLineTarget(const DisassemblyState& s, Transfer kind) {
     if (!s.View.ListingShown) return std::nullopt;
     return TransferTarget(s.View.TopLineText, s.Image, kind);
+}
+
+// The address typed into the flat dialog, in the listing's digits; none, after the message, for
+// text that is no hexadecimal number.
+std::optional<CodeAddress> TypedFlatAddress(CommandContext& c, ListingKind kind, const std::string& text) {
+    bool error = false;
+    const std::uint64_t typed =
+        kind == ListingKind::Flat64 ? HexTextToNumber64(text, error) : HexTextToNumber(text, error);
+    if (!error) return FlatAddress(kind, typed);
+    ErrorMessage(c, "Code Offset Entry " + text + " Is An Invalid Hex Number");
+    return std::nullopt;
 }
 
 // Flat listings. A 64-bit listing's addresses are RVAs: the dialog shows and takes them with the
 // 64-bit base, in 16 digits, and they are clamped before the base is taken off again.
 void GotoLocation32(CommandContext& c) {
     DisassemblyState& s = c.State;
-    CodeLocation& at = s.Navigation.GotoLocation;
     const WalkState& walk = s.Walk;
     const ListingKind kind = s.Listing.Kind;
     const std::uint64_t base = s.Image.ImageBase64;
-    const std::string shown = HexAddress(kind, base + at.Address);
+    const CodeAddress lowest = FlatAddress(kind, base + walk.CodeStartAddress);
+    const CodeAddress highest = FlatAddress(kind, base + s.Listing.WalkEndAddress);
+    const std::string shown = AddressText(FlatAddress(kind, s.Navigation.GotoLocation.Offset));
     for (;;) {
         GotoLineData dialog{shown, kind == ListingKind::Flat64};
         if (c.Ui.GotoLineDialog(dialog) != Answer::Ok) return;
-        bool error = false;
-        const std::uint64_t typed = kind == ListingKind::Flat64 ? HexTextToNumber64(dialog.OffsetText, error)
-                                                                : HexTextToNumber(dialog.OffsetText, error);
-        if (error) {
-            ErrorMessage(c, "Code Offset Entry " + dialog.OffsetText + " Is An Invalid Hex Number");
-            continue;
-        }
-        std::uint64_t v = std::max(typed, base + walk.CodeStartAddress);
-        if (v > base + s.Listing.WalkEndAddress) v = base + s.Listing.WalkEndAddress;
-        at.Address = static_cast<std::uint32_t>(v - base);
-        std::uint32_t& a = at.Address;
+        const std::optional<CodeAddress> typed = TypedFlatAddress(c, kind, dialog.OffsetText);
+        if (!typed) continue;
+        std::uint32_t a = static_cast<std::uint32_t>(std::min(std::max(*typed, lowest), highest).Offset - base);
         if (a > walk.FirstObjectLastAddress && a < walk.SecondObjectStartAddress) a = walk.FirstObjectLastAddress;
+        s.Navigation.GotoLocation = FlatAddress(kind, base + a);
         c.Ui.MovePointerDown(PointerNudge);
-        GotoCodeAddress(NavigationOf(s), c.Ui, FlatAddressField(s.Image, a), AddressMatch::Nearest);
+        GotoCodeAddress(NavigationOf(s), c.Ui, s.Navigation.GotoLocation, AddressMatch::Nearest);
         return;
     }
 }
 
+// 16-bit listings: the entries go into the dialog's next values as they are read, also when a
+// later one is refused.
 void GotoLocation16(CommandContext& c) {
     DisassemblyState& s = c.State;
-    CodeLocation& at = s.Navigation.GotoLocation;
-    char offsetText[16], segmentText[16];
-    std::snprintf(offsetText, sizeof offsetText, "%04X", at.Offset);
+    CodeAddress& at = s.Navigation.GotoLocation;
+    char offsetText[24], segmentText[16];
+    std::snprintf(offsetText, sizeof offsetText, "%04llX", static_cast<unsigned long long>(at.Offset));
     std::snprintf(segmentText, sizeof segmentText, "%04lu", static_cast<unsigned long>(at.Segment));
+    at.Kind = ListingKind::Seg16;
     for (;;) {
         GotoNELineData dialog{offsetText, segmentText};
         if (c.Ui.GotoNELineDialog(dialog) != Answer::Ok) return;
@@ -70,7 +78,7 @@ void GotoLocation16(CommandContext& c) {
             ErrorMessage(c, "Code Offset Entry " + dialog.OffsetText + " Is An Invalid Hex Number");
             continue;
         }
-        at.Segment = DecimalValue(dialog.SegmentText);
+        at.Segment = DecimalTextToNumber(dialog.SegmentText);
         if (at.Segment == 0) {
             ErrorMessage(c, "Code Segment Entry " + dialog.SegmentText + " Is Not a Valid Code Segment Number");
             continue;
@@ -84,10 +92,8 @@ void GotoLocation16(CommandContext& c) {
         }
         // Offsets are 16 bits wide, also for a COM file's last byte.
         const std::uint32_t highest = std::min<std::uint32_t>(*length + s.Image.CodeRva, 0xFFFF);
-        at.Offset = std::clamp<std::uint32_t>(at.Offset, std::min(s.Image.CodeRva, highest), highest);
-        char text[32];
-        std::snprintf(text, sizeof text, ":%04lu.%04X", static_cast<unsigned long>(at.Segment), at.Offset);
-        GotoCodeAddress(NavigationOf(s), c.Ui, text, AddressMatch::Nearest);
+        at.Offset = std::clamp<std::uint64_t>(at.Offset, std::min(s.Image.CodeRva, highest), highest);
+        GotoCodeAddress(NavigationOf(s), c.Ui, at, AddressMatch::Nearest);
         return;
     }
 }
@@ -127,7 +133,7 @@ void GotoPageCommand(CommandContext& c) {
 }
 
 void GotoCodeLocationCommand(CommandContext& c) {
-    if (Is16BitListing(c.State.Image))
+    if (KindOfListing(c.State.Image) == ListingKind::Seg16)
         GotoLocation16(c);
     else
         GotoLocation32(c);
@@ -135,12 +141,12 @@ void GotoCodeLocationCommand(CommandContext& c) {
 
 void ExecuteJumpCommand(CommandContext& c) {
     DisassemblyState& s = c.State;
-    const std::optional<std::string> target = TopLineTarget(s, Transfer::Jump);
+    const std::optional<CodeAddress> target = TopLineTarget(s, Transfer::Jump);
     if (!target) return;
     const std::uint32_t from = s.View.TopLine;
     c.Ui.MovePointerDown(PointerNudge);
     s.Navigation.JumpBack.reset();
-    if (GotoCodeAddress(NavigationOf(s), c.Ui, ":" + *target, AddressMatch::Exact)) s.Navigation.JumpBack = from;
+    if (GotoCodeAddress(NavigationOf(s), c.Ui, *target, AddressMatch::Exact)) s.Navigation.JumpBack = from;
 }
 
 void ReturnFromJumpCommand(CommandContext& c) {
@@ -153,11 +159,11 @@ void ReturnFromJumpCommand(CommandContext& c) {
 
 void ExecuteCallCommand(CommandContext& c) {
     DisassemblyState& s = c.State;
-    const std::optional<std::string> target = TopLineTarget(s, Transfer::Call);
+    const std::optional<CodeAddress> target = TopLineTarget(s, Transfer::Call);
     if (!target) return;
     c.Ui.MovePointerDown(PointerNudge);
     const std::uint32_t from = s.View.TopLine;
-    if (!GotoCodeAddress(NavigationOf(s), c.Ui, ":" + *target, AddressMatch::Exact)) return;
+    if (!GotoCodeAddress(NavigationOf(s), c.Ui, *target, AddressMatch::Exact)) return;
     // A full stack gives its newest entry to this call.
     ReturnStack& calls = s.Navigation.Calls;
     calls.Depth = std::min(calls.Depth + 1, MaxReturnDepth);

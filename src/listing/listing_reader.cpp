@@ -5,18 +5,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
-#include <string>
-
-#include "base/hex_text.h"
 
 namespace zorbix {
 
 namespace {
 
-bool IsAddressLine(ListingStore& st, LineCache& lines, std::uint32_t n, std::uint32_t width, std::string_view& field) {
-    if (n >= st.LinesStored || st.LineSizes[n] < width) return false;
-    field = lines.Prefix(n, width);
-    return field.size() == width && field[0] == ':';
+// The address of line n when it is an address line of that kind.
+std::optional<CodeAddress> AddressOfLine(ListingStore& st, LineCache& lines, std::uint32_t n, ListingKind kind) {
+    const std::uint32_t width = AddressFieldWidth(kind);
+    if (n >= st.LinesStored || st.LineSizes[n] < width) return std::nullopt;
+    return LineAddress(kind, lines.Prefix(n, width));
 }
 
 } // namespace
@@ -88,18 +86,18 @@ std::string_view LineCache::Prefix(std::uint32_t n, std::uint32_t count) {
     return std::string_view(Block_.data() + from, std::min<std::size_t>(length, Filled_ - from));
 }
 
-std::uint32_t FindAddressLine32(ListingStore& st, std::string_view key) {
-    const std::uint32_t width = AddressFieldWidth(st.Kind);
+std::optional<AddressHit> FindAddressLine32(ListingStore& st, const CodeAddress& key) {
+    const ListingKind kind = st.Kind;
     const std::int64_t first = st.CodeListingLine;
     const std::int64_t count = st.LineCount;
-    if (count < first) return 0;
+    if (key.Kind != kind || count < first) return std::nullopt;
     std::int64_t half = (count - first) / 2;
     std::int64_t probe = first + half;
     LineCache lines(st);
-    std::string_view field;
     while (half > 2) {
         if (probe > count) probe = count;
-        if (!IsAddressLine(st, lines, static_cast<std::uint32_t>(probe), width, field)) {
+        const std::optional<CodeAddress> at = AddressOfLine(st, lines, static_cast<std::uint32_t>(probe), kind);
+        if (!at) {
             if (probe < count) {
                 ++probe;
                 continue;
@@ -110,9 +108,9 @@ std::uint32_t FindAddressLine32(ListingStore& st, std::string_view key) {
             probe -= half;
             continue;
         }
-        if (field == key) break;
+        if (*at == key) break;
         half /= 2;
-        if (field > key)
+        if (*at > key)
             probe -= half;
         else
             probe += half;
@@ -121,63 +119,61 @@ std::uint32_t FindAddressLine32(ListingStore& st, std::string_view key) {
     std::int64_t low = probe > first + 300 ? probe - 300 : first;
     std::int64_t high = std::min(probe + 200, count);
     for (std::int64_t n = low; n < high; ++n) {
-        if (IsAddressLine(st, lines, static_cast<std::uint32_t>(n), width, field) && field == key) {
-            MarkFound(st, static_cast<std::uint32_t>(n), static_cast<std::uint16_t>(width << 8));
-            return static_cast<std::uint32_t>(n + 1);
-        }
+        if (AddressOfLine(st, lines, static_cast<std::uint32_t>(n), kind) == key)
+            return AddressHit{static_cast<std::uint32_t>(n), key};
     }
-    return 0;
+    return std::nullopt;
 }
 
-std::uint32_t FindAddressLineAtOrBelow32(ListingStore& st, std::string_view key) {
-    const std::uint32_t width = AddressFieldWidth(st.Kind);
+std::optional<AddressHit> FindAddressLineAtOrBelow32(ListingStore& st, const CodeAddress& key) {
+    const ListingKind kind = st.Kind;
+    if (key.Kind != kind) return std::nullopt;
     const std::uint32_t first = st.CodeListingLine;
     LineCache lines(st);
-    std::string_view field;
     // The best line lies in [low, high): the next address line from any probe on tells which half.
     std::uint32_t low = first, high = std::min(st.LineCount, st.LinesStored);
-    std::optional<std::uint32_t> best;
+    std::optional<AddressHit> best;
     while (low < high) {
         const std::uint32_t middle = low + (high - low) / 2;
         std::uint32_t n = middle;
-        while (n < high && !IsAddressLine(st, lines, n, width, field))
+        std::optional<CodeAddress> at;
+        while (n < high && !(at = AddressOfLine(st, lines, n, kind)))
             ++n;
-        if (n < high && field <= key) {
-            best = n;
+        if (n < high && *at <= key) {
+            best = AddressHit{n, *at};
             low = n + 1;
         } else {
             high = middle;
         }
     }
-    if (!best) return 0;
+    if (!best) return std::nullopt;
     // Of several lines with that address, the first.
-    const std::string value(lines.Prefix(*best, width));
-    for (std::uint32_t n = *best; n-- > first;) {
-        if (!IsAddressLine(st, lines, n, width, field)) continue;
-        if (field != value) break;
-        best = n;
+    for (std::uint32_t n = best->Line; n-- > first;) {
+        const std::optional<CodeAddress> at = AddressOfLine(st, lines, n, kind);
+        if (!at) continue;
+        if (*at != best->Address) break;
+        best->Line = n;
     }
-    MarkFound(st, *best, static_cast<std::uint16_t>(width << 8));
-    return *best + 1;
+    return best;
 }
 
-AddressFound FindAddressLine16(ListingStore& st, std::string_view key, std::uint32_t startLine, bool allowNearest) {
+std::optional<AddressHit> FindAddressLine16(ListingStore& st, const CodeAddress& key, std::uint32_t startLine,
+                                            bool allowNearest) {
+    constexpr ListingKind kind = ListingKind::Seg16;
+    if (key.Kind != kind) return std::nullopt;
     const std::int64_t last = static_cast<std::int64_t>(st.LineCount) - 1;
     std::int64_t n = startLine;
     int step = 1;
     bool belowSeen = false, aboveSeen = false;
     LineCache lines(st);
-    std::string_view field;
     while (!(belowSeen && aboveSeen)) {
         n += step;
         // Past either end of the listing: no line carries the key.
         if (n > last || n < 0) break;
-        if (!IsAddressLine(st, lines, static_cast<std::uint32_t>(n), 10, field)) continue;
-        if (field == key) {
-            MarkFound(st, static_cast<std::uint32_t>(n), 0x0A00);
-            return {static_cast<std::uint32_t>(n + 1)};
-        }
-        if (field > key) {
+        const std::optional<CodeAddress> at = AddressOfLine(st, lines, static_cast<std::uint32_t>(n), kind);
+        if (!at) continue;
+        if (*at == key) return AddressHit{static_cast<std::uint32_t>(n), key};
+        if (*at > key) {
             step = -1;
             aboveSeen = true;
         } else {
@@ -185,19 +181,13 @@ AddressFound FindAddressLine16(ListingStore& st, std::string_view key, std::uint
             belowSeen = true;
         }
     }
-    if (!allowNearest) return {};
+    if (!allowNearest) return std::nullopt;
     if (n > last) n = last;
     for (; n >= 0; --n) {
-        if (!IsAddressLine(st, lines, static_cast<std::uint32_t>(n), 10, field)) continue;
-        std::uint32_t segment = 0;
-        for (char c : field.substr(1, 4))
-            segment = segment * 10 + static_cast<std::uint32_t>(c >= '0' && c <= '9' ? c - '0' : 0);
-        bool error = false;
-        std::uint32_t offset = HexTextToNumber(field.substr(6, 4), error);
-        MarkFound(st, static_cast<std::uint32_t>(n), 0x0A00);
-        return {static_cast<std::uint32_t>(n + 1), segment, offset};
+        const std::optional<CodeAddress> at = AddressOfLine(st, lines, static_cast<std::uint32_t>(n), kind);
+        if (at) return AddressHit{static_cast<std::uint32_t>(n), *at};
     }
-    return {};
+    return std::nullopt;
 }
 
 } // namespace zorbix

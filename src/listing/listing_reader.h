@@ -4,10 +4,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "base/capacities.h"
+#include "listing/code_address.h"
 #include "listing/listing_store.h"
 
 namespace zorbix {
@@ -61,21 +63,26 @@ inline std::uint16_t LineSpan(const ListingStore& st, std::uint32_t n) {
 // Gives line n the found mark and the coloured span.
 void MarkFound(ListingStore& st, std::uint32_t n, std::uint16_t span);
 
-// Address lookups. Line is the line number plus one, or 0 when no line carries the key. In
-// nearest mode a 16-bit lookup that finds no exact line takes the nearest address line below
-// the key, whose segment and offset it gives too.
-struct AddressFound {
+// Address lookups: the line that carries an address, none when no line does. They only read the
+// listing; the caller marks the line it takes (MarkAddressLine). Address is the hit line's own:
+// the key, or in nearest mode the address taken instead.
+struct AddressHit {
     std::uint32_t Line = 0;
-    std::uint32_t Segment = 0;
-    std::uint32_t Offset = 0;
+    CodeAddress Address;
 };
-// A flat listing's lookup: key is an address field of the listing's kind, ":%08X" or ":%016llX".
-std::uint32_t FindAddressLine32(ListingStore& st, std::string_view key);
-// The first line of the greatest flat address (of the listing's kind) at or below key, marked; 0
-// when every address line lies above it. One halving search, however far below the key that address lies.
-std::uint32_t FindAddressLineAtOrBelow32(ListingStore& st, std::string_view key);
-// Walks from startLine towards the key. Without allowNearest only the key's own line counts, also
-// when the walk runs off either end of the listing.
-AddressFound FindAddressLine16(ListingStore& st, std::string_view key, std::uint32_t startLine, bool allowNearest);
+// A flat listing's lookup of an address of the listing's kind (none for another kind).
+std::optional<AddressHit> FindAddressLine32(ListingStore& st, const CodeAddress& key);
+// The first line of the greatest flat address (of the listing's kind) at or below key; none when
+// every address line lies above it. One halving search, however far below the key that address lies.
+std::optional<AddressHit> FindAddressLineAtOrBelow32(ListingStore& st, const CodeAddress& key);
+// A 16-bit listing's lookup, walking from startLine towards the key. Without allowNearest only the
+// key's own line counts, also when the walk runs off either end of the listing; with it, a key
+// without a line takes the nearest address line below where the walk stopped.
+std::optional<AddressHit> FindAddressLine16(ListingStore& st, const CodeAddress& key, std::uint32_t startLine,
+                                            bool allowNearest);
+// Gives the hit line the found mark and colours its address field.
+inline void MarkAddressLine(ListingStore& st, const AddressHit& hit) {
+    MarkFound(st, hit.Line, static_cast<std::uint16_t>(AddressFieldWidth(hit.Address.Kind) << 8));
+}
 
 } // namespace zorbix

@@ -6,12 +6,23 @@
 #include <cstring>
 #include <string_view>
 
+#include "listing/code_address.h"
 #include "listing/code_walk.h"
 #include "listing/listing_reader.h"
 
 namespace zorbix {
 
 namespace {
+
+// What a project keeps of Goto Code Location's next values: a 16-bit listing's offset and
+// segment; a flat listing's are zeros, it starts again at the code start.
+struct SavedLocation {
+    std::uint32_t Offset = 0, Segment = 0;
+};
+SavedLocation SavedLocationOf(const CodeAddress& a) {
+    if (a.Kind != ListingKind::Seg16) return {};
+    return {static_cast<std::uint32_t>(a.Offset), a.Segment};
+}
 
 constexpr std::uint64_t ExtensionBytes = 4;
 constexpr std::uint64_t ReservedAt = 50;
@@ -305,10 +316,10 @@ std::vector<std::uint8_t> BuildProjectFile(const DisassemblyState& s) {
     out.reserve(4096 + std::size_t{st.LineCount} * 2);
     Writer w{out};
     w.Field(s.Input.InputExtension, ExtensionBytes);
-    for (std::uint32_t v :
-         {st.LineCount, st.CodeListingLine, st.EntryPointLine, st.WalkEndAddress, std::uint32_t{st.EntryPointLineKnown},
-          s.Strings.StringRefCount, s.Navigation.GotoLocation.Offset, s.Navigation.GotoLocation.Segment,
-          image.NeLastCodeSegment, s.Walk.CodeStartAddress})
+    const SavedLocation location = SavedLocationOf(s.Navigation.GotoLocation);
+    for (std::uint32_t v : {st.LineCount, st.CodeListingLine, st.EntryPointLine, st.WalkEndAddress,
+                            std::uint32_t{st.EntryPointLineKnown}, s.Strings.StringRefCount, location.Offset,
+                            location.Segment, image.NeLastCodeSegment, s.Walk.CodeStartAddress})
         w.U32(v);
     w.U16(NeHeaderU16(image, NeAlignmentShiftAt));
     w.U16(image.ObjectCount);
@@ -392,8 +403,6 @@ ProjectFault ReadProjectFile(DisassemblyState& s, ByteReader project) {
     st.EntryPointLineKnown = entryKnown != 0;
     st.WalkEndAddress = walkEnd;
     s.Walk.CodeStartAddress = codeStart;
-    // The dialog's next values as saved; flat listings start again at the code start.
-    s.Navigation.GotoLocation = {.Address = codeStart, .Segment = locationSegment, .Offset = locationOffset};
     ImageTables& image = s.Image;
     image.NeLastCodeSegment = lastCodeSegment;
     image.ObjectCount = objects;
@@ -402,6 +411,11 @@ ProjectFault ReadProjectFile(DisassemblyState& s, ByteReader project) {
     if (HasRawRecord(project)) image.Is16BitBinary = project.U32Or(ReservedAt + RawRecordTag.size() + 4) != 0;
     WalkRecords records{s.Input, s.Image, s.Decode, s.Listing, s.Walk, s.Strings};
     RestoreWalkFields(records);
+    // The dialog's next values as saved (as typed, so not cut to 16 bits); flat listings start
+    // again at the code start.
+    s.Navigation.GotoLocation = s.Listing.Kind == ListingKind::Seg16
+                                    ? CodeAddress{ListingKind::Seg16, locationSegment, locationOffset}
+                                    : FlatCodeAddress(s.Image, codeStart);
     return ProjectFault::None;
 }
 

@@ -5,7 +5,7 @@
 
 #include "analysis/detect.h"
 #include "base/hex_text.h"
-#include "listing/listing_kind.h"
+#include "listing/code_address.h"
 #include "listing/listing_reader.h"
 #include "view/pages.h"
 #include "view/scrolling.h"
@@ -16,32 +16,20 @@ namespace {
 
 constexpr std::uint32_t DataSegmentFlag = 1;
 
-std::uint32_t Lookup32(NavigationRecords r, std::string_view text, AddressMatch match) {
-    if (match == AddressMatch::Exact) return FindAddressLine32(r.Listing, text);
-    const std::uint32_t found = FindAddressLineAtOrBelow32(r.Listing, text);
-    if (found != 0) {
-        LineBuffer buffer;
-        const std::uint32_t width = AddressFieldWidth(r.Listing.Kind);
-        const std::string_view field = ReadLinePrefix(r.Listing, found - 1, width, buffer);
-        if (field.size() == width) r.Navigation.GotoLocation.Address = FlatFieldAddress(r.Image, field);
-    }
-    return found;
+std::optional<AddressHit> Lookup32(NavigationRecords r, const CodeAddress& address, AddressMatch match) {
+    if (match == AddressMatch::Exact) return FindAddressLine32(r.Listing, address);
+    const std::optional<AddressHit> hit = FindAddressLineAtOrBelow32(r.Listing, address);
+    if (hit) r.Navigation.GotoLocation = hit->Address;
+    return hit;
 }
 
-std::uint32_t Lookup16(NavigationRecords r, std::string_view text, AddressMatch match) {
-    if (text.size() < 10) return 0;
-    bool error = false;
-    const std::uint32_t segment = DecimalValue(text.substr(1, 4));
-    const std::uint32_t offset = HexTextToNumber(text.substr(6, 4), error);
-    const std::optional<std::uint32_t> start =
-        SegmentLineEstimate(r.Image, r.Walk, r.Listing.LineCount, segment, offset);
-    if (!start) return 0;
-    const AddressFound found = FindAddressLine16(r.Listing, text.substr(0, 10), *start, match == AddressMatch::Nearest);
-    if (found.Segment != 0) { // the nearest line's address becomes the dialog's next value
-        r.Navigation.GotoLocation.Segment = found.Segment;
-        r.Navigation.GotoLocation.Offset = found.Offset;
-    }
-    return found.Line;
+std::optional<AddressHit> Lookup16(NavigationRecords r, const CodeAddress& address, AddressMatch match) {
+    const std::optional<std::uint32_t> start = SegmentLineEstimate(
+        r.Image, r.Walk, r.Listing.LineCount, address.Segment, static_cast<std::uint32_t>(address.Offset));
+    if (!start) return std::nullopt;
+    const std::optional<AddressHit> hit = FindAddressLine16(r.Listing, address, *start, match == AddressMatch::Nearest);
+    if (hit && match == AddressMatch::Nearest) r.Navigation.GotoLocation = hit->Address;
+    return hit;
 }
 
 } // namespace
@@ -55,9 +43,9 @@ void ResetNavigationForLoad(NavigationState& n) {
     n.Lists = std::move(lists);
 }
 
-CodeLocation CodeStartLocation(const ImageTables& image, const WalkState& walk) {
-    if (!Is16BitListing(image)) return {.Address = walk.CodeStartAddress};
-    return {.Segment = 1, .Offset = image.IsComFile ? ComLoadAddress : 0};
+CodeAddress CodeStartLocation(const ImageTables& image, const WalkState& walk) {
+    if (KindOfListing(image) != ListingKind::Seg16) return FlatCodeAddress(image, walk.CodeStartAddress);
+    return SegmentAddress(1, image.IsComFile ? ComLoadAddress : 0);
 }
 
 void RefreshTopLineText(ViewState& v, ListingStore& st) {
@@ -85,19 +73,9 @@ void BringLineToTop(NavigationRecords r, std::uint32_t found) {
     r.Navigation.FoundTopLine = r.View.TopLine;
 }
 
-std::uint32_t DecimalValue(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    std::uint64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(text[i] - '0'), UINT32_MAX);
-    return static_cast<std::uint32_t>(value);
-}
-
 std::uint32_t PageTopLine(std::string_view pageText, const ViewState& v, std::uint32_t lineCount) {
     const std::uint32_t page =
-        std::min(std::max<std::uint32_t>(1, DecimalValue(pageText)), PagesFor(lineCount, v.LinesPerPage));
+        std::min(std::max<std::uint32_t>(1, DecimalTextToNumber(pageText)), PagesFor(lineCount, v.LinesPerPage));
     const std::uint64_t top = std::uint64_t{ListingLinesPerPage(v.LinesPerPage)} * (page - 1);
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(top, UINT32_MAX));
 }
@@ -119,19 +97,21 @@ std::optional<std::uint32_t> SegmentLineEstimate(const ImageTables& image, const
     return std::min(static_cast<std::uint32_t>(line), lineCount - 1);
 }
 
-bool GotoCodeAddress(NavigationRecords r, Host& host, std::string_view text, AddressMatch match) {
+bool GotoCodeAddress(NavigationRecords r, Host& host, CodeAddress address, AddressMatch match) {
     host.WaitCursor(true);
     host.StatusText(match == AddressMatch::Nearest ? "Goto Code Offset in Progress -- Please Wait."
                                                    : "Call/Jump in Progress -- Please Wait.");
-    const std::uint32_t found = Is16BitListing(r.Image) ? Lookup16(r, text, match) : Lookup32(r, text, match);
-    if (found == 0) {
+    const std::optional<AddressHit> hit =
+        address.Kind == ListingKind::Seg16 ? Lookup16(r, address, match) : Lookup32(r, address, match);
+    if (!hit) {
         host.Beep();
         ShowMessage(host, "Orlenix Message", "Call/Jump Unsuccessful");
         host.WaitCursor(false);
         host.Repaint();
         return false;
     }
-    BringLineToTop(r, found);
+    MarkAddressLine(r.Listing, *hit);
+    BringLineToTop(r, hit->Line + 1);
     host.WaitCursor(false);
     host.Repaint();
     return true;

@@ -8,6 +8,7 @@
 
 #include "analysis/image_tables.h"
 #include "base/host.h"
+#include "listing/code_address.h"
 #include "listing/listing_store.h"
 #include "listing/walk_state.h"
 #include "view/navigation_state.h"
@@ -24,10 +25,8 @@ struct NavigationRecords {
     WalkState& Walk;
 };
 
-inline bool Is16BitListing(const ImageTables& image) { return image.IsNE || image.Is16BitBinary; }
-
 // Where Goto Code Location starts in a listing just walked: the code start (a COM file's at 0100).
-CodeLocation CodeStartLocation(const ImageTables& image, const WalkState& walk);
+CodeAddress CodeStartLocation(const ImageTables& image, const WalkState& walk);
 
 // Reads line TopLine into TopLineText.
 void RefreshTopLineText(ViewState& v, ListingStore& st);
@@ -40,8 +39,6 @@ std::uint32_t TopLineShowing(std::uint32_t lineCount, std::uint32_t linesPerScre
 // Shows the line of a lookup's result found (line + 1, not 0) and notes it as the last place found.
 void BringLineToTop(NavigationRecords r, std::uint32_t found);
 
-// Leading blanks skipped, then decimal digits up to the first other character; 0 without any.
-std::uint32_t DecimalValue(std::string_view text);
 // The first line of the page typed in a listing of lineCount lines: 0 or no number is page 1, a
 // number past the last page the last page.
 std::uint32_t PageTopLine(std::string_view pageText, const ViewState& v, std::uint32_t lineCount);
@@ -58,10 +55,10 @@ std::optional<std::uint32_t> SegmentLineEstimate(const ImageTables& image, const
 // Location, the nearest one when it has none.
 enum class AddressMatch : std::uint8_t { Exact, Nearest };
 
-// Finds the line of a code address text (":%08X", ":%016llX" in 64-bit listings, ":%04lu.%04X" in
-// 16-bit listings), marks it and brings it to the top. Nearest, a missing address takes the
-// greatest one below it (flat listings) or the nearest one (16-bit), and the dialog's next values
-// follow. False, after "Call/Jump Unsuccessful", when no line is found.
-bool GotoCodeAddress(NavigationRecords r, Host& host, std::string_view text, AddressMatch match);
+// Finds the line of a code address of the listing's kind, marks it and brings it to the top.
+// Nearest, a missing address takes the greatest one below it (flat listings) or the nearest one
+// (16-bit), which becomes the dialog's next value. False, after "Call/Jump Unsuccessful", when no
+// line is found.
+bool GotoCodeAddress(NavigationRecords r, Host& host, CodeAddress address, AddressMatch match);
 
 } // namespace zorbix

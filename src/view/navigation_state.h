@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/host.h"
+#include "listing/code_address.h"
 
 namespace zorbix {
 
@@ -54,19 +55,12 @@ struct ReturnStack {
     std::uint32_t Depth = 0;
 };
 
-// Where Goto Code Location starts: the flat address of 32- and 64-bit listings (an RVA in 64-bit
-// ones), the segment and offset of 16-bit listings. The load sets it at the code start, each goto
-// to the address it went to.
-struct CodeLocation {
-    std::uint32_t Address = 0;
-    std::uint32_t Segment = 0;
-    std::uint32_t Offset = 0;
-};
-
 struct NavigationState {
     std::optional<std::uint32_t> JumpBack; // the top line Execute Jump left, until Return From Last Jmp
     ReturnStack Calls;
-    CodeLocation GotoLocation;
+    // Where Goto Code Location starts: the load sets it at the code start, each goto to the address
+    // it went to, and a 16-bit dialog's entries as they are typed.
+    CodeAddress GotoLocation;
     // The line after the last one found (its number + 1), where a reference search goes on from;
     // 0 before any. And where that line was put: while the view stays there, a text search goes
     // on from that line, also when it is not the top line (the last screen).

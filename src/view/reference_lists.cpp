@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "listing/listing_kind.h"
+#include "listing/code_address.h"
 #include "listing/listing_reader.h"
 #include "view/line_search.h"
 
@@ -56,37 +56,30 @@ std::string ExportLineText(const ImageTables& image, std::uint32_t index) {
     return "Exported fn(): " + image.ExportNames[index] + " - Ord:" + ordinal;
 }
 
-bool IsAddressLine(ListingStore& st, LineCache& lines, std::uint32_t n, std::uint32_t width) {
-    if (st.LineSizes[n] < width) return false;
-    const std::string_view text = lines.Prefix(n, 1);
-    return !text.empty() && text[0] == ':';
-}
-
 // Where the search for an export's line starts: after the address line before the export's own,
 // so its export lines, aliases, import blocks and banners are all below it. None when the
 // export's address has no line.
 std::optional<std::uint32_t> ExportSearchStart(NavigationRecords r, std::uint32_t index) {
     if (index >= r.Image.ExportCount || index >= r.Image.ExportAddresses.size()) return std::nullopt;
     const std::uint32_t address = r.Image.ExportAddresses[index];
-    char key[16];
-    std::uint32_t found = 0;
-    std::uint32_t width = AddressFieldWidth(r.Listing.Kind);
-    if (!Is16BitListing(r.Image)) {
-        found = FindAddressLine32(r.Listing, FlatAddressField(r.Image, address));
+    std::optional<AddressHit> hit;
+    if (KindOfListing(r.Image) != ListingKind::Seg16) {
+        hit = FindAddressLine32(r.Listing, FlatCodeAddress(r.Image, address));
     } else {
         const std::uint32_t segment = address >> 16, offset = address & 0xFFFF;
         const std::optional<std::uint32_t> start =
             SegmentLineEstimate(r.Image, r.Walk, r.Listing.LineCount, segment, offset);
         if (!start) return std::nullopt;
-        std::snprintf(key, sizeof key, ":%04lu.%04X", static_cast<unsigned long>(segment), offset);
-        found = FindAddressLine16(r.Listing, key, *start, false).Line;
-        width = 10;
+        hit = FindAddressLine16(r.Listing, SegmentAddress(segment, offset), *start, false);
     }
-    if (found == 0) return std::nullopt;
+    if (!hit) return std::nullopt;
+    MarkAddressLine(r.Listing, *hit);
+    const ListingKind kind = hit->Address.Kind;
+    const std::uint32_t width = AddressFieldWidth(kind);
     const std::uint32_t first = r.Listing.CodeListingLine;
     LineCache lines(r.Listing);
-    for (std::uint32_t n = found - 1; n-- > first;)
-        if (IsAddressLine(r.Listing, lines, n, width)) return n + 1;
+    for (std::uint32_t n = hit->Line; n-- > first;)
+        if (r.Listing.LineSizes[n] >= width && LineAddress(kind, lines.Prefix(n, width))) return n + 1;
     return first;
 }
 

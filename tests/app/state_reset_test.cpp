@@ -19,7 +19,7 @@ void Use(DisassemblyState& s) {
     s.View.ScreenDotsPerInch = 120;
     s.Navigation.JumpBack = 12;
     s.Navigation.Calls.Depth = 2;
-    s.Navigation.GotoLocation = {0x401234, 3, 0x10};
+    s.Navigation.GotoLocation = SegmentAddress(3, 0x10);
     s.Navigation.SearchLine = 9;
     s.Navigation.FoundLine = 8;
     s.Navigation.FoundTopLine = 5;
@@ -57,8 +57,7 @@ TEST(StateReset, ALoadClearsThePreviousListingAndKeepsTheScreenTheSettingsAndThe
     EXPECT_EQ(s.View.ScrollScale, 1u);
     EXPECT_FALSE(s.Navigation.JumpBack);
     EXPECT_EQ(s.Navigation.Calls.Depth, 0u);
-    EXPECT_EQ(s.Navigation.GotoLocation.Address, 0u);
-    EXPECT_EQ(s.Navigation.GotoLocation.Segment, 0u);
+    EXPECT_EQ(s.Navigation.GotoLocation, CodeAddress{});
     EXPECT_EQ(s.Navigation.SearchLine, 0u);
     EXPECT_FALSE(s.Navigation.Find.SearchDone);
     EXPECT_EQ(s.Hex.DataSegmentIndex, 0u);

@@ -52,5 +52,23 @@ TEST(HexTextToNumber64, TakesSixteenDigitsByTheSameRules) {
     }
 }
 
+TEST(DecimalTextToNumber, SkipsLeadingBlanksAndStopsAtTheFirstOtherCharacter) {
+    const std::pair<const char*, std::uint32_t> cases[] = {
+        {"", 0},
+        {"0", 0},
+        {"0007", 7},
+        {"   3", 3},
+        {"\t 12", 12},
+        {"2x5", 2},
+        {"abc", 0},
+        {"- 4", 0},
+        {"4294967295", UINT32_MAX},
+        {"4294967296", UINT32_MAX},
+        {"99999999999999999999999", UINT32_MAX}, // held at the largest
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(DecimalTextToNumber(text), value) << '"' << text << '"';
+}
+
 } // namespace
 } // namespace zorbix

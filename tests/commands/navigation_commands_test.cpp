@@ -56,7 +56,8 @@ class Goto32 : public testing::Test, protected ListingBuilder {
         s.Image.HasSecondCodeObject = true;
         s.Image.SecondCodeRva = 0x5000;
         s.Image.SecondCodeSize = 0x100;
-        s.Walk.CodeStartAddress = s.Navigation.GotoLocation.Address = 0x401000;
+        s.Walk.CodeStartAddress = 0x401000;
+        s.Navigation.GotoLocation = FlatAddress(ListingKind::Flat32, 0x401000);
         s.Walk.FirstObjectLastAddress = 0x401FFC;
         s.Walk.SecondObjectStartAddress = 0x405000;
         s.Listing.WalkEndAddress = 0x4050FC;
@@ -133,7 +134,7 @@ TEST_F(Goto32, CodeLocationClampsTakesTheNextLowerAddressAndAsksAgainAfterBadHex
         EXPECT_EQ(s.View.TopLine, std::min(line, s.Listing.LineCount - s.View.LinesPerScreen)) << k.Entry;
         EXPECT_TRUE(Found(line));
         EXPECT_EQ(Span(line), 0x0900);
-        EXPECT_EQ(s.Navigation.GotoLocation.Address, k.Shown) << "the dialog's next value";
+        EXPECT_EQ(s.Navigation.GotoLocation, FlatAddress(ListingKind::Flat32, k.Shown)) << "the dialog's next value";
     }
     EXPECT_EQ(host.StatusTexts.back(), "Goto Code Offset in Progress -- Please Wait.");
     EXPECT_EQ(host.PointerMoves, 26 * 9);
@@ -142,7 +143,7 @@ TEST_F(Goto32, CodeLocationClampsTakesTheNextLowerAddressAndAsksAgainAfterBadHex
     // Bad hex: beep, message, and the dialog again with what it first showed.
     host.LineDialogsShown.clear();
     host.Messages.clear();
-    s.Navigation.GotoLocation.Address = 0x401234;
+    s.Navigation.GotoLocation = FlatAddress(ListingKind::Flat32, 0x401234);
     host.LineEntries.push_back(GotoLineData{"G"});
     host.LineEntries.push_back(GotoLineData{"40G000"});
     const int beeps = host.Beeps;
@@ -243,7 +244,7 @@ class Goto16 : public testing::Test, protected ListingBuilder {
         }
         for (int i = 0; i < 100; ++i)
             Add(" ");
-        s.Navigation.GotoLocation.Segment = 1;
+        s.Navigation.GotoLocation = SegmentAddress(1, 0);
         Show();
     }
     std::uint32_t Line(std::uint32_t segment, std::uint32_t offset) {
@@ -274,8 +275,7 @@ TEST_F(Goto16, CodeLocationTakesSegmentAndOffsetWithClampsAndTheNearestLine) {
         const std::uint32_t line = Line(k.ShownSegment, k.ShownOffset);
         EXPECT_EQ(s.Navigation.SearchLine, line + 1) << k.Offset << " " << k.Segment;
         EXPECT_EQ(Span(line), 0x0A00);
-        EXPECT_EQ(s.Navigation.GotoLocation.Segment, k.ShownSegment);
-        EXPECT_EQ(s.Navigation.GotoLocation.Offset, k.ShownOffset);
+        EXPECT_EQ(s.Navigation.GotoLocation, SegmentAddress(k.ShownSegment, k.ShownOffset));
     }
     EXPECT_EQ(host.NELineDialogsShown[1].OffsetText, "0010");
     EXPECT_EQ(host.NELineDialogsShown[1].SegmentText, "0001");
@@ -300,6 +300,8 @@ TEST_F(Goto16, BadEntriesAreRefusedWithTheirMessagesAndTheFirstValues) {
         EXPECT_EQ(d.OffsetText, "0022");
         EXPECT_EQ(d.SegmentText, "0001");
     }
+    // The entries went into the next values as they were read, the refused ones too.
+    EXPECT_EQ(s.Navigation.GotoLocation, SegmentAddress(0, 0x10));
     // A code segment without bytes has no line to go to, nearest or not.
     host.Messages.clear();
     host.NELineEntries.push_back(GotoNELineData{"0000", "4"});

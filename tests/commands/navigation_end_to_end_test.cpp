@@ -158,7 +158,7 @@ TEST_F(OpenedProgram, A64BitProgramsImportsCallsJumpsGotoAndStatus) {
     EXPECT_TRUE(Host.LineDialogsShown[0].Listing64);
     EXPECT_EQ(Host.LineDialogsShown[0].OffsetText, "0000000140001000");
     EXPECT_EQ(s.View.TopLine, nop);
-    EXPECT_EQ(s.Navigation.GotoLocation.Address, 0x1002u);
+    EXPECT_EQ(s.Navigation.GotoLocation, FlatAddress(ListingKind::Flat64, 0x140001002));
     ASSERT_TRUE(RunCommand(c, CommandId::GotoCodeLocation));
     EXPECT_EQ(Host.LineDialogsShown[1].OffsetText, "0000000140001002");
     EXPECT_EQ(s.View.TopLineText.substr(0, 18), ":0000000140001000 ");

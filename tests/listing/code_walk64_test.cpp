@@ -77,9 +77,9 @@ TEST(CodeWalk64, LaysOutLinesWithSixteenDigitAddressesAndEndsWithItsTrailer) {
     EXPECT_EQ(s.Listing.WalkEndAddress, 0x1008u);
     EXPECT_EQ(s.Walk.CodeStartAddress, 0x1000u);
     EXPECT_EQ(s.Listing.EntryPointLine, static_cast<std::uint32_t>(w->Find(EntryBanner)));
-    const std::uint32_t found = FindAddressLine32(s.Listing, ":0000000140001005");
-    ASSERT_NE(found, 0u);
-    EXPECT_EQ(lines[found - 1], CodeLine64(Base + 0x1005, "C3", "ret"));
+    const std::optional<AddressHit> found = FindAddressLine32(s.Listing, FlatCodeAddress(s.Image, 0x1005));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(lines[found->Line], CodeLine64(Base + 0x1005, "C3", "ret"));
 }
 
 TEST(CodeWalk64, LongInstructionsPushTheirTextRight) {

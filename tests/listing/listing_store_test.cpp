@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "listing/listing_reader.h"
@@ -453,7 +454,9 @@ TEST_F(ListingStoreTest, AFailedWriteKeepsTheFileFromBeingHandedOn) {
     EXPECT_FALSE(std::filesystem::exists(target));
 }
 
-TEST_F(ListingStoreTest, FindAddressLine32FindsStartsOnlyAndMarksThem) {
+CodeAddress Flat32(std::uint32_t address) { return FlatAddress(ListingKind::Flat32, address); }
+
+TEST_F(ListingStoreTest, FindAddressLine32FindsStartsOnlyAndLeavesTheMarksToItsCaller) {
     WriteCodeLines(5000);
     struct Case {
         std::uint32_t Address;
@@ -464,30 +467,36 @@ TEST_F(ListingStoreTest, FindAddressLine32FindsStartsOnlyAndMarksThem) {
     for (const Case& c : cases) {
         char key[16];
         std::snprintf(key, sizeof key, ":%08X", c.Address);
-        std::uint32_t found = FindAddressLine32(st, key);
+        const std::optional<AddressHit> hit = FindAddressLine32(st, Flat32(c.Address));
         if (!c.Found) {
-            EXPECT_EQ(found, 0u) << key;
+            EXPECT_FALSE(hit) << key;
             continue;
         }
-        ASSERT_NE(found, 0u) << key;
-        EXPECT_EQ(Line(found - 1).substr(0, 9), key);
-        EXPECT_EQ(st.LineIndex[found - 1] & FoundMark, FoundMark);
-        EXPECT_EQ(st.LineColours[found - 1], 0x0900u);
+        ASSERT_TRUE(hit) << key;
+        EXPECT_EQ(Line(hit->Line).substr(0, 9), key);
+        EXPECT_EQ(hit->Address, Flat32(c.Address));
+        EXPECT_EQ(LineMarks(st, hit->Line) & FoundMark, 0u) << "a lookup only reads";
     }
+    // The caller marks the line it takes: the found mark, and the address field coloured.
+    const std::optional<AddressHit> hit = FindAddressLine32(st, Flat32(0x402222));
+    ASSERT_TRUE(hit);
+    MarkAddressLine(st, *hit);
+    EXPECT_EQ(LineMarks(st, hit->Line) & FoundMark, FoundMark);
+    EXPECT_EQ(LineSpan(st, hit->Line), 0x0900u);
 }
 
 TEST_F(ListingStoreTest, FindAddressLine32OnAShortListingScansFromTheBanner) {
     WriteCodeLines(3);
-    EXPECT_EQ(FindAddressLine32(st, ":00401004"), 5u); // banner, line, ref line, line, line
-    EXPECT_EQ(FindAddressLine32(st, ":00401006"), 0u);
+    EXPECT_EQ(FindAddressLine32(st, Flat32(0x401004)).value_or(AddressHit{}).Line, 4u); // banner, line, ref, line, line
+    EXPECT_FALSE(FindAddressLine32(st, Flat32(0x401006)));
 }
 
 TEST_F(ListingStoreTest, FindAddressLine32EndsWhenTheListingEndsInNonAddressLines) {
     WriteCodeLines(40);
     for (int i = 0; i < 60; ++i)
         WriteBlankLine(st); // a trailer with no address lines
-    EXPECT_EQ(FindAddressLine32(st, ":00402000"), 0u);
-    EXPECT_NE(FindAddressLine32(st, ":0040104E"), 0u);
+    EXPECT_FALSE(FindAddressLine32(st, Flat32(0x402000)));
+    EXPECT_TRUE(FindAddressLine32(st, Flat32(0x40104E)));
 }
 
 TEST_F(ListingStoreTest, AtOrBelowTakesTheGreatestAddressNotAboveTheKey) {
@@ -498,19 +507,18 @@ TEST_F(ListingStoreTest, AtOrBelowTakesTheGreatestAddressNotAboveTheKey) {
         {0x405E1C, 0x405E1C}, {0xFFFFFFFF, 0x405E1C}, {0x40409A, 0x404098},
     };
     for (const auto& [key, address] : cases) {
-        char text[16], expected[16];
-        std::snprintf(text, sizeof text, ":%08X", key);
+        char expected[16];
         std::snprintf(expected, sizeof expected, ":%08X", address);
-        const std::uint32_t found = FindAddressLineAtOrBelow32(st, text);
-        ASSERT_NE(found, 0u) << text;
-        EXPECT_EQ(Line(found - 1).substr(0, 9), expected) << text;
-        EXPECT_EQ(LineMarks(st, found - 1) & FoundMark, FoundMark);
-        EXPECT_EQ(LineSpan(st, found - 1), 0x0900u);
+        const std::optional<AddressHit> hit = FindAddressLineAtOrBelow32(st, Flat32(key));
+        ASSERT_TRUE(hit) << std::hex << key;
+        EXPECT_EQ(Line(hit->Line).substr(0, 9), expected) << std::hex << key;
+        EXPECT_EQ(hit->Address, Flat32(address)) << "the address taken instead";
+        EXPECT_EQ(LineMarks(st, hit->Line) & FoundMark, 0u);
         if (key == 0xFFFFFFFF) {
-            EXPECT_LT(found, st.LineCount) << "the first of the two last lines";
+            EXPECT_LT(hit->Line + 1, st.LineCount) << "the first of the two last lines";
         }
     }
-    EXPECT_EQ(FindAddressLineAtOrBelow32(st, ":00400FFF"), 0u);
+    EXPECT_FALSE(FindAddressLineAtOrBelow32(st, Flat32(0x400FFF)));
 }
 
 TEST_F(ListingStoreTest, ALineCacheReadsRunsInEitherDirectionAndLinesPastTheBlock) {
@@ -532,26 +540,32 @@ TEST_F(ListingStoreTest, FindAddressLine32TakesTheFieldWidthOfA64BitListing) {
         if (i % 3 == 0) WriteLine(st, "* Possible StringData Ref from Data Obj ->\"x\"");
     }
     const struct {
-        const char* Key;
-        bool Found;
-    } cases[] = {{":0000000140001000", true},  {":000000014000370E", true},
-                 {":000000014000370F", false}, {":0000000140004000", false},
-                 {":0000000040001000", false}, {":00000001", false}}; // the first 9 characters of every line
+        CodeAddress Key;
+        const char* Field; // empty: no line
+    } cases[] = {{FlatAddress(ListingKind::Flat64, 0x140001000), ":0000000140001000"},
+                 {FlatAddress(ListingKind::Flat64, 0x14000370E), ":000000014000370E"},
+                 {FlatAddress(ListingKind::Flat64, 0x14000370F), ""},
+                 {FlatAddress(ListingKind::Flat64, 0x140004000), ""},
+                 {FlatAddress(ListingKind::Flat64, 0x40001000), ""},
+                 {Flat32(0x00000001), ""}}; // the first 9 characters of every line, but a 32-bit address
     for (const auto& c : cases) {
-        const std::uint32_t found = FindAddressLine32(st, c.Key);
-        if (!c.Found) {
-            EXPECT_EQ(found, 0u) << c.Key;
+        const std::optional<AddressHit> hit = FindAddressLine32(st, c.Key);
+        if (*c.Field == 0) {
+            EXPECT_FALSE(hit) << c.Key.Offset;
             continue;
         }
-        ASSERT_NE(found, 0u) << c.Key;
-        EXPECT_EQ(Line(found - 1).substr(0, 17), c.Key);
-        EXPECT_EQ(st.LineColours[found - 1], 0x1100u);
+        ASSERT_TRUE(hit) << c.Field;
+        EXPECT_EQ(Line(hit->Line).substr(0, 17), c.Field);
+        MarkAddressLine(st, *hit);
+        EXPECT_EQ(LineSpan(st, hit->Line), 0x1100u);
     }
-    // The nearest address at or below a key compares 17 characters too.
-    const std::uint32_t below = FindAddressLineAtOrBelow32(st, ":0000000140001003");
-    ASSERT_NE(below, 0u);
-    EXPECT_EQ(Line(below - 1).substr(0, 17), ":0000000140001002");
-    EXPECT_EQ(LineSpan(st, below - 1), 0x1100u);
+    // The nearest address at or below a key compares whole 64-bit addresses too.
+    const std::optional<AddressHit> below =
+        FindAddressLineAtOrBelow32(st, FlatAddress(ListingKind::Flat64, 0x140001003));
+    ASSERT_TRUE(below);
+    EXPECT_EQ(Line(below->Line).substr(0, 17), ":0000000140001002");
+    EXPECT_EQ(below->Address, FlatAddress(ListingKind::Flat64, 0x140001002));
+    EXPECT_FALSE(FindAddressLineAtOrBelow32(st, Flat32(0xFFFFFFFF))) << "an address of another kind";
 }
 
 class FindAddress16Test : public ListingStoreTest {
@@ -571,38 +585,52 @@ class FindAddress16Test : public ListingStoreTest {
     }
 };
 
+// The line of a 16-bit lookup's hit, or 0 for none (line 0 is the header).
+std::uint32_t HitLine(const std::optional<AddressHit>& hit) { return hit ? hit->Line : 0; }
+
 TEST_F(FindAddress16Test, FindsExactLinesFromEitherSide) {
-    EXPECT_EQ(FindAddressLine16(st, ":0001.0020", 0, false).Line, 6u);
-    EXPECT_EQ(FindAddressLine16(st, ":0001.0000", 10, false).Line, 2u);
-    EXPECT_EQ(FindAddressLine16(st, ":0002.0004", 1, false).Line, 12u);
+    EXPECT_EQ(HitLine(FindAddressLine16(st, SegmentAddress(1, 0x20), 0, false)), 5u);
+    EXPECT_EQ(HitLine(FindAddressLine16(st, SegmentAddress(1, 0), 10, false)), 1u);
+    const std::optional<AddressHit> hit = FindAddressLine16(st, SegmentAddress(2, 4), 1, false);
+    ASSERT_EQ(HitLine(hit), 11u);
+    EXPECT_EQ(hit->Address, SegmentAddress(2, 4));
+    EXPECT_EQ(LineMarks(st, 11) & FoundMark, 0u) << "a lookup only reads";
+    MarkAddressLine(st, *hit);
     EXPECT_EQ(st.LineColours[11], 0x0A00u);
     EXPECT_EQ(st.LineIndex[11] & FoundMark, FoundMark);
 }
 
 TEST_F(FindAddress16Test, BetweenTwoAddressesOnlyTheNearestModeFindsALine) {
-    EXPECT_EQ(FindAddressLine16(st, ":0001.0018", 0, false).Line, 0u);
+    EXPECT_FALSE(FindAddressLine16(st, SegmentAddress(1, 0x18), 0, false));
     // The search stops on the first line past the key in its direction and takes that one.
-    const AddressFound above = FindAddressLine16(st, ":0001.0018", 0, true);
-    EXPECT_EQ(above.Line, 6u);
-    EXPECT_EQ(above.Segment, 1u);
-    EXPECT_EQ(above.Offset, 0x20u);
-    const AddressFound below = FindAddressLine16(st, ":0001.0018", 10, true);
-    EXPECT_EQ(below.Line, 4u);
-    EXPECT_EQ(below.Offset, 0x10u);
+    const std::optional<AddressHit> above = FindAddressLine16(st, SegmentAddress(1, 0x18), 0, true);
+    EXPECT_EQ(HitLine(above), 5u);
+    EXPECT_EQ(above.value_or(AddressHit{}).Address, SegmentAddress(1, 0x20));
+    const std::optional<AddressHit> below = FindAddressLine16(st, SegmentAddress(1, 0x18), 10, true);
+    EXPECT_EQ(HitLine(below), 3u);
+    EXPECT_EQ(below.value_or(AddressHit{}).Address, SegmentAddress(1, 0x10));
 }
 
 TEST_F(FindAddress16Test, PastTheEndOnlyTheNearestModeTakesTheLastAddressLine) {
-    EXPECT_EQ(FindAddressLine16(st, ":0003.0000", 0, false).Line, 0u);
-    EXPECT_EQ(st.LineIndex[11] & FoundMark, 0u);
-    const AddressFound last = FindAddressLine16(st, ":0003.0000", 0, true);
-    EXPECT_EQ(last.Line, 12u);
-    EXPECT_EQ(last.Segment, 2u);
-    EXPECT_EQ(last.Offset, 4u);
+    EXPECT_FALSE(FindAddressLine16(st, SegmentAddress(3, 0), 0, false));
+    const std::optional<AddressHit> last = FindAddressLine16(st, SegmentAddress(3, 0), 0, true);
+    EXPECT_EQ(HitLine(last), 11u);
+    EXPECT_EQ(last.value_or(AddressHit{}).Address, SegmentAddress(2, 4));
 }
 
 TEST_F(FindAddress16Test, BeforeTheFirstAddressFindsNothingAndStopsAtLineZero) {
-    EXPECT_EQ(FindAddressLine16(st, ":0000.0000", 8, false).Line, 0u);
-    EXPECT_EQ(FindAddressLine16(st, ":0000.0000", 8, true).Line, 0u);
+    EXPECT_FALSE(FindAddressLine16(st, SegmentAddress(0, 0), 8, false));
+    EXPECT_FALSE(FindAddressLine16(st, SegmentAddress(0, 0), 8, true));
+}
+
+TEST_F(FindAddress16Test, SegmentNumbersCompareAsNumbersAndAFlatKeyFindsNothing) {
+    // Segment 10 lies above segment 9 whatever their offsets: the walks down and up pass them.
+    WriteLine(st, ":0009.FFF0 90    nop");
+    WriteLine(st, ":0010.0000 90    nop");
+    WriteLine(st, ":0011.0000 90    nop");
+    EXPECT_EQ(HitLine(FindAddressLine16(st, SegmentAddress(10, 0), 0, false)), 14u);
+    EXPECT_EQ(HitLine(FindAddressLine16(st, SegmentAddress(9, 0xFFF0), 14, false)), 13u);
+    EXPECT_FALSE(FindAddressLine16(st, Flat32(0x00010000), 0, true));
 }
 
 } // namespace

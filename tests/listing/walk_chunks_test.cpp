@@ -55,7 +55,7 @@ WalkOutcome Outcome(test::WalkedFile& w) {
                 s.Walk.WalkLength,
                 s.Walk.SecondObjectShift,
                 s.Walk.CodeStartAddress,
-                s.Navigation.GotoLocation.Address,
+                s.Navigation.GotoLocation.Offset,
                 s.Walk.FirstObjectLastAddress,
                 s.Walk.SecondObjectStartAddress,
                 s.Walk.LastProgressLine};

@@ -84,6 +84,13 @@ TEST(ProjectRoundTrip, ReopensEveryKindOfListingWithoutAWalk) {
         ASSERT_TRUE(l->Loaded);
         DisassemblyState& s = *l->State;
         AddFoundMarks(s.Listing);
+        // A goto moved Goto Code Location's next value: a 16-bit listing's is saved, a flat one
+        // starts again at its code start.
+        const CodeAddress codeStart = s.Navigation.GotoLocation;
+        const bool seg16 = codeStart.Kind == ListingKind::Seg16;
+        s.Navigation.GotoLocation =
+            seg16 ? SegmentAddress(3, 0x1234) : FlatAddress(codeStart.Kind, codeStart.Offset + 4);
+        const CodeAddress expectedLocation = seg16 ? s.Navigation.GotoLocation : codeStart;
         const std::string base = l->Path(c.Name.substr(0, c.Name.find('.')));
         ASSERT_TRUE(SaveListing(s, l->Host, base + ".alf")) << testing::PrintToString(l->Host.MessageLines());
         auto p = OpenProject(base + ".opj");
@@ -117,16 +124,12 @@ TEST(ProjectRoundTrip, ReopensEveryKindOfListingWithoutAWalk) {
         const WalkState& w = s.Walk;
         const WalkState& v = r.Walk;
         EXPECT_EQ(v.CodeStartAddress, w.CodeStartAddress);
-        const CodeLocation& saved = s.Navigation.GotoLocation;
-        const CodeLocation& read = r.Navigation.GotoLocation;
-        EXPECT_EQ(read.Segment, saved.Segment);
-        EXPECT_EQ(read.Offset, saved.Offset);
+        EXPECT_EQ(r.Navigation.GotoLocation, expectedLocation);
         EXPECT_EQ(v.SegmentFirstLine, w.SegmentFirstLine);
         EXPECT_EQ(v.SegmentLastLine, w.SegmentLastLine);
         EXPECT_EQ(r.Decode.Kind, s.Decode.Kind);
         EXPECT_EQ(b.Kind, a.Kind);
         if (s.Decode.Kind != CodeKind::Code16) {
-            EXPECT_EQ(read.Address, saved.Address);
             EXPECT_EQ(v.WalkLength, w.WalkLength);
             EXPECT_EQ(v.SecondObjectShift, w.SecondObjectShift);
             EXPECT_EQ(v.SecondObjectStartAddress, w.SecondObjectStartAddress);

@@ -61,6 +61,9 @@ std::string Code16(std::uint32_t segment, std::uint32_t offset, const char* byte
     return line;
 }
 
+// A target as the listing writes it, to compare with the operand; empty for none.
+std::string TargetText(const std::optional<CodeAddress>& target) { return target ? AddressText(*target) : ""; }
+
 TEST(Navigation, JumpAndCallTargetsOf32BitLines) {
     ImageTables image;
     image.ImageBase = 0x400000;
@@ -95,8 +98,8 @@ TEST(Navigation, JumpAndCallTargetsOf32BitLines) {
         {"jmp 0040200", Transfer::Jump, ""},
     };
     for (const Case& c : cases) {
-        const std::optional<std::string> target = TransferTarget(Code32(0x401000, "E9FB0F0000", c.Text), image, c.Kind);
-        EXPECT_EQ(target.value_or(""), c.Target) << c.Text;
+        EXPECT_EQ(TargetText(TransferTarget(Code32(0x401000, "E9FB0F0000", c.Text), image, c.Kind)), c.Target)
+            << c.Text;
     }
     // Only a code line counts, and only as far as it goes.
     EXPECT_FALSE(TransferTarget("* Reference To: jmp 00402000                jmp 00402000", image, Transfer::Jump));
@@ -134,12 +137,11 @@ TEST(Navigation, JumpAndCallTargetsOf16BitLines) {
         {"call 0123", Transfer::Jump, ""},
     };
     for (const Case& c : cases) {
-        const std::optional<std::string> target = TransferTarget(Code16(2, 0x10, "EB0E", c.Text), image, c.Kind);
-        EXPECT_EQ(target.value_or(""), c.Target) << c.Text;
+        EXPECT_EQ(TargetText(TransferTarget(Code16(2, 0x10, "EB0E", c.Text), image, c.Kind)), c.Target) << c.Text;
     }
     image.IsNE = false;
     image.Is16BitBinary = true;
-    EXPECT_EQ(TransferTarget(Code16(1, 0x12F, "EB91", "jmp 00C2"), image, Transfer::Jump).value_or(""), "0001.00C2");
+    EXPECT_EQ(TransferTarget(Code16(1, 0x12F, "EB91", "jmp 00C2"), image, Transfer::Jump), SegmentAddress(1, 0xC2));
 }
 
 TEST(Navigation, SixteenBitEstimatesStayInTheSegmentAndRefuseWhatHasNoCode) {
