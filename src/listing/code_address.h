@@ -3,6 +3,7 @@
 // the address field of each kind: ":%08X" (flat 32-bit), ":%016llX" (flat 64-bit) and
 // ":%04lu.%04X" (a segment number in decimal and an offset in hexadecimal). Whatever writes,
 // parses or compares an address field goes through these.
+#include <array>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -77,12 +78,63 @@ inline constexpr std::size_t AddressTextLength(ListingKind kind) { return Addres
 std::string AddressText(const CodeAddress& a);
 std::string AddressField(const CodeAddress& a);
 
+namespace address_digits {
+// Per character its value as a digit of a field, or 0xFF for a character that is none: the
+// lookups parse every line they pass, so the digits are read from a table without a branch each.
+using Table = std::array<std::uint8_t, 256>;
+constexpr Table Make(bool hex) {
+    Table table{};
+    table.fill(0xFF);
+    for (int c = '0'; c <= '9'; ++c)
+        table[c] = static_cast<std::uint8_t>(c - '0');
+    for (int c = 'A'; hex && c <= 'F'; ++c)
+        table[c] = static_cast<std::uint8_t>(c - 'A' + 10);
+    return table;
+}
+inline constexpr Table Hex = Make(true);
+inline constexpr Table Decimal = Make(false);
+
+// The N digits at text in the table's base (10 or 16); false when one is no digit.
+template <std::size_t N>
+bool Read(const char* text, const Table& digits, unsigned base, std::uint64_t& value) {
+    std::uint64_t v = 0;
+    unsigned seen = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        const unsigned d = digits[static_cast<unsigned char>(text[i])];
+        seen |= d;
+        v = v * base + d;
+    }
+    value = v;
+    return (seen & 0xF0) == 0;
+}
+} // namespace address_digits
+
 // The address of a text of kind `kind` that is exactly what PutAddressText writes: upper-case
 // hexadecimal digits, and for Seg16 decimal segment digits and "."; none for any other text.
-std::optional<CodeAddress> ParseAddressText(ListingKind kind, std::string_view text);
+inline std::optional<CodeAddress> ParseAddressText(ListingKind kind, std::string_view text) {
+    using namespace address_digits;
+    if (text.size() != AddressTextLength(kind)) return std::nullopt;
+    std::uint64_t value = 0, offset = 0;
+    switch (kind) {
+    case ListingKind::Flat64:
+        if (!Read<16>(text.data(), Hex, 16, value)) return std::nullopt;
+        return FlatAddress(kind, value);
+    case ListingKind::Seg16:
+        if (text[4] != '.' || !Read<4>(text.data(), Decimal, 10, value) || !Read<4>(text.data() + 5, Hex, 16, offset))
+            return std::nullopt;
+        return SegmentAddress(static_cast<std::uint32_t>(value), static_cast<std::uint32_t>(offset));
+    default:
+        if (!Read<8>(text.data(), Hex, 16, value)) return std::nullopt;
+        return FlatAddress(kind, value);
+    }
+}
+
 // The address field at the start of a listing line (what follows it does not count); none when
 // the line does not begin with a field of that kind.
-std::optional<CodeAddress> LineAddress(ListingKind kind, std::string_view line);
+inline std::optional<CodeAddress> LineAddress(ListingKind kind, std::string_view line) {
+    if (line.size() < AddressFieldWidth(kind) || line[0] != ':') return std::nullopt;
+    return ParseAddressText(kind, line.substr(1, AddressTextLength(kind)));
+}
 
 // Flat listings: the address a walk address (an RVA in 64-bit listings) is shown as, and the walk
 // address of a shown one.
