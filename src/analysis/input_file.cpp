@@ -1,32 +1,37 @@
 #include "analysis/input_file.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "base/capacities.h"
+#include "base/regular_file.h"
 
 namespace zorbix {
 
-bool OpenInputFile(InputData& in, const std::string& path) {
+bool OpenInputFile(InputData& in, const std::string& path, std::string* whyNot) {
     in.InputFile.reset();
     in.InputPath = path;
     in.InputFileSize = 0;
     std::size_t slash = path.find_last_of('/');
     in.InputTitle = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::size_t dot = in.InputTitle.find('.');
+    // The last dot: the extension of my.prog.exe is exe, as a project must find it again.
+    std::size_t dot = in.InputTitle.rfind('.');
     in.InputExtension = dot == std::string::npos ? std::string() : in.InputTitle.substr(dot + 1);
 
-    in.InputFile.reset(std::fopen(path.c_str(), "rb"));
-    if (!in.InputFile) return false;
-    struct stat st {};
-    if (::fstat(::fileno(in.InputFile.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
-        in.InputFile.reset();
+    RegularFile file = OpenRegularFile(path);
+    if (file.Fd >= 0) in.InputFile.reset(::fdopen(file.Fd, "rb"));
+    if (!in.InputFile) {
+        if (file.Fd >= 0) {
+            file.Reason = std::strerror(errno);
+            ::close(file.Fd);
+        }
+        if (whyNot) *whyNot = file.Reason;
         return false;
     }
-    in.InputFileSize = static_cast<std::uint64_t>(st.st_size);
+    in.InputFileSize = file.Size;
     return true;
 }
 

@@ -24,7 +24,7 @@ struct InputData {
     FileHandle InputFile;
     std::string InputPath;
     std::string InputTitle;     // the file name without its folders
-    std::string InputExtension; // after the file name's first "."
+    std::string InputExtension; // after the file name's last "."
     std::uint64_t InputFileSize = 0;
     ZeroedArray<std::uint8_t> FileBuffer;
     std::uint32_t FileBufferSize = 0;
@@ -34,8 +34,9 @@ struct InputData {
 bool ResetFileBuffer(InputData& in);
 
 // Opens path read-only as InputFile and records InputPath, InputFileSize. False when it
-// cannot be opened.
-bool OpenInputFile(InputData& in, const std::string& path);
+// cannot be opened or is no regular file (never waiting on a FIFO), with whyNot, when given, the
+// reason.
+bool OpenInputFile(InputData& in, const std::string& path, std::string* whyNot = nullptr);
 
 // Reads up to count bytes at offset into the start of FileBuffer, never past FileBufferSize.
 // Returns the number of bytes that arrived.

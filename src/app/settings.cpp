@@ -1,9 +1,11 @@
 #include "app/settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 
+#include "base/regular_file.h"
 #include "base/text_cut.h"
 
 namespace zorbix {
@@ -31,6 +33,9 @@ std::string_view Trim(std::string_view t) {
 
 constexpr const char* FontSection = "DEFAULT FONT";
 
+constexpr std::size_t MaxSettingsFileBytes = 1 << 20;
+constexpr std::size_t MaxSettingsLineLength = 4096; // longer lines are cut
+
 } // namespace
 
 std::filesystem::path SettingsFilePath() {
@@ -42,12 +47,16 @@ std::filesystem::path SettingsFilePath() {
 
 bool IniFile::Load(const std::filesystem::path& path) {
     Sections_.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string raw;
+    // A settings file is a few hundred bytes: what lies past the bound is no setting of ours, and
+    // a FIFO or device (a link to /dev/zero) is refused at once, so that the defaults hold.
+    const std::optional<std::string> text = ReadRegularFileHead(path.string(), MaxSettingsFileBytes);
+    if (!text) return false;
     Section* current = nullptr;
-    while (std::getline(in, raw)) {
-        std::string_view line = Trim(raw);
+    for (std::string_view rest = *text; !rest.empty();) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, std::min(end, MaxSettingsLineLength));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        line = Trim(line);
         if (line.empty() || line[0] == ';') continue;
         if (line[0] == '[') {
             std::size_t close = line.find(']');
@@ -135,8 +144,8 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
 namespace {
 
 // The numeric keys of the font section: their defaults and the fields they fill. The 8-bit
-// fields take the low 8 bits of the number; F1 holds the negated height, negated in unsigned
-// arithmetic, so the most negative height reads back as itself, and 0 reads as the default.
+// fields take the low 8 bits of the number; F1 holds the negated height, and 0 reads as the
+// default.
 struct FontNumber {
     const char* Key;
     std::int32_t Default;
@@ -148,7 +157,10 @@ using U8 = std::uint8_t;
 const FontNumber FontNumbers[] = {
     {"F1", 11, [](const SettingsRecord& s) -> std::int64_t { return -std::int64_t{s.ViewLogFont.Height}; },
      [](SettingsRecord& s, std::int32_t v) {
-         s.ViewLogFont.Height = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(v != 0 ? v : 11));
+         // Negated in unsigned arithmetic, so that the most negative height reads as itself, then
+         // held within the font dialog's sizes, its sign kept.
+         const auto height = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(v != 0 ? v : 11));
+         s.ViewLogFont.Height = std::clamp(height, -MaxFontPixelHeight, MaxFontPixelHeight);
      }},
     {"F2", 0, [](const SettingsRecord& s) -> std::int64_t { return s.ViewLogFont.Width; },
      [](SettingsRecord& s, std::int32_t v) { s.ViewLogFont.Width = v; }},
@@ -157,7 +169,7 @@ const FontNumber FontNumbers[] = {
     {"F4", 0, [](const SettingsRecord& s) -> std::int64_t { return s.ViewLogFont.Orientation; },
      [](SettingsRecord& s, std::int32_t v) { s.ViewLogFont.Orientation = v; }},
     {"F5", 400, [](const SettingsRecord& s) -> std::int64_t { return s.ViewLogFont.Weight; },
-     [](SettingsRecord& s, std::int32_t v) { s.ViewLogFont.Weight = v; }},
+     [](SettingsRecord& s, std::int32_t v) { s.ViewLogFont.Weight = std::min(v, MaxFontWeight); }},
     {"F6", 0, [](const SettingsRecord& s) -> std::int64_t { return s.ViewLogFont.Italic; },
      [](SettingsRecord& s, std::int32_t v) { s.ViewLogFont.Italic = static_cast<U8>(v); }},
     {"F7", 0, [](const SettingsRecord& s) -> std::int64_t { return s.ViewLogFont.Underline; },

@@ -6,6 +6,13 @@
 
 namespace zorbix {
 
+// The largest character height in pixels a font may have: the font dialog's largest size, 512
+// points, at 96 dots per inch. A larger one from the settings would fill pages with a few black
+// boxes.
+inline constexpr std::int32_t MaxFontPixelHeight = 683;
+// The heaviest weight a font has.
+inline constexpr std::int32_t MaxFontWeight = 1000;
+
 struct LogFont {
     std::int32_t Height = -11; // negative: the characters' height; positive: the cell's
     std::int32_t Width = 0;

@@ -24,14 +24,6 @@
 
 namespace {
 
-// Why INPUT could not be opened: a directory or a device opens but is no file to disassemble.
-const char* InputFailureReason(const std::string& path, int openError) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
-    return std::strerror(openError);
-}
-
 // Writes text to stdout: 0, or 1 after saying why stdout did not take all of it.
 int PrintToStdout(zorbix::StderrHost& host, std::string_view text) {
     errno = 0;
@@ -64,10 +56,8 @@ int main(int argc, char** argv) {
 
     auto state = std::make_unique<zorbix::DisassemblyState>();
     zorbix::DisassemblyState& s = *state;
-    if (!zorbix::OpenInputFile(s.Input, options->Input)) {
-        const int error = errno;
-        host.SayFailure("Error", "Could Not Get File Handle", options->Input,
-                        InputFailureReason(options->Input, error));
+    if (std::string whyNot; !zorbix::OpenInputFile(s.Input, options->Input, &whyNot)) {
+        host.SayFailure("Error", "Could Not Get File Handle", options->Input, whyNot);
         return 1;
     }
     // The working file goes in the current directory, a rename target's folder when there is one;

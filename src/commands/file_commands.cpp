@@ -88,10 +88,11 @@ void LoadChosenFile(CommandContext& c, const std::string& path, IniFile* dialogS
     DisassemblyState& s = c.State;
     s.Listing.LoadedFromProject = false;
     s.Input.InputFile.reset();
-    const bool opened = OpenInputFile(s.Input, path);
+    std::string whyNot;
+    const bool opened = OpenInputFile(s.Input, path, &whyNot);
     if (dialogSettings) SaveOpenSettings(s.Settings, *dialogSettings, path);
     if (!opened) {
-        ShowMessage(c.Ui, "Error", "Could Not Get File Handle");
+        ShowMessage(c.Ui, "Error", "Could Not Get File Handle\n\n" + path + ": " + whyNot);
         return;
     }
     CloseModelessWindows(c);

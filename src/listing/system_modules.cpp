@@ -1,12 +1,12 @@
 #include "listing/system_modules.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <optional>
+#include <string>
 
 #include "analysis/ne_name_table.h"
 #include "base/byte_reader.h"
+#include "base/regular_file.h"
 #include "demangle/demangle.h"
 
 namespace zorbix {
@@ -50,20 +50,15 @@ bool LoadSystemModuleNames(WalkState& walk, bool demangle, const std::string& fi
     std::string lower = fileName;
     for (char& c : lower)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    std::ifstream in;
+    // Only a regular file: a FIFO of the name would hold the walk for ever.
+    std::optional<std::string> bytes;
     for (const std::filesystem::path dir : folders) {
-        for (const std::string& name : {fileName, lower}) {
-            in.open(dir / name, std::ios::binary);
-            if (in) break;
-            in.clear();
-        }
-        if (in.is_open()) break;
+        for (const std::string& name : {fileName, lower})
+            if ((bytes = ReadRegularFileHead((dir / name).string(), SystemModuleBufferSize))) break;
+        if (bytes) break;
     }
-    if (!in.is_open()) return false;
-    std::vector<std::uint8_t> buffer(SystemModuleBufferSize);
-    in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
-    buffer.resize(static_cast<std::size_t>(in.gcount()));
-    const ByteReader file{buffer.data(), buffer.size()};
+    if (!bytes) return false;
+    const ByteReader file{reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()};
 
     const std::uint16_t header = file.U16Or(0x3C);
     const std::uint64_t resident = header + std::uint64_t{file.U16Or(header + 0x26u)};

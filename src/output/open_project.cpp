@@ -1,10 +1,9 @@
 #include "output/open_project.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "app/analyse_file.h"
+#include "base/regular_file.h"
 #include "output/project_file.h"
 #include "output/project_names.h"
 
@@ -19,43 +19,41 @@ namespace zorbix {
 
 namespace {
 
-// The listing text as a working file that nothing writes or deletes; closed when it cannot be
-// opened, which the load reports as a missing working file.
-WorkingFileHandle OpenProjectListing(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0) return {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+// The listing text as a working file that nothing writes or deletes; closed, with the reason,
+// when it cannot be opened.
+WorkingFileHandle OpenProjectListing(const std::string& path, std::string& whyNot) {
+    const RegularFile file = OpenRegularFile(path);
+    if (file.Fd < 0) {
+        whyNot = file.Reason;
         return {};
     }
-    return WorkingFileHandle::Adopt(fd, path, static_cast<std::uint64_t>(st.st_size));
+    return WorkingFileHandle::Adopt(file.Fd, path, file.Size);
 }
 
-// Up to limit + 1 bytes of the file: one more than a sound project can have shows as a fault.
-bool ReadProjectBytes(const std::string& path, std::uint64_t limit, std::vector<std::uint8_t>& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+// Up to limit + 1 bytes of the opened project file, which it closes: one more than a sound
+// project can have shows as a fault. False, with the reason, when the file cannot be read.
+bool ReadProjectBytes(const RegularFile& file, std::uint64_t limit, std::vector<std::uint8_t>& out,
+                      std::string& whyNot) {
+    bool ok = true;
     try {
-        if (ok)
-            out.resize(
-                static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), limit + 1)));
+        out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(file.Size, limit + 1)));
     } catch (const std::bad_alloc&) {
+        whyNot = std::strerror(ENOMEM);
         ok = false;
     }
-    if (ok) {
-        std::size_t got = 0;
-        while (got < out.size()) {
-            const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
+    std::size_t got = 0;
+    while (ok && got < out.size()) {
+        const ssize_t n = ::read(file.Fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            whyNot = std::strerror(errno);
+            ok = false;
         }
-        out.resize(got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
     }
-    ::close(fd);
+    out.resize(got);
+    ::close(file.Fd);
     return ok;
 }
 
@@ -75,10 +73,22 @@ std::unique_ptr<DisassemblyState> StateBeside(const DisassemblyState& s) {
 } // namespace
 
 bool OpenProjectFile(DisassemblyState& s, Host& host, const std::string& projectPath) {
-    WorkingFileHandle listing = OpenProjectListing(ProjectListingPath(projectPath));
+    const RegularFile projectFile = OpenRegularFile(projectPath);
+    if (projectFile.Fd < 0) {
+        ShowMessage(host, "Error", "Could Not Open Project File " + projectPath + ": " + projectFile.Reason);
+        return false;
+    }
+    const std::string listingPath = ProjectListingPath(projectPath);
+    std::string whyNot;
+    WorkingFileHandle listing = OpenProjectListing(listingPath, whyNot);
+    if (listing.Fd() < 0) {
+        ::close(projectFile.Fd);
+        ShowMessage(host, "Error", "Could Not Open the Project's Listing File " + listingPath + ": " + whyNot);
+        return false;
+    }
     std::vector<std::uint8_t> project;
-    if (!ReadProjectBytes(projectPath, LargestProjectFile(listing.Size()), project)) {
-        ShowMessage(host, "Error", "Could Not Open Project File " + projectPath);
+    if (!ReadProjectBytes(projectFile, LargestProjectFile(listing.Size()), project, whyNot)) {
+        ShowMessage(host, "Error", "Could Not Open Project File " + projectPath + ": " + whyNot);
         return false;
     }
     const ByteReader bytes{project.data(), project.size()};
@@ -89,9 +99,16 @@ bool OpenProjectFile(DisassemblyState& s, Host& host, const std::string& project
     }
 
     std::unique_ptr<DisassemblyState> next = StateBeside(s);
-    if (!OpenInputFile(next->Input, ProjectSourcePath(projectPath, *extension))) {
-        ShowMessage(host, "Error", "Could Not Find Source File");
+    const std::string sourcePath = ProjectSourcePath(projectPath, *extension);
+    if (!OpenInputFile(next->Input, sourcePath, &whyNot)) {
+        ShowMessage(host, "Error", "Could Not Find Source File\n\n" + sourcePath + ": " + whyNot);
         return false;
+    }
+    if (const std::optional<ProgramRecord> saved = ProjectProgramRecord(bytes)) {
+        if (const ProgramRecord now = ProgramRecordOf(next->Input); now != *saved) {
+            ShowMessage(host, "Error", ProgramMismatchText(*saved, now, projectPath, sourcePath));
+            return false;
+        }
     }
     // Only the first four characters of a longer extension are kept.
     next->Input.InputExtension = *extension;

@@ -37,6 +37,27 @@ constexpr std::uint32_t SampledLineEnds = 64; // lines whose ends are checked in
 constexpr std::size_t NeSegmentCountAt = 0x1C, NeAfterSegmentCountAt = 0x1E, NeAlignmentShiftAt = 0x32;
 // A raw binary's record in the reserved bytes: this tag, then its start offset and 16-bit choice.
 constexpr std::array<std::uint8_t, 4> RawRecordTag = {'R', 'A', 'W', 'B'};
+// After it, the record of the pair the project was saved with: this tag, the program's format,
+// size and head checksum, the listing's size and the checksum of its sampled lines.
+constexpr std::array<std::uint8_t, 4> PairRecordTag = {'P', 'A', 'I', 'R'};
+constexpr std::uint64_t PairRecordAt = ReservedAt + 12;
+constexpr std::size_t PairRecordBytes = 32;
+// The program's first bytes, which its checksum covers: its headers, read in one go.
+constexpr std::size_t ProgramHeadBytes = 65536;
+
+struct PairRecord {
+    ProgramRecord Program;
+    std::uint64_t ListingSize = 0;
+    std::uint32_t ListingChecksum = 0;
+};
+
+// 32-bit FNV-1a: cheap, and any change of a byte changes it.
+constexpr std::uint32_t ChecksumStart = 2166136261u;
+std::uint32_t Checksum(std::uint32_t hash, const std::uint8_t* data, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 16777619u;
+    return hash;
+}
 
 struct Writer {
     std::vector<std::uint8_t>& Out;
@@ -49,6 +70,10 @@ struct Writer {
     void U32(std::uint32_t v) {
         U16(static_cast<std::uint16_t>(v));
         U16(static_cast<std::uint16_t>(v >> 16));
+    }
+    void U64(std::uint64_t v) {
+        U32(static_cast<std::uint32_t>(v));
+        U32(static_cast<std::uint32_t>(v >> 32));
     }
     void Zeros(std::size_t count) { Out.insert(Out.end(), count, 0); }
     // The text's first characters in a zero-filled field of width bytes.
@@ -91,19 +116,45 @@ void SetNeHeaderU16(ImageTables& image, std::size_t at, std::uint16_t v) {
 
 bool IsRawBinary(const ImageTables& image) { return image.IsSingleObject && !image.IsLE; }
 
-void WriteReserved(Writer& w, const ImageTables& image) {
-    if (!IsRawBinary(image)) return w.Zeros(ReservedBytes);
-    for (std::uint8_t b : RawRecordTag)
-        w.U8(b);
-    w.U32(image.CodeFileOffset);
-    w.U32(image.Is16BitBinary);
-    w.Zeros(ReservedBytes - RawRecordTag.size() - 8);
+void WriteReserved(Writer& w, const ImageTables& image, const std::optional<PairRecord>& pair) {
+    const std::size_t start = w.Out.size();
+    if (IsRawBinary(image)) {
+        for (std::uint8_t b : RawRecordTag)
+            w.U8(b);
+        w.U32(image.CodeFileOffset);
+        w.U32(image.Is16BitBinary);
+    }
+    w.Zeros(start + (PairRecordAt - ReservedAt) - w.Out.size());
+    if (pair) {
+        for (std::uint8_t b : PairRecordTag)
+            w.U8(b);
+        w.U32(static_cast<std::uint32_t>(pair->Program.Format));
+        w.U64(pair->Program.Size);
+        w.U32(pair->Program.HeadChecksum);
+        w.U64(pair->ListingSize);
+        w.U32(pair->ListingChecksum);
+    }
+    w.Zeros(start + ReservedBytes - w.Out.size());
 }
 
-bool HasRawRecord(ByteReader project) {
+bool HasTag(ByteReader project, std::uint64_t at, const std::array<std::uint8_t, 4>& expected) {
     const std::uint8_t* tag = nullptr;
-    return project.Bytes(ReservedAt, RawRecordTag.size(), tag) &&
-           std::equal(RawRecordTag.begin(), RawRecordTag.end(), tag);
+    return project.Bytes(at, expected.size(), tag) && std::equal(expected.begin(), expected.end(), tag);
+}
+
+bool HasRawRecord(ByteReader project) { return HasTag(project, ReservedAt, RawRecordTag); }
+
+std::optional<PairRecord> ReadPairRecord(ByteReader project) {
+    if (!HasTag(project, PairRecordAt, PairRecordTag) || !project.Has(PairRecordAt, PairRecordBytes))
+        return std::nullopt;
+    const std::uint64_t at = PairRecordAt + PairRecordTag.size();
+    const std::uint32_t format = project.U32Or(at);
+    if (format > static_cast<std::uint32_t>(FileFormat::Le)) return std::nullopt;
+    PairRecord pair;
+    pair.Program = {static_cast<FileFormat>(format), project.U64Or(at + 4), project.U32Or(at + 12)};
+    pair.ListingSize = project.U64Or(at + 16);
+    pair.ListingChecksum = project.U32Or(at + 24);
+    return pair;
 }
 
 void WriteImports(Writer& w, const ImageTables& image) {
@@ -271,18 +322,30 @@ ProjectFault ReadStrings(Cursor& c, StringRefTable& t, std::uint32_t count) {
 
 // A listing edited since the save has its line ends elsewhere. Lines spread over the listing,
 // its first and last among them, must each end in CR LF and hold none: a shift of one byte
-// misses the end, a longer one brings another line's end inside.
-bool LineEndsInPlace(ListingStore& st) {
-    if (st.LinesStored == 0) return true;
+// misses the end, a longer one brings another line's end inside. Gives the checksum of those
+// lines, line ends included, or nothing when one of them is not in place.
+std::optional<std::uint32_t> SampledLinesChecksum(ListingStore& st) {
+    std::uint32_t checksum = ChecksumStart;
+    if (st.LinesStored == 0) return checksum;
     std::array<char, MaxLineLength + 2> line;
     for (std::uint64_t k = 0; k <= SampledLineEnds; ++k) {
         const auto n = static_cast<std::uint32_t>((st.LinesStored - 1u) * k / SampledLineEnds);
         const std::size_t length = st.LineSizes[n];
-        if (ReadWorkingFile(st, LineOffset(st, n), line.data(), length + 2) != length + 2) return false;
-        if (line[length] != '\r' || line[length + 1] != '\n') return false;
-        if (std::string_view(line.data(), length).find("\r\n") != std::string_view::npos) return false;
+        if (ReadWorkingFile(st, LineOffset(st, n), line.data(), length + 2) != length + 2) return std::nullopt;
+        if (line[length] != '\r' || line[length + 1] != '\n') return std::nullopt;
+        if (std::string_view(line.data(), length).find("\r\n") != std::string_view::npos) return std::nullopt;
+        checksum = Checksum(checksum, reinterpret_cast<const std::uint8_t*>(line.data()), length + 2);
     }
-    return true;
+    return checksum;
+}
+
+// The pair a project of s is saved with, when the program is open and the listing reads back.
+std::optional<PairRecord> PairOf(DisassemblyState& s) {
+    if (!s.Input.InputFile) return std::nullopt;
+    FlushWorkingFile(s.Listing);
+    const std::optional<std::uint32_t> lines = SampledLinesChecksum(s.Listing);
+    if (!lines) return std::nullopt;
+    return PairRecord{ProgramRecordOf(s.Input), s.Listing.WorkingFile.Size(), *lines};
 }
 
 struct FaultText {
@@ -305,11 +368,28 @@ constexpr FaultText FaultTexts[] = {
     {ProjectFault::TooManySegments, "Project File %s Is Damaged: It Holds More Than 300 Segments or Objects"},
     {ProjectFault::ListingDoesNotMatch,
      "Project File %s Does Not Match Its Listing File: the Listing Was Changed Since It Was Saved"},
+    {ProjectFault::ListingReplaced,
+     "Project File %s Was Not Saved With the Listing File Beside It: One of the Two Was Replaced or Changed Since"},
 };
+
+// "a PE File", "an NE File", ...
+const char* FormatText(FileFormat format) {
+    switch (format) {
+    case FileFormat::Pe:
+        return "a PE File";
+    case FileFormat::Ne:
+        return "an NE File";
+    case FileFormat::Le:
+        return "an LE File";
+    default:
+        return "a Raw Binary File";
+    }
+}
 
 } // namespace
 
-std::vector<std::uint8_t> BuildProjectFile(const DisassemblyState& s) {
+std::vector<std::uint8_t> BuildProjectFile(DisassemblyState& s) {
+    const std::optional<PairRecord> pair = PairOf(s);
     const ListingStore& st = s.Listing;
     const ImageTables& image = s.Image;
     std::vector<std::uint8_t> out;
@@ -324,7 +404,7 @@ std::vector<std::uint8_t> BuildProjectFile(const DisassemblyState& s) {
     w.U16(NeHeaderU16(image, NeAlignmentShiftAt));
     w.U16(image.ObjectCount);
     w.U16(static_cast<std::uint16_t>(image.RawImageSize));
-    WriteReserved(w, image);
+    WriteReserved(w, image, pair);
     for (std::size_t n = 1; n <= MaxObjects; ++n) {
         w.U32(s.Walk.SegmentFirstLine[n]);
         w.U32(s.Walk.SegmentLastLine[n]);
@@ -364,6 +444,20 @@ std::optional<std::string> ProjectInputExtension(ByteReader project) {
     return extension;
 }
 
+ProgramRecord ProgramRecordOf(const InputData& in) {
+    std::vector<std::uint8_t> head(
+        static_cast<std::size_t>(std::min<std::uint64_t>(in.InputFileSize, ProgramHeadBytes)));
+    head.resize(ReadInputInto(in, 0, head));
+    return {FormatOf(in).value_or(FileFormat::Raw), in.InputFileSize,
+            Checksum(ChecksumStart, head.data(), head.size())};
+}
+
+std::optional<ProgramRecord> ProjectProgramRecord(ByteReader project) {
+    const std::optional<PairRecord> pair = ReadPairRecord(project);
+    if (!pair) return std::nullopt;
+    return pair->Program;
+}
+
 std::uint32_t ProjectRawStartOffset(ByteReader project) {
     return HasRawRecord(project) ? project.U32Or(ReservedAt + RawRecordTag.size()) : 0;
 }
@@ -389,13 +483,19 @@ ProjectFault ReadProjectFile(DisassemblyState& s, ByteReader project) {
         if (s.Walk.SegmentFirstLine[n] > lineCount || s.Walk.SegmentLastLine[n] > lineCount)
             return ProjectFault::LineOutsideListing;
     }
+    // A project saved with its pair's record knows its listing: another one is refused as such,
+    // before its lines are taken for damage.
+    const std::optional<PairRecord> pair = ReadPairRecord(project);
+    if (pair && pair->ListingSize != st.WorkingFile.Size()) return ProjectFault::ListingReplaced;
     if (ProjectFault f = ReadImports(c, s.Image); f != ProjectFault::None) return f;
     if (ProjectFault f = ReadSegmentTable(c, s.Image); f != ProjectFault::None) return f;
     if (ProjectFault f = ReadLines(c, st, lineCount); f != ProjectFault::None) return f;
     if (ProjectFault f = ReadMarks(c, st); f != ProjectFault::None) return f;
     if (ProjectFault f = ReadStrings(c, s.Strings, stringRefs); f != ProjectFault::None) return f;
     if (c.At != project.Size) return ProjectFault::ExtraBytes;
-    if (!LineEndsInPlace(st)) return ProjectFault::ListingDoesNotMatch;
+    const std::optional<std::uint32_t> lines = SampledLinesChecksum(st);
+    if (pair && lines != pair->ListingChecksum) return ProjectFault::ListingReplaced;
+    if (!lines) return ProjectFault::ListingDoesNotMatch;
 
     st.LineCount = lineCount;
     st.CodeListingLine = codeListingLine;
@@ -417,6 +517,15 @@ ProjectFault ReadProjectFile(DisassemblyState& s, ByteReader project) {
                                     ? CodeAddress{ListingKind::Seg16, locationSegment, locationOffset}
                                     : FlatCodeAddress(s.Image, codeStart);
     return ProjectFault::None;
+}
+
+std::string ProgramMismatchText(const ProgramRecord& saved, const ProgramRecord& now, const std::string& projectPath,
+                                const std::string& sourcePath) {
+    std::string text = "Project File " + projectPath;
+    if (saved.Format != now.Format)
+        return text + " Was Saved From " + FormatText(saved.Format) + ", but Its Source File " + sourcePath + " Is " +
+               FormatText(now.Format) + " Now";
+    return text + " Was Saved From Another Program: Its Source File " + sourcePath + " Was Replaced or Changed Since";
 }
 
 std::string ProjectFaultText(ProjectFault fault, const std::string& projectPath) {

@@ -15,7 +15,9 @@ std::string BaseName(const std::string& path) {
 } // namespace
 
 std::string DefaultTextFileName(const std::string& inputTitle) {
-    return inputTitle.substr(0, inputTitle.find('.')) + ".alf";
+    // Up to the last dot, where the program's extension begins: the project saved beside the
+    // listing must find the program again under the listing's base name.
+    return inputTitle.substr(0, inputTitle.rfind('.')) + ".alf";
 }
 
 std::string ProjectPathFor(const std::string& textPath) { return BaseName(textPath) + "opj"; }

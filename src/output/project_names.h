@@ -6,7 +6,7 @@
 
 namespace zorbix {
 
-// The name the save dialog offers: the input file's title up to its first "." and ".alf".
+// The name the save dialog offers: the input file's title up to its last "." and ".alf".
 std::string DefaultTextFileName(const std::string& inputTitle);
 // The project file of a text file: the name without its last three characters and "opj" (prog.alf
 // goes with prog.opj); a name of three characters or fewer gets ".opj".

@@ -1,5 +1,6 @@
 #include "output/save_listing.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,7 +113,23 @@ bool CopyListing(const WorkingFileHandle& from, ReplacementFile& text, Host& hos
     return true;
 }
 
-bool WriteProject(const DisassemblyState& s, Host& host, ReplacementFile& project, const std::string& path) {
+// The listing's file must still hold the bytes its index names: a project's listing is anybody's
+// file, and cut or replaced while open it would be saved as what it holds now. Tells the user
+// and gives false when it does not.
+bool ListingFileIntact(ListingStore& st, Host& host) {
+    FlushWorkingFile(st);
+    struct stat now {};
+    if (::fstat(st.WorkingFile.Fd(), &now) != 0 || static_cast<std::uint64_t>(now.st_size) == st.WorkingFile.Size())
+        return true;
+    char sizes[160];
+    std::snprintf(sizes, sizeof sizes, ": It Holds %llu Bytes, the Listing %llu.\n\nNothing Was Saved.",
+                  static_cast<unsigned long long>(now.st_size), static_cast<unsigned long long>(st.WorkingFile.Size()));
+    ShowMessage(host, "Error",
+                "The Listing File " + st.WorkingFile.Path() + " Was Changed Since It Was Opened" + sizes);
+    return false;
+}
+
+bool WriteProject(DisassemblyState& s, Host& host, ReplacementFile& project, const std::string& path) {
     if (!project.Create(path)) {
         ShowMessage(host, "Error", Format("Could Not Create Project File %s", path));
         return false;
@@ -135,6 +152,8 @@ bool WriteText(DisassemblyState& s, Host& host, ReplacementFile& text, const std
     FlushWorkingFile(s.Listing);
     std::uint64_t copied = 0;
     if (CopyListing(s.Listing.WorkingFile, text, host, copied)) return true;
+    // A copy that ended short because the listing's file did: not the disk's doing.
+    if (!ListingFileIntact(s.Listing, host)) return false;
     char message[200];
     std::snprintf(message, sizeof message,
                   "Could not complete disassembly textfile creation.\nFile is only %u percent "
@@ -161,6 +180,7 @@ bool SaveListing(DisassemblyState& s, Host& host, const std::string& textPath) {
     const std::string projectPath = ProjectPathFor(textPath);
     if (Refused(s, host, textPath, projectPath)) return false;
     ListingStore& st = s.Listing;
+    if (!ListingFileIntact(st, host)) return Aborted(host, textPath);
     host.StatusText(Format("Saving Project Info %s", projectPath));
     ReplacementFile project(st.Removals, st.Faults.SavedProject);
     if (!WriteProject(s, host, project, projectPath)) return Aborted(host, textPath);

@@ -1,24 +1,16 @@
 #include "view/help_book.h"
 
-#include <fstream>
 #include <optional>
+
+#include "base/regular_file.h"
 
 namespace zorbix {
 
 namespace {
 
-// Help files are small; anything much larger is no help file of ours.
-constexpr std::streamsize MaxHelpFileBytes = 16 << 20;
-
-std::optional<std::string> ReadSmallFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text;
-    text.resize(MaxHelpFileBytes);
-    in.read(text.data(), MaxHelpFileBytes);
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return text;
-}
+// Help files are small; anything much larger is no help file of ours. Only a regular file is read:
+// a FIFO of the name would hold the program for ever.
+constexpr std::size_t MaxHelpFileBytes = 16 << 20;
 
 } // namespace
 
@@ -57,7 +49,7 @@ std::vector<std::filesystem::path> HelpFileSearchPath(const std::filesystem::pat
 
 HelpBook LoadHelpBook(const std::vector<std::filesystem::path>& searchPath) {
     for (const std::filesystem::path& path : searchPath) {
-        const std::optional<std::string> text = ReadSmallFile(path);
+        const std::optional<std::string> text = ReadRegularFileHead(path.string(), MaxHelpFileBytes);
         if (!text) continue;
         HelpBook book = ParseHelpBook(*text);
         if (HasTopic(book, ContentsTopic)) return book;

@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -84,27 +86,67 @@ TEST(Settings, KeysAreFoundWithoutRegardToCaseAndTextsAreCut) {
     EXPECT_EQ(s.ViewLogFont.Height, 11);
 }
 
-TEST(Settings, FontHeightsAtTheEdgesAndCutsThatKeepCharactersWhole) {
+// Heights beyond the font dialog's sizes (512 points, 683 pixels) are held at its edge, their
+// sign kept; weights at the heaviest.
+TEST(Settings, FontSizesAreHeldWithinTheFontDialogsRange) {
+    struct Case {
+        const char* F1;
+        const char* F5;
+        std::int32_t Height, Weight;
+    };
+    const Case cases[] = {
+        {"11", "400", -11, 400},          {"0", "0", -11, 0},
+        {"683", "1000", -683, 1000},      {"684", "1001", -683, 1000},
+        {"100000", "100000", -683, 1000}, {"4294867296", "700", 683, 700}, // "%lu" of -(+100000)
+        {"2147483648", "400", -683, 400}, {"2147483647", "400", -683, 400},
+    };
+    for (const Case& c : cases) {
+        IniFile ini;
+        ini.Set("DEFAULT FONT", "F1", c.F1);
+        ini.Set("DEFAULT FONT", "F5", c.F5);
+        SettingsRecord s;
+        ReadStartupSettings(s, ini);
+        EXPECT_EQ(s.ViewLogFont.Height, c.Height) << c.F1;
+        EXPECT_EQ(s.ViewLogFont.Weight, c.Weight) << c.F5;
+    }
+}
+
+TEST(Settings, CutsKeepCharactersWhole) {
     TempDir dir;
     const std::string face = std::string(30, 'x') + "\xC3\xA9";        // an e acute across the 31-byte room
     const std::string style = std::string(29, 'y') + "\xC3\xBC" + "z"; // a u umlaut that just fits
-    const std::string content = "[DEFAULT FONT]\nF1=2147483648\nF15=" + face + "\nF16=" + style + "\n";
+    const std::string content = "[DEFAULT FONT]\nF15=" + face + "\nF16=" + style + "\n";
     dir.Write("orlenix5.ini", std::vector<unsigned char>(content.begin(), content.end()));
     IniFile ini;
     ASSERT_TRUE(ini.Load(dir.Path() / "orlenix5.ini"));
     SettingsRecord s;
     ReadStartupSettings(s, ini);
-    EXPECT_EQ(s.ViewLogFont.Height, INT32_MIN); // negated without overflow
     EXPECT_EQ(s.ViewLogFont.FaceName, std::string(30, 'x'));
     EXPECT_EQ(s.FontStyleText, style.substr(0, 31));
-    IniFile out;
-    StoreDefaultFont(s, out);
-    EXPECT_EQ(out.GetString("DEFAULT FONT", "F1", "", 99), "2147483648");
+}
 
-    IniFile zero;
-    zero.Set("DEFAULT FONT", "F1", "0");
-    ReadStartupSettings(s, zero);
-    EXPECT_EQ(s.ViewLogFont.Height, -11); // a height of 0 is the default
+// A settings file that is no regular file (a FIFO, a link to /dev/zero) is refused at once and
+// the defaults hold; a regular one is read up to a bound, a line of it up to a bound.
+TEST(Settings, OnlyABoundedRegularFileIsRead) {
+    TempDir dir;
+    const std::filesystem::path path = dir.Path() / "orlenix5.ini";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    IniFile ini;
+    EXPECT_FALSE(ini.Load(path));
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink("/dev/zero", path);
+    EXPECT_FALSE(ini.Load(path));
+    std::filesystem::remove(path);
+
+    // A long line first: its key is cut and does not count; the settings after it still do. Past
+    // a megabyte nothing more is read.
+    const std::string content = "[FILE FILTER]\n" + std::string(5000, 'x') + "=1\nFilter=4\n[Directory]\n" +
+                                std::string(1 << 20, ';') + "\nLastDir=/far\n";
+    dir.Write("orlenix5.ini", std::vector<unsigned char>(content.begin(), content.end()));
+    ASSERT_TRUE(ini.Load(path));
+    EXPECT_EQ(ini.GetInt("FILE FILTER", "Filter", 0), 4);
+    EXPECT_EQ(ini.GetString("FILE FILTER", std::string(5000, 'x'), "none", 99), "none");
+    EXPECT_EQ(ini.GetString("Directory", "LastDir", "none", 99), "none");
 }
 
 TEST(Settings, LivesInTheUsersConfigurationDirectory) {

@@ -6,6 +6,8 @@
 
 #include "fixtures/pe_builder.h"
 #include "output/open_project.h"
+#include "output/project_names.h"
+#include "output/project_test_support.h"
 #include "support/run_tool.h"
 #include "support/scripted_host.h"
 #include "support/spawn_tool.h"
@@ -83,6 +85,9 @@ TEST(BatchTool, FailedLoadsExitWithOneAndTheirMessage) {
     TempDir dir;
     std::string data = dir.Write("data.bin", std::vector<unsigned char>(0x20, 0));
     std::string empty = dir.Write("empty.bin", {});
+    // A FIFO without a writer: refused at once, never waited on.
+    const std::string fifo = (dir.Path() / "in.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::string Args;
         std::string Err;
@@ -94,6 +99,7 @@ TEST(BatchTool, FailedLoadsExitWithOneAndTheirMessage) {
         {ShellQuote(dir.Path().string()),
          "Error: Could Not Get File Handle\nzorbix-dasm: " + dir.Path().string() + ": Is a directory\n"},
         {"/dev/zero", "Error: Could Not Get File Handle\nzorbix-dasm: /dev/zero: Not a regular file\n"},
+        {ShellQuote(fifo), "Error: Could Not Get File Handle\nzorbix-dasm: " + fifo + ": Not a regular file\n"},
         {ShellQuote(empty), ""},
     };
     for (const Case& c : cases) {
@@ -171,6 +177,25 @@ TEST(BatchTool, WritesTheProjectBesideTheListingWithDashDashProject) {
     EXPECT_EQ(opened->Image.CodeFileOffset, 0x10u);
     ReleaseAll(*opened);
     EXPECT_TRUE(dir.HiddenFiles().empty());
+}
+
+// A project of a program with more dots in its name keeps the extension after the last one, so
+// that it finds its program again.
+TEST(BatchTool, AProjectOfANameWithSeveralDotsReopens) {
+    TempDir dir;
+    const std::pair<std::string, std::string> cases[] = {{"my.prog.exe", "my.prog.alf"},
+                                                         {"a.b.c.dll", "a.b.c.alf"},
+                                                         {"tool.com.bin", "tool.com.alf"},
+                                                         {"plain", "plain.alf"}};
+    for (const auto& [program, listing] : cases) {
+        const std::string path = dir.Write(program, test::ProjectPe());
+        const test::ToolRun r = RunTool("--project -o " + listing + " " + program);
+        ASSERT_EQ(r.Status, 0) << program << r.Err;
+        auto opened = test::OpenProject(ProjectPathFor((dir.Path() / listing).string()));
+        EXPECT_TRUE(opened->Opened) << program;
+        EXPECT_EQ(opened->State->Input.InputPath, path);
+        EXPECT_TRUE(opened->Host.Messages.empty()) << program;
+    }
 }
 
 TEST(BatchTool, ASaveThatIsRefusedOrFailsExitsWithOne) {

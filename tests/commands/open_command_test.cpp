@@ -1,5 +1,7 @@
 // The Open command through the scripted host: the unsaved question, the open dialog and its
 // settings, the resets of a load, failures and success, and the question before closing.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -99,14 +101,35 @@ TEST_F(OpenCommand, AnsweringNoToTheUnsavedQuestionShowsNoDialog) {
 }
 
 TEST_F(OpenCommand, AFileThatCannotBeOpenedIsReportedAfterTheSettingsAreWritten) {
-    Choose((Dir.Path() / "input" / "missing.exe").string(), 7);
+    const std::string missing = (Dir.Path() / "input" / "missing.exe").string();
+    Choose(missing, 7);
     RunCommand(c, CommandId::Open);
-    EXPECT_EQ(Host.MessageLines(), std::vector<std::string>{"Error: Could Not Get File Handle"});
+    EXPECT_EQ(Host.MessageLines(), std::vector<std::string>{"Error: Could Not Get File Handle\n\n" + missing +
+                                                            ": No such file or directory"});
     const IniFile ini = Settings();
     EXPECT_EQ(ini.GetString("Directory", "LastDir", "", 999), (Dir.Path() / "input").string());
     EXPECT_EQ(ini.GetInt("FILE FILTER", "Filter", 0), 7);
     EXPECT_EQ(State->Settings.FilterIndex, 7u);
     EXPECT_EQ(Closed, 0);
+}
+
+// A FIFO, a device or a folder chosen is refused at once with the reason; none is waited on.
+TEST_F(OpenCommand, AFileThatIsNoRegularFileIsRefusedAtOnce) {
+    const std::string fifo = (Dir.Path() / "input" / "prog.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {fifo, "Not a regular file"},
+        {"/dev/zero", "Not a regular file"},
+        {(Dir.Path() / "input").string(), "Is a directory"},
+    };
+    for (const auto& [path, reason] : cases) {
+        Host.Messages.clear();
+        Choose(path, 1);
+        RunCommand(c, CommandId::Open);
+        EXPECT_EQ(Host.MessageLines(),
+                  std::vector<std::string>{"Error: Could Not Get File Handle\n\n" + path + ": " + reason});
+        EXPECT_FALSE(State->View.ListingShown) << path;
+    }
 }
 
 // Enabled without a listing: the open commands, Exit, printing, which a PDF file always allows, the

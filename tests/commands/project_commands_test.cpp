@@ -138,7 +138,8 @@ TEST_F(ProjectCommands, AProjectThatFailsToOpenLeavesTheViewAndItsWindows) {
     Host.QuestionAnswers.push_back(Answer::Yes);
     Host.FileChoices.push_back(ScriptedHost::FileChoice{Project});
     EXPECT_TRUE(RunCommand(c, CommandId::OpenProject));
-    EXPECT_EQ(Host.MessageLines().back(), "Error: Could Not Find Source File");
+    EXPECT_EQ(Host.MessageLines().back(),
+              "Error: Could Not Find Source File\n\n" + Program + ": No such file or directory");
     EXPECT_EQ(Closed, 0);
     EXPECT_EQ(State->View.TopLine, 40u);
     EXPECT_TRUE(State->View.ListingShown);

@@ -2,11 +2,16 @@
 // listing on screen stays exactly as it was: its lines, its working file, its flags.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 
+#include "fixtures/le_builder.h"
+#include "fixtures/ne_builder.h"
 #include "output/project_file.h"
 #include "output/project_test_support.h"
+#include "support/scripted_host.h"
 
 namespace zorbix {
 namespace {
@@ -182,36 +187,159 @@ TEST_F(DamagedProject, OnlyTheMarkBitsOfAMarkRecordReachTheOffsets) {
     EXPECT_EQ(p->State->Listing.LineIndex[line], (S().Listing.LineIndex[line] & LineOffsetMask) | ImportRefMark);
 }
 
+// Where the record of the pair a project was saved with begins, in its reserved bytes.
+constexpr std::size_t PairRecordAt = 62;
+
+// A project of today knows its listing and refuses another as such; one saved before projects
+// kept the record finds an edit by its line ends, as it always did.
 TEST_F(DamagedProject, AListingEditedSinceTheSaveIsRefused) {
     const std::string text = test::ReadFileText(L->Path("prog.alf"));
     const std::string mismatch = "Error: Project File " + L->Path("prog.opj") +
                                  " Does Not Match Its Listing File: the Listing Was Changed Since It Was Saved";
+    const std::string replaced = "Error: Project File " + L->Path("prog.opj") +
+                                 " Was Not Saved With the Listing File Beside It: One of the Two Was Replaced or "
+                                 "Changed Since";
+    ASSERT_EQ(Good.substr(PairRecordAt, 4), "PAIR");
+    Bytes old = Good;
+    std::fill(old.begin() + PairRecordAt, old.begin() + PairRecordAt + 32, '\0');
     // One character more near the start and one less near the end: the size is the same, the
     // line ends between the two edits are not where the project has them.
-    std::string edited = text;
-    const std::size_t first = edited.find("\r\n") + 2;
-    edited.insert(first, "x");
-    const std::size_t last = edited.rfind(" \r\n", edited.size() - 10);
-    edited.erase(last, 1);
-    ASSERT_EQ(edited.size(), text.size());
-    Write("prog.alf", edited);
-    ExpectRefused(mismatch);
-    Write("prog.alf", text + "one more line\r\n");
-    ExpectRefused(mismatch);
+    std::string shifted = text;
+    const std::size_t first = shifted.find("\r\n") + 2;
+    shifted.insert(first, "x");
+    const std::size_t last = shifted.rfind(" \r\n", shifted.size() - 10);
+    shifted.erase(last, 1);
+    ASSERT_EQ(shifted.size(), text.size());
+    struct Case {
+        const char* What;
+        std::string Listing;
+        std::string ForToday, ForOld;
+    };
+    const Case cases[] = {
+        {"line ends moved", shifted, replaced, mismatch},
+        {"a line more", text + "one more line\r\n", replaced, mismatch},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Write("prog.alf", c.Listing);
+        Write("prog.opj", Good);
+        ExpectRefused(c.ForToday);
+        Write("prog.opj", old);
+        ExpectRefused(c.ForOld);
+    }
     Write("prog.alf", text);
+    EXPECT_TRUE(OpenProjectFile(S(), L->Host, L->Path("prog.opj")));
+    Write("prog.opj", Good);
     EXPECT_TRUE(OpenProjectFile(S(), L->Host, L->Path("prog.opj")));
 }
 
-TEST_F(DamagedProject, AMissingProgramOrListingIsRefusedWithTheirMessages) {
-    std::filesystem::rename(L->Path("prog.alf"), L->Path("moved.alf"));
-    ExpectRefused("Orlenix Message: Load File Failed!\n\nCannot open files from Read Only Media "
-                  "such as CDROM or "
-                  "Write Protected Network Drives");
-    std::filesystem::rename(L->Path("moved.alf"), L->Path("prog.alf"));
-    std::filesystem::rename(L->Path("prog.exe"), L->Path("moved.exe"));
-    ExpectRefused("Error: Could Not Find Source File");
-    std::filesystem::remove(L->Path("prog.opj"));
-    ExpectRefused("Error: Could Not Open Project File " + L->Path("prog.opj"));
+// The listing of another save under the project's name, line for line as long as its own (two
+// runs saving the same pair at once can leave one's listing beside the other's project file):
+// nothing but the record tells them apart.
+TEST(ProjectPair, AListingOfAnotherSaveIsRefused) {
+    test::TempDir dir;
+    test::ScriptedHost host;
+    const auto save = [&](const std::string& name, std::uint8_t opcode, const std::string& text) {
+        auto s = std::make_unique<DisassemblyState>();
+        const std::string path = dir.Write(name, std::vector<unsigned char>(0x20, opcode));
+        host.DialogEntries.push_back(RawBinaryDialogData{"0", false});
+        EXPECT_TRUE(OpenInputFile(s->Input, path) && test::LoadOpened(*s, host));
+        EXPECT_TRUE(SaveListing(*s, host, (dir.Path() / text).string()));
+        ReleaseAll(*s);
+    };
+    save("p.bin", 0x40, "p.alf"); // inc eax
+    save("q.bin", 0x41, "q.alf"); // inc ecx: the same lines, one letter apart
+    const std::string p = test::ReadFileText(dir.Path() / "p.alf"), q = test::ReadFileText(dir.Path() / "q.alf");
+    ASSERT_EQ(p.size(), q.size());
+    ASSERT_NE(p, q);
+    std::filesystem::copy_file(dir.Path() / "q.alf", dir.Path() / "p.alf",
+                               std::filesystem::copy_options::overwrite_existing);
+    auto opened = test::OpenProject((dir.Path() / "p.opj").string());
+    EXPECT_FALSE(opened->Opened);
+    EXPECT_EQ(opened->Host.MessageLines(),
+              std::vector<std::string>{"Error: Project File " + (dir.Path() / "p.opj").string() +
+                                       " Was Not Saved With the Listing File Beside It: One of the Two Was "
+                                       "Replaced or Changed Since"});
+}
+
+// Each file of a project that cannot be read, or is no regular file, is refused at once with
+// its own message and the system's reason; none is waited on.
+TEST_F(DamagedProject, AnOddFileOfTheProjectIsRefusedWithItsReason) {
+    const std::string opj = L->Path("prog.opj"), alf = L->Path("prog.alf"), exe = L->Path("prog.exe");
+    struct Case {
+        const char* What;
+        std::string Path;
+        std::function<void(const std::string&)> Make;
+        std::string Message;
+    };
+    const auto fifo = [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); };
+    const auto folder = [](const std::string& path) { std::filesystem::create_directory(path); };
+    const auto device = [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); };
+    const auto missing = [](const std::string&) {};
+    const std::string listing = "Error: Could Not Open the Project's Listing File " + alf + ": ";
+    const std::string project = "Error: Could Not Open Project File " + opj + ": ";
+    const std::string source = "Error: Could Not Find Source File\n\n" + exe + ": ";
+    const Case cases[] = {
+        {"listing missing", alf, missing, listing + "No such file or directory"},
+        {"listing a FIFO", alf, fifo, listing + "Not a regular file"},
+        {"listing a folder", alf, folder, listing + "Is a directory"},
+        {"listing a device", alf, device, listing + "Not a regular file"},
+        {"project missing", opj, missing, project + "No such file or directory"},
+        {"project a FIFO", opj, fifo, project + "Not a regular file"},
+        {"project a device", opj, device, project + "Not a regular file"},
+        {"program missing", exe, missing, source + "No such file or directory"},
+        {"program a FIFO", exe, fifo, source + "Not a regular file"},
+        {"program a folder", exe, folder, source + "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string kept = c.Path + ".kept";
+        std::filesystem::rename(c.Path, kept);
+        c.Make(c.Path);
+        ExpectRefused(c.Message);
+        std::filesystem::remove(c.Path);
+        std::filesystem::rename(kept, c.Path);
+    }
+    EXPECT_TRUE(OpenProjectFile(S(), L->Host, opj));
+}
+
+// The program beside a project is checked against the one the project was saved from: another
+// format, another size or other headers are refused before anything is read from it; a project
+// saved before projects kept the record opens over the same program as it always did.
+TEST_F(DamagedProject, AProgramReplacedSinceTheSaveIsRefused) {
+    const std::string opj = L->Path("prog.opj"), exe = L->Path("prog.exe");
+    const std::string program = test::ReadFileText(exe);
+    const std::string changed = "Error: Project File " + opj + " Was Saved From Another Program: Its Source File " +
+                                exe + " Was Replaced or Changed Since";
+    const auto text = [](const fixtures::Bytes& b) { return std::string(b.begin(), b.end()); };
+    std::string header = program;
+    header[0x88] = static_cast<char>(header[0x88] ^ 1); // the time stamp of the PE header
+    struct Case {
+        const char* What;
+        std::string Program;
+        std::string Message;
+    };
+    const Case cases[] = {
+        {"an NE program", text(fixtures::BuildNe(fixtures::SampleNe())),
+         "Error: Project File " + opj + " Was Saved From a PE File, but Its Source File " + exe + " Is an NE File Now"},
+        {"an LE driver", text(fixtures::BuildLe(fixtures::DriverWithThreeObjects())),
+         "Error: Project File " + opj + " Was Saved From a PE File, but Its Source File " + exe + " Is an LE File Now"},
+        {"raw bytes", std::string(0x300, '\x90'),
+         "Error: Project File " + opj + " Was Saved From a PE File, but Its Source File " + exe +
+             " Is a Raw Binary File Now"},
+        {"a byte more", program + '\0', changed},
+        {"a header byte changed", header, changed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Write("prog.exe", c.Program);
+        ExpectRefused(c.Message);
+    }
+    Write("prog.exe", program);
+    Bytes old = Good;
+    std::fill(old.begin() + PairRecordAt, old.begin() + PairRecordAt + 32, '\0');
+    Write("prog.opj", old);
+    EXPECT_TRUE(OpenProjectFile(S(), L->Host, opj));
 }
 
 } // namespace

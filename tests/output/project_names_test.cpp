@@ -15,7 +15,8 @@ TEST(ProjectNames, FollowTheirRules) {
     const Case cases[] = {
         {"offered", DefaultTextFileName("prog.exe"), "prog.alf"},
         {"offered", DefaultTextFileName("prog"), "prog.alf"},
-        {"offered", DefaultTextFileName("tool.com.bin"), "tool.alf"},
+        {"offered", DefaultTextFileName("tool.com.bin"), "tool.com.alf"},
+        {"offered", DefaultTextFileName("my.prog.exe"), "my.prog.alf"},
         {"project", ProjectPathFor("prog.alf"), "prog.opj"},
         {"project", ProjectPathFor("/home/u/dir/prog.alf"), "/home/u/dir/prog.opj"},
         {"project", ProjectPathFor("list.txt1"), "list.topj"},

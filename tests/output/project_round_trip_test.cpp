@@ -255,14 +255,25 @@ TEST(ProjectFileLayout, ASmallListingIsWrittenFieldByField) {
     e.Text("RAWB");
     e.U32(4);
     e.U32(0);
-    e.Zeros(64);
+    // What the pair was saved with: a raw binary of its size, a listing of the text's; the two
+    // checksums are taken from the file (the open tests show what they catch).
+    const std::string text = test::ReadFileText(l->Path("tiny.alf"));
+    const std::string project = test::ReadFileText(l->Path("tiny.opj"));
+    e.Text("PAIR");
+    e.U32(0);
+    e.U32(static_cast<std::uint32_t>(raw.size()));
+    e.U32(0);
+    e.Text(project.substr(e.Bytes.size(), 4));
+    e.U32(static_cast<std::uint32_t>(text.size()));
+    e.U32(0);
+    e.Text(project.substr(e.Bytes.size(), 4));
+    e.Zeros(32);
     e.Zeros(2400); // segment lines
     e.U16(0);      // no NE segments, the word after, 32-bit code, the one entry past the table
     e.U16(0);
     e.U32(0);
     e.Zeros(8);
     // The sizes as the text file has them, lines 98 past LineCount; zeros for the last two.
-    const std::string text = test::ReadFileText(l->Path("tiny.alf"));
     std::size_t sized = 0;
     for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2, ++sized)
         e.U8(static_cast<std::uint8_t>(end - at));
@@ -282,7 +293,6 @@ TEST(ProjectFileLayout, ASmallListingIsWrittenFieldByField) {
     e.U32(0);
     e.Text("\"Some text\"");
     e.Zeros(60 - 11);
-    const std::string project = test::ReadFileText(l->Path("tiny.opj"));
     ASSERT_EQ(project.size(), e.Bytes.size());
     for (std::size_t i = 0; i < project.size(); ++i)
         ASSERT_EQ(project[i], e.Bytes[i]) << "byte " << i;

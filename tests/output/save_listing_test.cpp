@@ -227,6 +227,39 @@ TEST_F(Save, AProjectsListingSavedUnderANewNameIsCopiedWithIt) {
     EXPECT_EQ(copy->State->Listing.WorkingFile.Path(), l->Path("copy/prog.alf"));
 }
 
+// A project's listing is a file anybody may cut or lengthen while it is open: a save then says so
+// and writes nothing, under the listing's own name or another.
+TEST_F(Save, AListingFileChangedSinceItWasOpenedIsNotSaved) {
+    auto l = LoadListing("prog.exe", test::ProjectPe());
+    const std::string text = l->Path("prog.alf");
+    ASSERT_TRUE(SaveListing(*l->State, l->Host, text));
+    const std::string listing = test::ReadFileText(text), project = test::ReadFileText(l->Path("prog.opj"));
+    auto p = test::OpenProject(l->Path("prog.opj"));
+    ASSERT_TRUE(p->Opened);
+    const std::string changes[] = {"", listing.substr(0, listing.size() / 2), listing + "x"};
+    for (const std::string& changed : changes) {
+        for (const std::string& target : {text, l->Path("other.alf")}) {
+            SCOPED_TRACE(target + " of " + std::to_string(changed.size()) + " bytes");
+            l->Dir.Write("prog.alf", std::vector<unsigned char>(changed.begin(), changed.end()));
+            p->Host = test::ScriptedHost{};
+            EXPECT_FALSE(SaveListing(*p->State, p->Host, target));
+            EXPECT_EQ(p->Host.MessageLines(),
+                      std::vector<std::string>{"Error: The Listing File " + text +
+                                               " Was Changed Since It Was Opened: It Holds " +
+                                               std::to_string(changed.size()) + " Bytes, the Listing " +
+                                               std::to_string(listing.size()) + ".\n\nNothing Was Saved."});
+            EXPECT_EQ(p->Host.StatusTexts.back(), "Text Save To File " + target + " Aborted");
+            EXPECT_TRUE(p->State->Listing.ListingUnsaved);
+            EXPECT_EQ(test::ReadFileText(l->Path("prog.opj")), project);
+            EXPECT_FALSE(std::filesystem::exists(l->Path("other.alf")));
+            EXPECT_FALSE(std::filesystem::exists(l->Path("other.opj")));
+        }
+    }
+    l->Dir.Write("prog.alf", std::vector<unsigned char>(listing.begin(), listing.end()));
+    EXPECT_TRUE(SaveListing(*p->State, p->Host, l->Path("other.alf")));
+    EXPECT_EQ(test::ReadFileText(l->Path("other.alf")), listing);
+}
+
 // The project's listing is nobody's working file to delete: not the next load's, not the exit's.
 TEST_F(Save, NeitherTheNextLoadNorTheExitDeletesAProjectsListing) {
     auto l = LoadListing("prog.exe", test::ProjectPe());
