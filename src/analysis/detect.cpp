@@ -16,7 +16,7 @@ template <typename Read>
 ReadFailure Detect(Read read, FileFormat& format, std::uint16_t& newHeaderOffset) {
     format = FileFormat::Raw;
     const ByteReader head = read(0);
-    if (head.Size == 0) return ReadFailure::Silent;
+    if (head.Size == 0) return ReadFailure::EmptyFile;
     std::uint32_t newHeader;
     if (head.U16Or(0) != 0x5A4D || !head.U32(0x3C, newHeader)) return ReadFailure::None;
     newHeaderOffset = static_cast<std::uint16_t>(newHeader);

@@ -16,8 +16,7 @@ enum class FileFormat : std::uint8_t { Raw, Pe, Ne, Le };
 inline constexpr std::uint32_t ComCodeLimit = 0xFF9B;
 inline constexpr std::uint32_t ComLoadAddress = 0x100;
 
-// Reads the file head and the new header, if any, and tells the format; an empty file fails
-// silently.
+// Reads the file head and the new header, if any, and tells the format.
 ReadFailure DetectFormat(InputData& in, ImageTables& image, FileFormat& format);
 // The format DetectFormat will tell, read aside (FileBuffer and the tables stay as they are);
 // none when the detection will fail.

@@ -121,10 +121,11 @@ void LocateExportRegion(ImageTables& image) {
 }
 
 ReadFailure ReadPeExports(InputData& in, ImageTables& image) {
+    if (image.ExportRegionSize == 0) return ReadFailure::ExportsOutside;
     const std::uint32_t got = ReadInput(in, image.ExportRegionOffset, image.ExportRegionSize);
-    if (got < image.ExportRegionSize) return ReadFailure::Silent;
+    if (got < image.ExportRegionSize) return ReadFailure::CannotReadInputFile;
     const PeRegion r{BufferReader(in, got), image.ExportRegionRva};
-    if (!r.Data.Has(0, DirectorySize)) return ReadFailure::Silent;
+    if (!r.Data.Has(0, DirectorySize)) return ReadFailure::ExportsCutShort;
     const ExportDirectory d = ReadDirectory(r.Data);
 
     // The directory must name its module, though nothing shows the name.

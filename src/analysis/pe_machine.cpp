@@ -10,6 +10,7 @@ struct MachineName {
 };
 
 constexpr MachineName MachineNames[] = {
+    {0x014C, "Intel 386"},
     {0x0160, "MIPS R3000 (Big-Endian)"},
     {0x0162, "MIPS R3000"},
     {0x0166, "MIPS R4000"},

@@ -131,7 +131,8 @@ ReadFailure ReadPeHeaders(InputData& in, ImageTables& image) {
     const ByteReader table = BufferReader(in, got);
     image.ObjectCount =
         static_cast<std::uint16_t>(std::min<std::size_t>({sections, got / SectionHeaderSize, MaxObjects}));
-    if (image.ObjectCount == 0) return sections == 0 && got != 0 ? ReadFailure::PeNoObjects : ReadFailure::Silent;
+    if (image.ObjectCount == 0)
+        return sections == 0 && got != 0 ? ReadFailure::PeNoObjects : ReadFailure::PeObjectTableOutside;
     std::uint64_t rawTotal = 0;
     for (std::uint32_t i = 0; i < image.ObjectCount; ++i) {
         image.ObjectTable[i] = ReadSectionHeader(table, std::uint64_t{i} * SectionHeaderSize, in.InputFileSize);
@@ -174,7 +175,7 @@ ReadFailure ReadPeImportsAndExports(InputData& in, ImageTables& image) {
         image.ImportSectionSize = o.RawSize;
         image.ImportSectionOffset = o.RawOffset;
         image.ImportSectionRva = o.Rva;
-        if (!ReadPeImports(in, image)) return ReadFailure::Silent;
+        if (!ReadPeImports(in, image)) return ReadFailure::PeImportsCannotBeRead;
     }
     image.HasExports = FindPeObjectBeforeLast(image, {".edata"}) >= 0;
     if (image.ExportDirectorySize != 0) {

@@ -27,9 +27,16 @@ struct FailureMessage {
 };
 
 constexpr FailureMessage FailureMessages[] = {
+    {ReadFailure::EmptyFile, "Orlenix Message", "This File Is Empty, Which Cannot Be Disassembled", false},
     {ReadFailure::FileCannotBeRead, "Orlenix Message", "File Cannot Be Read", false},
-    {ReadFailure::Pe32Plus, "Orlenix Message", "This File Is a 64 Bit PE32+ File, Which Cannot Be Disassembled", false},
     {ReadFailure::PeNoObjects, "Orlenix Message", "This PE File Has No Objects, Which Cannot Be Disassembled", false},
+    {ReadFailure::PeObjectTableOutside, "Orlenix Message",
+     "The Object Table of This PE File Lies Past the End of the File, Which Cannot Be Disassembled", false},
+    {ReadFailure::PeImportsCannotBeRead, "Orlenix Message", "The Imports of This PE File Cannot Be Read", false},
+    {ReadFailure::ExportsOutside, "Orlenix Message",
+     "The Export Directory of This PE File Lies Outside the Data of Its Objects", false},
+    {ReadFailure::ExportsCutShort, "Orlenix Message",
+     "The Export Directory of This PE File Is Cut Short by the End of Its Object", false},
     {ReadFailure::NeCannotBeRead, "Orlenix Message", "NE File Cannot Be Read", false},
     {ReadFailure::NeZeroSegments, "Orlenix Message", "This 16 Bit Windows NE File has zero Segments", true},
     {ReadFailure::LeCannotBeRead, "Orlenix Message", "LE File Cannot Be Read", false},
@@ -37,10 +44,20 @@ constexpr FailureMessage FailureMessages[] = {
     {ReadFailure::CannotReadInputFile, "Orlenix Message", "Can't Read Input File", false},
 };
 
-// True when the reader read the file; otherwise tells the user why not, where there is
-// something to tell.
-bool Read(Host& host, ReadFailure failure) {
+// A 64-bit image of code other than x86-64: its processor named.
+std::string Pe32PlusText(std::uint16_t machine) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "This 64 Bit PE32+ File Is Built for %s (Machine %04Xh): Only PE32+ Files of x86-64 Code Can Be "
+                  "Disassembled",
+                  MachineProcessorText(machine).c_str(), machine);
+    return text;
+}
+
+// True when the reader read the file; otherwise tells the user why not.
+bool Read(Host& host, ReadFailure failure, const ImageTables& image) {
     if (failure == ReadFailure::None) return true;
+    if (failure == ReadFailure::Pe32Plus) ShowMessage(host, "Orlenix Message", Pe32PlusText(image.Machine));
     for (const FailureMessage& m : FailureMessages) {
         if (m.Reason != failure) continue;
         if (m.Beep) host.Beep();
@@ -171,23 +188,23 @@ bool AnalyseFile(DisassemblyState& s, Host& host, const LoadRequest& request) {
         return false;
     }
     s.Image.DemangleNames = request.DemangleNames;
+    if (!s.Input.InputFile) return Read(host, ReadFailure::CannotReadInputFile, s.Image);
     FileFormat format = FileFormat::Raw;
-    if (!Read(host, DetectFormat(s.Input, s.Image, format))) return false;
+    if (!Read(host, DetectFormat(s.Input, s.Image, format), s.Image)) return false;
     switch (format) {
     case FileFormat::Pe:
-        if (!Read(host, ReadPeHeaders(s.Input, s.Image))) return false;
+        if (!Read(host, ReadPeHeaders(s.Input, s.Image), s.Image)) return false;
         if (IsForeignMachine(s.Image.Machine)) TellForeignMachine(host, s.Image.Machine);
         break;
     case FileFormat::Ne:
-        if (!Read(host, ReadNeTables(s.Input, s.Image))) return false;
+        if (!Read(host, ReadNeTables(s.Input, s.Image), s.Image)) return false;
         break;
     case FileFormat::Le:
-        if (!Read(host, ReadLeTables(s.Input, s.Image))) return false;
+        if (!Read(host, ReadLeTables(s.Input, s.Image), s.Image)) return false;
         break;
     case FileFormat::Raw:
         break;
     }
-    if (!s.Input.InputFile) return false;
     if (!BuildObjects(s, host, format, request.Raw)) return false;
     CutSizesToFile(s.Input, s.Image);
     s.Listing.Kind = KindOfListing(s.Image);
@@ -196,9 +213,9 @@ bool AnalyseFile(DisassemblyState& s, Host& host, const LoadRequest& request) {
     if (!AllocateLineArrays(s.Listing, host, s.Image.CodeSize + s.Image.SecondCodeSize)) return false;
     StatusF(host, "Loading File %s", s.Input.InputTitle);
 
-    if (!Read(host, CheckTableReadable(s.Input, s.Image, format))) return false;
+    if (!Read(host, CheckTableReadable(s.Input, s.Image, format), s.Image)) return false;
     FindDataObject(s.Image, format);
-    if (format == FileFormat::Pe && !Read(host, ReadPeImportsAndExports(s.Input, s.Image))) return false;
+    if (format == FileFormat::Pe && !Read(host, ReadPeImportsAndExports(s.Input, s.Image), s.Image)) return false;
     if (format == FileFormat::Pe) ReadPeFunctionStarts(s.Input, s.Image);
     if (format == FileFormat::Ne) ReadNeNames(s.Input, s.Image);
 

@@ -4,14 +4,16 @@
 
 #include <cstdio>
 
+#include "base/terminal_text.h"
+
 namespace zorbix {
 
 StderrHost::StderrHost(std::string program) : Program_(std::move(program)), Terminal_(::isatty(2) == 1) {}
 
 Answer StderrHost::Message(std::string_view title, std::string_view text, MessageKind kind) {
     EndProgressLine();
-    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(), static_cast<int>(text.size()),
-                 text.data());
+    const std::string shown = TerminalText(text, true);
+    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(title.size()), title.data(), shown.c_str());
     ++Messages_;
     // Nobody can answer a question here; No keeps things as they are.
     return QuietHost::Message(title, text, kind);
@@ -19,7 +21,7 @@ Answer StderrHost::Message(std::string_view title, std::string_view text, Messag
 
 void StderrHost::Say(std::string_view text) {
     EndProgressLine();
-    std::fprintf(stderr, "%s: %.*s\n", Program_.c_str(), static_cast<int>(text.size()), text.data());
+    std::fprintf(stderr, "%s: %s\n", Program_.c_str(), TerminalText(text, false).c_str());
 }
 
 void StderrHost::SayFailure(std::string_view title, std::string_view text, std::string_view what,
@@ -29,7 +31,7 @@ void StderrHost::SayFailure(std::string_view title, std::string_view text, std::
 }
 
 void StderrHost::StatusText(std::string_view text) {
-    Status_ = text;
+    Status_ = TerminalText(text, false);
     if (ProgressShown_) DrawProgress();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The host of the programs that run without a window (the batch tool, printing to a PDF file):
 // messages on stderr as "Title: text", a progress bar on stderr only when it is a terminal, and
-// nobody to answer a dialog.
+// nobody to answer a dialog. Control characters of what is written (file names) show quoted.
 #include <string>
 #include <string_view>
 

@@ -211,14 +211,15 @@ TEST(Detection, NewHeaderPastTheEndCannotBeRead) {
     EXPECT_EQ(host.MessageLines(), std::vector<std::string>{"Orlenix Message: File Cannot Be Read"});
 }
 
-TEST(Detection, EmptyFileFailsSilently) {
+TEST(Detection, AnEmptyFileFailsWithItsMessage) {
     TempDir dir;
     std::string path = dir.Write("empty.exe", {});
     ScriptedHost host;
     test::LoadResult r = test::LoadFile(path, host);
     EXPECT_TRUE(r.Opened);
     EXPECT_FALSE(r.Loaded);
-    EXPECT_TRUE(host.Messages.empty());
+    EXPECT_EQ(host.MessageLines(),
+              std::vector<std::string>{"Orlenix Message: This File Is Empty, Which Cannot Be Disassembled"});
     EXPECT_TRUE(host.DialogsShown.empty());
 }
 

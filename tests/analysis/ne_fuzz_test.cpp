@@ -1,5 +1,5 @@
 // Damaged NE images made by flipping and cutting bytes of the sample: every load ends, fails
-// only with a known message, and leaves every table within its capacity; likewise the resource
+// only with a known message and never without one, and leaves every table within its capacity; likewise the resource
 // table and resources of a sample that has them. Meant to run under ASan and UBSan as well.
 #include <gtest/gtest.h>
 
@@ -69,6 +69,8 @@ TEST(NeFuzz, FlippedAndCutImagesLoadOrFailCleanly) {
         ASSERT_TRUE(r.Opened) << what;
         for (const std::string& m : host.MessageLines())
             EXPECT_TRUE(known.count(m)) << what << ": " << m;
+        // Every load that fails says why.
+        EXPECT_TRUE(r.Loaded || !host.Messages.empty()) << what;
         if (r.Loaded) ++loaded;
         ExpectWithinCapacities(*r.State, r.Loaded, what);
     }

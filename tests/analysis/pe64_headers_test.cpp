@@ -176,16 +176,23 @@ TEST(Pe64Headers, FunctionTableGivesSortedStartsWithinTheData) {
     }
 }
 
+// Only x86-64 code of a 64-bit image is listed; the others are refused with their processor named.
 TEST(Pe64Headers, OtherProcessorsAreRefused) {
-    for (std::uint16_t machine : {0xAA64, 0x0200, 0x014C, 0x0000}) {
+    const std::pair<std::uint16_t, std::string> cases[] = {
+        {0xAA64, "the ARM64 Processor (Machine AA64h)"},
+        {0x0200, "the IA-64 Processor (Machine 0200h)"},
+        {0x014C, "the Intel 386 Processor (Machine 014Ch)"},
+        {0x0000, "an Unknown Processor (Machine 0000h)"},
+    };
+    for (const auto& [machine, processor] : cases) {
         PeImage image = test::SmallProgram();
         image.Pe32Plus = true;
         image.Machine = machine;
         auto pe = test::LoadPe(image);
         EXPECT_FALSE(pe->Result.Loaded) << machine;
         EXPECT_EQ(pe->Host.MessageLines(),
-                  (std::vector<std::string>{
-                      "Orlenix Message: This File Is a 64 Bit PE32+ File, Which Cannot Be Disassembled"}))
+                  (std::vector<std::string>{"Orlenix Message: This 64 Bit PE32+ File Is Built for " + processor +
+                                            ": Only PE32+ Files of x86-64 Code Can Be Disassembled"}))
             << machine;
         EXPECT_EQ(pe->S().Listing.LineCount, 0u) << machine;
     }

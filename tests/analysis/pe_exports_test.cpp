@@ -177,22 +177,29 @@ TEST(PeExports, ExportNameOutsideTheDataFailsWithAMessage) {
     EXPECT_EQ(pe->Host.MessageLines(), (std::vector<std::string>{"Error: Could Not Find Export DLL Name"}));
 }
 
-TEST(PeExports, DirectoryPastTheObjectsRawDataFailsSilently) {
-    fixtures::PeImage image = DllExporting({"lib.dll", 1, {0x1000}, {{"a", 0}}}, ".rdata");
-    image.ExportDirectoryRva = 0x3000 + 0x800; // inside the object's virtual size, past its raw data
-    image.Sections[2].VirtualSize = 0x1000;
-    auto pe = test::LoadPe(image);
-    EXPECT_FALSE(pe->Result.Loaded);
-    EXPECT_TRUE(pe->Host.Messages.empty());
-    EXPECT_EQ(pe->S().Image.ExportRegionSize, 0u);
-}
-
-TEST(PeExports, DirectoryBelowEveryObjectFailsSilently) {
-    fixtures::PeImage image = DllExporting({"lib.dll", 1, {0x1000}, {{"a", 0}}}, ".rdata");
-    image.ExportDirectoryRva = 0x10;
-    auto pe = test::LoadPe(image);
-    EXPECT_FALSE(pe->Result.Loaded);
-    EXPECT_TRUE(pe->Host.Messages.empty());
+// A directory in no object's data fails the load and says so; one cut by its object's end too.
+TEST(PeExports, ADirectoryOutsideTheObjectsDataFailsWithItsMessage) {
+    const std::string outside =
+        "Orlenix Message: The Export Directory of This PE File Lies Outside the Data of Its Objects";
+    struct Case {
+        const char* What;
+        std::uint32_t DirectoryRva;
+        std::string Message;
+    };
+    const Case cases[] = {
+        {"past the object's raw data", 0x3000 + 0x800, outside},
+        {"below every object", 0x10, outside},
+        {"in the last bytes of the object", 0x3000 + 0x200 - 0x10,
+         "Orlenix Message: The Export Directory of This PE File Is Cut Short by the End of Its Object"},
+    };
+    for (const Case& c : cases) {
+        fixtures::PeImage image = DllExporting({"lib.dll", 1, {0x1000}, {{"a", 0}}}, ".rdata");
+        image.ExportDirectoryRva = c.DirectoryRva;
+        image.Sections[2].VirtualSize = 0x1000; // inside the object's virtual size
+        auto pe = test::LoadPe(image);
+        EXPECT_FALSE(pe->Result.Loaded) << c.What;
+        EXPECT_EQ(pe->Host.MessageLines(), std::vector<std::string>{c.Message}) << c.What;
+    }
 }
 
 } // namespace

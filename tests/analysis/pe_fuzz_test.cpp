@@ -2,8 +2,8 @@
 // symbol table of the MinGW programs (PE32 and PE32+) are changed at random (with a fixed seed),
 // now and then the file is cut short there, and the files loaded and their function names read;
 // likewise the resource object of the resource program, its resources read and written. Every
-// load must end cleanly, with the tables inside their capacities; run under ASan and UBSan it also
-// shows that no read leaves its buffer.
+// load must end cleanly, with the tables inside their capacities, and a load that fails must say
+// why; run under ASan and UBSan it also shows that no read leaves its buffer.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -158,10 +158,15 @@ TEST_P(PeDamagedProgram, LoadsCleanlyOrFails) {
         fixtures::Bytes bytes = original;
         Damage(bytes, ranges, rng);
         ASSERT_TRUE(OpenInputFile(s.Input, dir.Write("damaged.exe", bytes)));
-        // Now and then the whole load with the code walk, which sizes its buffer from the headers.
+        // Now and then the whole load with the code walk, which sizes its buffer from the headers;
+        // a file damaged into a raw binary is taken from its start.
         const bool walk = round % 50 == 0;
+        host.Messages.clear();
+        host.DialogEntries = {RawBinaryDialogData{"0", false}};
         const bool loaded = test::LoadOpened(s, host, walk ? LoadMode::Full : LoadMode::HeadersOnly);
         ExpectWithinCapacities(s, bytes.size(), "round " + std::to_string(round));
+        // Every load that fails says why.
+        EXPECT_TRUE(loaded || !host.Messages.empty()) << "round " << round;
         if (loaded && !s.Image.IsSingleObject) {
             ExpectSoundNames(s, "round " + std::to_string(round));
             ++peLoads;
@@ -183,6 +188,34 @@ INSTANTIATE_TEST_SUITE_P(Programs, PeDamagedProgram,
                              const std::string file = info.param.File;
                              return (info.param.Is64 ? "x64_" : "") + file.substr(0, file.find('.'));
                          });
+
+// Every single bit of the sample program's headers up to the end of its object table flipped in
+// turn (the export directory's size among them): each load lists the program or says why not.
+TEST(PeDamagedHeaders, EveryFlippedBitListsOrSaysWhy) {
+    const fixtures::Bytes original = ReadBytes(std::string(ZORBIX_SOURCE_DIR) + "/samples/hello.exe");
+    // Up to the end of the object table: the bytes after it up to the first object are padding.
+    const std::uint32_t header = original[0x3C] | original[0x3D] << 8;
+    const std::uint32_t end = header + 0x18 + (original[header + 0x14] | original[header + 0x15] << 8) +
+                              40 * (original[header + 6] | original[header + 7] << 8);
+    ASSERT_LT(end, original.size());
+    test::TempDir dir;
+    test::ScriptedHost host;
+    auto state = std::make_unique<DisassemblyState>();
+    DisassemblyState& s = *state;
+    int failed = 0;
+    for (std::uint32_t bit = 0; bit < end * 8; ++bit) {
+        fixtures::Bytes bytes = original;
+        bytes[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+        ASSERT_TRUE(OpenInputFile(s.Input, dir.Write("flipped.exe", bytes)));
+        host.Messages.clear();
+        const bool loaded = test::LoadOpened(s, host, LoadMode::HeadersOnly);
+        EXPECT_TRUE(loaded || !host.Messages.empty()) << "byte " << bit / 8 << " bit " << bit % 8;
+        failed += !loaded;
+    }
+    // Some flips do fail the load: the sweep reaches the failures.
+    EXPECT_GT(failed, 20);
+    ReleaseAll(s);
+}
 
 // The resource program's resource object damaged in the same ways, its resources read from each
 // damaged file with the tables of a clean load (the headers stay whole) and written as the

@@ -189,14 +189,16 @@ TEST(PeHeaders, NoObjectsIsRefusedWithAMessage) {
               (std::vector<std::string>{"Orlenix Message: This PE File Has No Objects, Which Cannot Be Disassembled"}));
 }
 
-TEST(PeHeaders, UnreadableSectionTableFailsSilently) {
+TEST(PeHeaders, AnUnreadableSectionTableFailsWithItsMessage) {
     PeImage image = test::SmallProgram();
     Bytes bytes = fixtures::BuildPe(image);
     fixtures::PutU16(bytes, image.NewHeaderOffset + 0x14,
                      0xF000); // the table lies past the end of the file
     auto pe = test::LoadPeBytes(bytes);
     EXPECT_FALSE(pe->Result.Loaded);
-    EXPECT_TRUE(pe->Host.Messages.empty());
+    EXPECT_EQ(pe->Host.MessageLines(),
+              std::vector<std::string>{"Orlenix Message: The Object Table of This PE File Lies Past the End of the "
+                                       "File, Which Cannot Be Disassembled"});
 }
 
 TEST(PeHeaders, SectionCountIsCutToTheHeadersRead) {

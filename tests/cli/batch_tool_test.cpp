@@ -100,7 +100,7 @@ TEST(BatchTool, FailedLoadsExitWithOneAndTheirMessage) {
          "Error: Could Not Get File Handle\nzorbix-dasm: " + dir.Path().string() + ": Is a directory\n"},
         {"/dev/zero", "Error: Could Not Get File Handle\nzorbix-dasm: /dev/zero: Not a regular file\n"},
         {ShellQuote(fifo), "Error: Could Not Get File Handle\nzorbix-dasm: " + fifo + ": Not a regular file\n"},
-        {ShellQuote(empty), ""},
+        {ShellQuote(empty), "Orlenix Message: This File Is Empty, Which Cannot Be Disassembled\n"},
     };
     for (const Case& c : cases) {
         test::ToolRun r = RunTool(c.Args + " -o out.alf");

@@ -118,5 +118,31 @@ TEST(CommandLine, OffsetsTakeLeadingZerosAndFitThirtyTwoBits) {
     }
 }
 
+// Control characters of file names and arguments reach the terminal quoted, in the failure's own
+// line and in messages alike.
+TEST(CommandLine, ControlCharactersOfNamesReachTheTerminalQuoted) {
+    TempDir dir;
+    const std::string odd = "red\x1b[31m\x07\nline\x7f";
+    const std::string quoted = "red\\x1B[31m\\x07\\x0Aline\\x7F";
+    dir.Write(odd + ".bin", std::vector<unsigned char>(0x10, 0x90));
+    dir.Write("p.bin", std::vector<unsigned char>(0x10, 0x90));
+    struct Case {
+        std::string Args, Err;
+    };
+    const Case cases[] = {
+        {ShellQuote("missing" + odd),
+         "Error: Could Not Get File Handle\nzorbix-dasm: missing" + quoted + ": No such file or directory\n"},
+        {"--offset " + ShellQuote("1\x1b]2;" + std::string(9, 'F')) + " p.bin",
+         "Error: File Offset Entry 1\\x1B]2;FFFFFFFFF Is An Invalid Hex Number\n"},
+        {"--offset " + ShellQuote("\x1b") + " " + ShellQuote(odd + ".bin"),
+         "Error: File Offset Entry \\x1B Is An Invalid Hex Number\n"},
+    };
+    for (const Case& c : cases) {
+        const test::ToolRun r = RunTool(c.Args);
+        EXPECT_EQ(r.Err.substr(0, c.Err.size()), c.Err) << c.Args;
+        EXPECT_EQ(r.Err.find('\x1b'), std::string::npos) << c.Args;
+    }
+}
+
 } // namespace
 } // namespace zorbix
