@@ -19,6 +19,12 @@ namespace {
 constexpr std::uint32_t MinLineBudget = 1000000;
 constexpr std::uint32_t BudgetStep = 600000;
 
+// The text of a listing with a walk over codeBytes bytes of code: its header and about twenty
+// characters a code byte, twenty-four with the wider addresses of a 64-bit listing.
+std::uint64_t ExpectedListingBytes(ListingKind kind, std::uint64_t codeBytes) {
+    return (std::uint64_t{64} << 10) + codeBytes * (kind == ListingKind::Flat64 ? 24 : 20);
+}
+
 // Tries the three arrays at budget S; returns 0 on success, else the number of the array
 // that could not be had.
 int TryAllocateLineArrays(ListingStore& st, std::uint32_t budget) {
@@ -79,7 +85,7 @@ bool AllocateLineArrays(ListingStore& st, Host& host, std::uint32_t codeBytes) {
         return false;
     }
     st.MaxLines = budget / 8;
-    st.ExpectedText = ExpectedListingBytes(codeBytes);
+    st.ExpectedText = ExpectedListingBytes(st.Kind, codeBytes);
     return true;
 }
 

@@ -31,8 +31,9 @@ struct ListingStore {
     FileRemovals Removals;
     // For tests: where the writes of its working files and of a save of its listing fail.
     WriteFaults Faults;
-    // The text the listing is expected to take (AllocateLineArrays), for its working file.
-    std::uint64_t ExpectedText = ExpectedListingBytes(0);
+    // The text the listing is expected to take, for its working file: a header's until
+    // AllocateLineArrays expects a walk's.
+    std::uint64_t ExpectedText = 64u << 10;
     bool LoadedFromProject = false;         // the listing is a project's: nothing is written
     ListingKind Kind = ListingKind::Flat32; // set by each load, a project's too
     std::uint32_t MaxLines = 0;

@@ -135,10 +135,4 @@ class WorkingFileHandle {
     Fields F_;
 };
 
-// The text a listing is expected to take for a walk over codeBytes bytes of code: its header and
-// about twenty characters a code byte.
-inline std::uint64_t ExpectedListingBytes(std::uint64_t codeBytes) {
-    return (std::uint64_t{64} << 10) + 20 * codeBytes;
-}
-
 } // namespace zorbix
