@@ -12,11 +12,11 @@
 
 #include "app/analyse_file.h"
 #include "base/quiet_host.h"
+#include "base/replacement_file.h"
 #include "large_program.h"
 #include "listing/listing_reader.h"
 #include "output/open_project.h"
 #include "output/project_file.h"
-#include "output/replacement_file.h"
 #include "output/save_listing.h"
 #include "view/view_rows.h"
 
@@ -137,8 +137,9 @@ void WriteProjectFile(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         const std::vector<std::uint8_t> project = BuildProjectFile(*w.State);
-        ReplacementFile file(w.State->Listing.Removals);
-        if (!file.Create(path) || !file.WriteAt(project.data(), project.size(), 0) || !file.Commit())
+        ReplacementFile file(&w.State->Listing.Removals);
+        TargetProblem problem;
+        if (!file.Create(path, problem) || !file.WriteAt(project.data(), project.size(), 0) || !file.Commit())
             return state.SkipWithError("the project file could not be written");
         bytes = project.size();
     }

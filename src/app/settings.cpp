@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "base/regular_file.h"
+#include "base/replacement_file.h"
 #include "base/text_cut.h"
 
 namespace zorbix {
@@ -76,28 +77,35 @@ bool IniFile::Load(const std::filesystem::path& path) {
     return true;
 }
 
-bool IniFile::Save(const std::filesystem::path& path) const {
+bool IniFile::Save(const std::filesystem::path& path, std::string* reason) const {
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    std::filesystem::path temp = path;
-    temp += ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        for (const Section& section : Sections_) {
-            out << '[' << section.Name << "]\n";
-            for (const Entry& e : section.Entries)
-                out << e.Key << '=' << e.Value << '\n';
-        }
-        out.flush();
-        if (!out) {
-            out.close();
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
+    std::string text;
+    for (const Section& section : Sections_) {
+        text += '[' + section.Name + "]\n";
+        for (const Entry& e : section.Entries)
+            text += e.Key + '=' + e.Value + '\n';
     }
-    std::filesystem::rename(temp, path, ec);
-    return !ec;
+    // Written as every file of the program is: beside the file, renamed onto it when complete
+    // (through a link to the file it names), synced first, so that neither a full disk nor a
+    // crash leaves half a settings file.
+    ReplacementFile file;
+    TargetProblem problem;
+    if (!file.Create(path.string(), problem)) {
+        if (reason) *reason = problem.Reason();
+        return false;
+    }
+    if (file.WriteAt(text.data(), text.size(), 0) && file.Commit(true)) return true;
+    if (reason) *reason = std::strerror(file.Error());
+    return false;
+}
+
+bool SaveSettings(const IniFile& ini, Host& host) {
+    const std::string path = SettingsFilePath().string();
+    std::string reason;
+    if (ini.Save(path, &reason)) return true;
+    host.Failure("Error", "Could Not Save the Settings to " + path, path, reason);
+    return false;
 }
 
 const std::string* IniFile::Find(std::string_view section, std::string_view key) const {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/host.h"
 #include "base/log_font.h"
 
 namespace zorbix {
@@ -30,7 +31,8 @@ class IniFile {
   public:
     bool Load(const std::filesystem::path& path);
     // Writes a new file beside the old one and renames it over, so a failed write loses nothing.
-    bool Save(const std::filesystem::path& path) const;
+    // False, with the reason in reason when given, when the file could not be written.
+    bool Save(const std::filesystem::path& path, std::string* reason = nullptr) const;
 
     std::string GetString(std::string_view section, std::string_view key, std::string_view fallback,
                           std::size_t maxLength) const;
@@ -49,6 +51,9 @@ class IniFile {
     const std::string* Find(std::string_view section, std::string_view key) const;
     std::vector<Section> Sections_;
 };
+
+// Writes ini as the settings file; when it cannot be written, says so and why ("Error").
+bool SaveSettings(const IniFile& ini, Host& host);
 
 // Reads the filter index and the default font at program start.
 void ReadStartupSettings(SettingsRecord& s, const IniFile& ini);

@@ -26,6 +26,12 @@ class StderrHost : public QuietHost {
     // "program: what: reason".
     void SayFailure(std::string_view title, std::string_view text, std::string_view what, std::string_view reason);
 
+    // As SayFailure: the core's failures get their line too.
+    void Failure(std::string_view title, std::string_view text, std::string_view what,
+                 std::string_view reason) override {
+        SayFailure(title, text, what, reason);
+    }
+
     int MessagesShown() const { return Messages_; }
 
   private:

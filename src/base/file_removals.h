@@ -16,8 +16,9 @@ class FileRemovals {
     FileRemovals& operator=(FileRemovals&&) = default;
     ~FileRemovals() { Finish(); }
 
-    // Removes path on a helper thread, or here and now when no thread can be had.
-    void Remove(const std::string& path);
+    // Removes path on a helper thread, or here and now when no thread can be had; the temporary
+    // file registered in slot (temporary_files.h, -1 for none) is unregistered once it is gone.
+    void Remove(const std::string& path, int slot = -1);
     // Waits until every file given is removed.
     void Finish() { Pending_.clear(); }
 

@@ -120,6 +120,12 @@ class Host {
     virtual ~Host() = default;
     // A message box with an OK button (Info) or Yes/No and the question icon (Question).
     virtual Answer Message(std::string_view title, std::string_view text, MessageKind kind) = 0;
+    // A failure to open or write a file: the message, with what failed (a path) and the system's
+    // reason where the host has room for them (the batch tools give them a line of their own).
+    virtual void Failure(std::string_view title, std::string_view text, std::string_view /*what*/,
+                         std::string_view /*reason*/) {
+        Message(title, text, MessageKind::Info);
+    }
     virtual void Beep() = 0;
     virtual void StatusText(std::string_view text) = 0;
     virtual void ProgressBegin() = 0;

@@ -3,9 +3,11 @@
 // Positions are logical units, the listing view's screen pixels, which the device maps onto its
 // page; so a printed line has the size it has on screen, whatever the printer's resolution.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "base/log_font.h"
+#include "base/output_target.h"
 
 namespace zorbix {
 
@@ -46,6 +48,17 @@ class PrintJob : public PageDevice {
     virtual void Abort() = 0;
     // How often the pages are sent: the copies the device cannot make itself.
     virtual std::uint32_t RepeatCopies() const = 0;
+
+    // What a job that writes a file (a PDF) must not write over; given before Start.
+    virtual void Protect(const ProtectedFiles&) {}
+    // Why a job that writes a file failed to start or finish: the file and the reason, or the
+    // refusal. Nothing named when the job writes no file or failed otherwise.
+    struct FileFailure {
+        std::string Path;
+        Refusal Refused = Refusal::None;
+        std::string Reason;
+    };
+    virtual FileFailure FailedFile() const { return {}; }
 };
 
 // The listing's pages as the print preview shows them.

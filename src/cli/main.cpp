@@ -18,8 +18,8 @@
 #include "app/version.h"
 #include "base/standard_descriptors.h"
 #include "base/temporary_files.h"
+#include "cli/listing_destination.h"
 #include "cli/options.h"
-#include "cli/output_target.h"
 #include "output/save_listing.h"
 
 namespace {
@@ -48,11 +48,9 @@ int main(int argc, char** argv) {
     if (options->Help) return PrintToStdout(host, zorbix::UsageText);
     if (options->Version)
         return PrintToStdout(host, "zorbix-dasm (" ZORBIX_PRODUCT_NAME ") " ZORBIX_VERSION "\n" ZORBIX_COPYRIGHT "\n");
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    // A reader that goes away ends the tool by SIGPIPE, quietly, as it ends any filter (unless
+    // the tool was started with SIGPIPE ignored: the failed write is then told as any other).
     zorbix::RemoveTemporaryFilesOnEndingSignals();
-    // A reader that went away shows as a failed write of the listing (EPIPE), told as any other.
-    std::signal(SIGPIPE, SIG_IGN);
 
     auto state = std::make_unique<zorbix::DisassemblyState>();
     zorbix::DisassemblyState& s = *state;
@@ -60,8 +58,8 @@ int main(int argc, char** argv) {
         host.SayFailure("Error", "Could Not Get File Handle", options->Input, whyNot);
         return 1;
     }
-    // The working file goes in the current directory, a rename target's folder when there is one;
-    // system module files are looked for in the current directory too.
+    // The working file goes in the temporary folder, a rename target's folder when there is one;
+    // system module files are looked for in the current directory.
     std::error_code noCurrent;
     const std::filesystem::path current = std::filesystem::current_path(noCurrent);
     zorbix::LoadRequest request = zorbix::LoadFrom(noCurrent ? std::string() : current.string());
@@ -72,10 +70,16 @@ int main(int argc, char** argv) {
     };
     int status = 1;
     if (options->Project) {
-        if (load() && zorbix::SaveListing(s, host, options->Output)) status = 0;
-    } else if (const std::optional<zorbix::OutputTarget> target = PrepareOutputTarget(s, host, options->Output)) {
-        if (target->Rename) request.WorkingFileFolders = {target->WorkingFileFolder};
-        if (load() && WriteListing(s, host, *target, 0666 & ~mask)) status = 0;
+        // The save copies the working file: it goes where a listing to stdout goes.
+        request.WorkingFileFolders = {zorbix::TemporaryFolder()};
+        if (zorbix::PrepareSave(s, host, options->Output) &&
+            zorbix::WorkingFolderTakesFiles(host, request.WorkingFileFolders[0]) && load() &&
+            zorbix::SaveListing(s, host, options->Output))
+            status = 0;
+    } else if (const std::optional<zorbix::ListingDestination> destination =
+                   PrepareListingDestination(s, host, options->Output)) {
+        request.WorkingFileFolders = {destination->WorkingFileFolder};
+        if (load() && WriteListing(s, host, *destination)) status = 0;
     }
     zorbix::ReleaseAll(s);
     return status;

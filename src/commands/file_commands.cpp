@@ -53,10 +53,10 @@ std::string CurrentDirectory() {
 // file goes.
 std::string FolderOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
 
-void SaveOpenSettings(const SettingsRecord& settings, IniFile& ini, const std::string& path) {
+void SaveOpenSettings(const SettingsRecord& settings, IniFile& ini, const std::string& path, Host& host) {
     ini.Set("Directory", "LastDir", FolderOf(path));
     ini.Set("FILE FILTER", "Filter", std::to_string(settings.FilterIndex));
-    ini.Save(SettingsFilePath());
+    SaveSettings(ini, host);
 }
 
 std::string LastDirectory(const IniFile& ini) {
@@ -90,7 +90,7 @@ void LoadChosenFile(CommandContext& c, const std::string& path, IniFile* dialogS
     s.Input.InputFile.reset();
     std::string whyNot;
     const bool opened = OpenInputFile(s.Input, path, &whyNot);
-    if (dialogSettings) SaveOpenSettings(s.Settings, *dialogSettings, path);
+    if (dialogSettings) SaveOpenSettings(s.Settings, *dialogSettings, path, c.Ui);
     if (!opened) {
         ShowMessage(c.Ui, "Error", "Could Not Get File Handle\n\n" + path + ": " + whyNot);
         return;
@@ -156,7 +156,7 @@ void OpenProjectCommand(CommandContext& c) {
     dialog.InitialDir = LastDirectory(ini);
     if (c.Ui.OpenFileDialog(dialog) != Answer::Ok) return;
     ini.Set("Directory", "LastDir", FolderOf(dialog.Path));
-    ini.Save(SettingsFilePath());
+    SaveSettings(ini, c.Ui);
     LoadChosenProject(c, dialog.Path);
 }
 

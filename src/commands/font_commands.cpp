@@ -15,8 +15,8 @@ void SelectFontCommand(CommandContext& c) {
 }
 
 void SaveDefaultFontCommand(CommandContext& c) {
-    // A settings file that cannot be written is not reported: the font stays for this run.
-    SaveDefaultFont(c.State.Settings);
+    // A settings file that cannot be written is told; the font stays for this run.
+    SaveDefaultFont(c.State.Settings, c.Ui);
 }
 
 } // namespace zorbix

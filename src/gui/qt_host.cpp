@@ -63,6 +63,15 @@ Answer QtHost::Message(std::string_view title, std::string_view text, MessageKin
     return Box(Frame_, title, text, kind);
 }
 
+void QtHost::Failure(std::string_view title, std::string_view text, std::string_view what, std::string_view reason) {
+    std::string full(text);
+    full += "\n\n";
+    full += what;
+    full += ": ";
+    full += reason;
+    Box(Frame_, title, full, MessageKind::Info);
+}
+
 Answer QtHost::Box(QWidget* owner, std::string_view title, std::string_view text, MessageKind kind) {
     const bool question = kind == MessageKind::Question;
     QMessageBox box(question ? QMessageBox::Question : QMessageBox::NoIcon, Text(title), Text(text),

@@ -26,6 +26,9 @@ class QtHost : public Host {
     }
 
     Answer Message(std::string_view title, std::string_view text, MessageKind kind) override;
+    // The message with the path and the system's reason as its last paragraph.
+    void Failure(std::string_view title, std::string_view text, std::string_view what,
+                 std::string_view reason) override;
     void Beep() override;
     void StatusText(std::string_view text) override;
     void ProgressBegin() override;

@@ -1,57 +1,84 @@
 #include "gui/qt_print_job.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QFile>
+#include <QIODevice>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QProgressDialog>
-#include <QRandomGenerator>
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+#include <cstring>
+#include <vector>
 
 namespace zorbix {
 
-namespace {
-
-// A new hidden file beside target, made exclusively (never someone else's file), with the
-// permissions a new file gets; empty when the folder takes none.
-QString ReserveBeside(const QString& target) {
-    const QFileInfo info(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = info.absolutePath() + "/." + info.fileName() + "." +
-                             QString::number(QRandomGenerator::global()->generate(), 36);
-        const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST) break;
+// The PDF writer's bytes, gathered into blocks and written in order to the replacement file;
+// the first failed write fails every later one, and the file then never takes its place.
+class PdfFileDevice : public QIODevice {
+  public:
+    explicit PdfFileDevice(ReplacementFile& file) : File_(file) { Block_.reserve(BlockSize); }
+    bool isSequential() const override { return true; }
+    // Writes out the block gathered; false when any write failed.
+    bool WriteOut() {
+        if (!Block_.empty() && File_.Error() == 0 && File_.WriteAt(Block_.data(), Block_.size(), At_))
+            At_ += Block_.size();
+        Block_.clear();
+        return File_.Error() == 0;
     }
-    return {};
-}
 
-} // namespace
+  protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 count) override {
+        if (File_.Error() != 0) return -1;
+        Block_.insert(Block_.end(), data, data + count);
+        if (Block_.size() >= BlockSize && !WriteOut()) return -1;
+        return count;
+    }
 
-QtPrintJob::QtPrintJob(QPrinter& printer, QWidget* window)
+  private:
+    static constexpr std::size_t BlockSize = 1u << 16;
+    ReplacementFile& File_;
+    std::vector<char> Block_;
+    std::uint64_t At_ = 0;
+};
+
+QtPrintJob::QtPrintJob(QPrinter& printer, QWidget* window, std::uint64_t failWritesAfter)
     : Printer_(printer), Window_(window),
-      Page_(Painter_, PrinterGeometry(printer), QRectF(0, 0, printer.width(), printer.height()), &printer) {}
+      Page_(Painter_, PrinterGeometry(printer), QRectF(0, 0, printer.width(), printer.height()), &printer),
+      Pdf_(nullptr, failWritesAfter) {}
 
 QtPrintJob::~QtPrintJob() { Abort(); }
 
 bool QtPrintJob::IsPdf() const { return Printer_.outputFormat() == QPrinter::PdfFormat; }
 
+void QtPrintJob::PdfFailed(const std::string& reason) { Failed_ = {.Path = PdfPath_, .Reason = reason}; }
+
+bool QtPrintJob::OpenPdf(const QString& title) {
+    PdfPath_ = QFile::encodeName(Printer_.outputFileName()).toStdString();
+    TargetProblem problem;
+    if (PdfPath_.empty() || !Pdf_.Create(PdfPath_, problem, Guarded_)) {
+        if (!PdfPath_.empty()) Failed_ = {.Path = PdfPath_, .Refused = problem.Refused, .Reason = problem.Reason()};
+        return false;
+    }
+    PdfDevice_ = std::make_unique<PdfFileDevice>(Pdf_);
+    PdfDevice_->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    // The printer's page, resolution and names: the pages are laid out on the printer, and drawn
+    // on the writer alike.
+    PdfWriter_ = std::make_unique<QPdfWriter>(PdfDevice_.get());
+    PdfWriter_->setPageLayout(Printer_.pageLayout());
+    PdfWriter_->setResolution(Printer_.resolution());
+    PdfWriter_->setPdfVersion(Printer_.pdfVersion());
+    PdfWriter_->setTitle(title);
+    PdfWriter_->setCreator(Printer_.creator());
+    return true;
+}
+
 bool QtPrintJob::Start(std::string_view title) {
     const QString name = QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
     Printer_.setDocName(name);
-    if (IsPdf()) {
-        Target_ = Printer_.outputFileName();
-        if (Target_.isEmpty()) return false;
-        Temporary_ = ReserveBeside(Target_);
-        if (Temporary_.isEmpty()) return false;
-        Printer_.setOutputFileName(Temporary_);
-    }
-    Open_ = Painter_.begin(&Printer_);
+    Failed_ = {};
+    if (IsPdf() && !OpenPdf(name)) return false;
+    Open_ = PdfWriter_ ? Painter_.begin(PdfWriter_.get()) : Painter_.begin(&Printer_);
     if (!Open_) {
         Close(false);
         return false;
@@ -70,7 +97,12 @@ bool QtPrintJob::Start(std::string_view title) {
 
 bool QtPrintJob::BeginPage() {
     if (!Open_) return false;
-    if (!FirstPage_ && !Printer_.newPage()) return false;
+    // A PDF file that no longer takes its bytes (a full disk) stops the job at the next page.
+    if (PdfWriter_ && Pdf_.Error() != 0) {
+        PdfFailed(std::strerror(Pdf_.Error()));
+        return false;
+    }
+    if (!FirstPage_ && !(PdfWriter_ ? PdfWriter_->newPage() : Printer_.newPage())) return false;
     FirstPage_ = false;
     Page_.Apply();
     return true;
@@ -88,8 +120,8 @@ bool QtPrintJob::Progress(std::uint32_t done, std::uint32_t total) {
 bool QtPrintJob::Finish() { return Close(true); }
 
 void QtPrintJob::Abort() {
-    // A printer of the system gets the abort; Qt can only end a PDF, which is then removed.
-    if (Open_) Printer_.abort();
+    // A printer of the system gets the abort; a PDF file is removed.
+    if (Open_ && !PdfWriter_) Printer_.abort();
     Close(false);
 }
 
@@ -98,14 +130,19 @@ bool QtPrintJob::Close(bool keep) {
     bool ok = true;
     if (Open_) ok = Painter_.end();
     Open_ = false;
-    if (!Temporary_.isEmpty()) {
-        const QByteArray from = QFile::encodeName(Temporary_), to = QFile::encodeName(Target_);
-        ok = ok && keep && QFileInfo(Temporary_).size() > 0 && std::rename(from.constData(), to.constData()) == 0;
-        if (!ok) QFile::remove(Temporary_);
-        Printer_.setOutputFileName(Target_);
-        Temporary_.clear();
+    if (!PdfWriter_) return ok && keep;
+    // The writer has written its last bytes at the end of the painting.
+    PdfWriter_.reset();
+    const bool written = PdfDevice_->WriteOut();
+    PdfDevice_.reset();
+    if (!keep) {
+        Pdf_.Discard();
+        return false;
     }
-    return ok && keep;
+    if (ok && written && Pdf_.Commit()) return true;
+    PdfFailed(std::strerror(Pdf_.Error() != 0 ? Pdf_.Error() : EIO));
+    Pdf_.Discard();
+    return false;
 }
 
 std::uint32_t QtPrintJob::RepeatCopies() const {

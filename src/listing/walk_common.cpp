@@ -99,15 +99,19 @@ void ReportWriteFailure(const ListingStore& st, Host& host, unsigned percent) {
     struct statvfs vfs {};
     if (st.WorkingFile.Fd() >= 0 && ::fstatvfs(st.WorkingFile.Fd(), &vfs) == 0)
         freeNow = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    // Megabytes of 1,024,000 bytes, as the message has always counted them; below one, kilobytes
+    // (a small disk would otherwise have had "0 MB" before the start).
+    const bool megabytes = st.FreeSpaceAtStart >= 1024000;
     char text[1024];
     std::snprintf(text, sizeof text,
                   "Disassembly is only %lu percent complete. The disassembly listing will not be "
                   "complete and search functions may not be successful.\n\nThere is currently %llu "
-                  "bytes of free space on the working drive. There was %llu MB of free space before "
+                  "bytes of free space on the working drive. There was %llu %s of free space before "
                   "the start of this disassembly.\n\nBe sure that you have at least 150MB or more of "
                   "free disk space on your working drive before starting Orlenix.\n\n",
                   static_cast<unsigned long>(percent), static_cast<unsigned long long>(freeNow),
-                  static_cast<unsigned long long>(st.FreeSpaceAtStart / 1024000));
+                  static_cast<unsigned long long>(st.FreeSpaceAtStart / (megabytes ? 1024000 : 1024)),
+                  megabytes ? "MB" : "KB");
     ShowMessage(host, "Orlenix User Message", text);
 }
 

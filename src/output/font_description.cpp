@@ -48,11 +48,11 @@ void ApplyFontDialog(SettingsRecord& s, const FontDialogData& d, std::uint32_t s
     s.FontStyleText = CutText(d.StyleText, FontNameRoom);
 }
 
-bool SaveDefaultFont(const SettingsRecord& s) {
+bool SaveDefaultFont(const SettingsRecord& s, Host& host) {
     IniFile ini;
     ini.Load(SettingsFilePath());
     StoreDefaultFont(s, ini);
-    return ini.Save(SettingsFilePath());
+    return SaveSettings(ini, host);
 }
 
 } // namespace zorbix

@@ -20,7 +20,8 @@ FontDialogData FontDialogFor(const SettingsRecord& s, std::uint32_t screenDpi);
 void ApplyFontDialog(SettingsRecord& s, const FontDialogData& d, std::uint32_t screenDpi);
 
 // Stores the view font as the default font (keys F1 to F17) in the settings file, read again
-// first so that what was written there since the start stays. False when it cannot be written.
-bool SaveDefaultFont(const SettingsRecord& s);
+// first so that what was written there since the start stays. False, with the user told why,
+// when it cannot be written.
+bool SaveDefaultFont(const SettingsRecord& s, Host& host);
 
 } // namespace zorbix

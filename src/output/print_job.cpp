@@ -4,15 +4,28 @@
 
 #include "app/state.h"
 #include "output/page_measure.h"
+#include "output/protected_files.h"
 
 namespace zorbix {
 
 namespace {
 
+// Tells a failed job: a file it may not write over by its own message, a file it could not write
+// with the reason, anything else by text.
+bool Tell(Host& ui, const PrintJob& job, const char* text) {
+    const PrintJob::FileFailure file = job.FailedFile();
+    if (file.Refused != Refusal::None)
+        ShowMessage(ui, PrintErrorTitle, "Cannot Print to " + file.Path + ": " + RefusalText(file.Refused));
+    else if (!file.Path.empty())
+        ui.Failure(PrintErrorTitle, text, file.Path, file.Reason);
+    else
+        ShowMessage(ui, PrintErrorTitle, text);
+    return false;
+}
+
 bool Fail(Host& ui, PrintJob& job, const char* text) {
     job.Abort();
-    ShowMessage(ui, PrintErrorTitle, text);
-    return false;
+    return Tell(ui, job, text);
 }
 
 } // namespace
@@ -40,6 +53,7 @@ bool PrintPages(DisassemblyState& s, Host& ui, PageRange range) {
         ShowMessage(ui, PrintErrorTitle, PrintFailedText);
         return false;
     }
+    job->Protect(ProtectedFilesOf(s));
     if (!job->Start(s.Input.InputTitle)) return Fail(ui, *job, PrintFailedText);
     const std::uint32_t row = PreparePageDevice(s, *job);
     const std::uint32_t copies = std::max<std::uint32_t>(1, job->RepeatCopies());
@@ -55,10 +69,7 @@ bool PrintPages(DisassemblyState& s, Host& ui, PageRange range) {
         }
     }
     if (!job->Progress(done, total)) return Fail(ui, *job, PrintCanceledText);
-    if (!job->Finish()) {
-        ShowMessage(ui, PrintErrorTitle, PrintFailedText);
-        return false;
-    }
+    if (!job->Finish()) return Tell(ui, *job, PrintFailedText);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "output/save_listing.h"
 
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,10 +12,11 @@
 #include <new>
 #include <vector>
 
+#include "base/replacement_file.h"
 #include "listing/listing_store.h"
 #include "output/project_file.h"
 #include "output/project_names.h"
-#include "output/replacement_file.h"
+#include "output/protected_files.h"
 
 namespace zorbix {
 
@@ -37,45 +39,90 @@ bool SameFile(const std::string& a, const std::string& b) {
     return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, ec);
 }
 
-// The file the listing is saved onto must not be the program, the working file or the project
-// file of the save itself. A project's listing is its working file: saved under its own name it
-// only gets a new project file.
-bool Refused(const DisassemblyState& s, Host& host, const std::string& textPath, const std::string& projectPath) {
-    const std::string& working = s.Listing.WorkingFile.Path();
-    const bool ownText = s.Listing.LoadedFromProject && SameFile(textPath, working);
+bool HasProjectExtension(const std::string& path) {
+    return path.size() >= 3 && path.compare(path.size() - 3, 3, "opj") == 0;
+}
+
+// One file of a save: where it goes, or why it cannot.
+struct SaveFile {
+    std::string Path;
+    std::optional<OutputTarget> Target;
+    TargetProblem Problem;
+};
+
+// The files of a save of the listing as textPath, under the rules of every file written: a
+// project's listing saved under its own name only gets a new project file (Text then names
+// nothing), and may replace that.
+struct SaveFiles {
+    SaveFile Text, Project;
+    bool OwnText = false;
+};
+
+SaveFiles ResolveSaveFiles(const DisassemblyState& s, const std::string& textPath) {
+    SaveFiles f;
+    f.OwnText = s.Listing.LoadedFromProject && SameFile(textPath, s.Listing.WorkingFile.Path());
+    ProtectedFiles guarded = ProtectedFilesOf(s);
+    if (f.OwnText) guarded.Allow(Refusal::ProjectFile);
+    f.Project.Path = ProjectPathFor(textPath);
+    f.Project.Target = ResolveOutputTarget(f.Project.Path, guarded, f.Project.Problem);
+    f.Text.Path = textPath;
+    if (!f.OwnText) f.Text.Target = ResolveOutputTarget(textPath, guarded, f.Text.Problem);
+    return f;
+}
+
+// The file the listing is saved onto must not be the program, the working file or a file of the
+// open project, and its project file must not take its name; told before anything is written.
+bool Refused(const DisassemblyState& s, Host& host, const SaveFiles& f) {
     std::string text;
-    if (textPath.size() >= 3 && textPath.compare(textPath.size() - 3, 3, "opj") == 0)
-        text = Format("Cannot Save the Listing as %s: Its Project File Would Take the Same Name", textPath);
-    else if (SameFile(textPath, s.Input.InputPath) || SameFile(projectPath, s.Input.InputPath))
-        text = Format("Cannot Save the Listing over %s: It Is the File Being Disassembled", s.Input.InputPath);
-    else if ((SameFile(textPath, working) && !ownText) || SameFile(projectPath, working))
-        text = Format("Cannot Save the Listing over %s: It Is the Working File of the Listing", working);
+    const Refusal why = f.Text.Problem.Refused != Refusal::None ? f.Text.Problem.Refused : f.Project.Problem.Refused;
+    const std::string& refusedPath = f.Text.Problem.Refused != Refusal::None ? f.Text.Path : f.Project.Path;
+    if (HasProjectExtension(f.Text.Path))
+        text = Format("Cannot Save the Listing as %s: Its Project File Would Take the Same Name", f.Text.Path);
+    else if (why == Refusal::InputFile)
+        text = Format("Cannot Save the Listing over %s: ", s.Input.InputPath) + RefusalText(why);
+    else if (why == Refusal::WorkingFile || why == Refusal::ProjectListing)
+        text = Format("Cannot Save the Listing over %s: ", s.Listing.WorkingFile.Path()) + RefusalText(why);
+    else if (why == Refusal::ProjectFile)
+        text = Format("Cannot Save the Listing over %s: ", refusedPath) + RefusalText(why);
     if (text.empty()) return false;
     ShowMessage(host, "Error", text);
     return true;
 }
 
-// Copies count bytes from offset of one file to the same offset of another; the bytes copied.
-// The kernel copies where it can, blocks through memory elsewhere.
-std::uint64_t CopyRange(int from, int to, std::uint64_t offset, std::uint64_t count, std::vector<char>& buffer) {
+// Says that file cannot be made, with the reason.
+void CannotCreate(Host& host, const char* format, const SaveFile& file, const TargetProblem& problem) {
+    host.Failure("Error", Format(format, file.Path), file.Path, problem.Reason());
+}
+
+// Copies count bytes from offset of one file to the same offset of the text (on a stream, where
+// its bytes have reached); the bytes copied, a failure recorded in to. The kernel copies where it
+// can, blocks through memory elsewhere.
+std::uint64_t CopyRange(int from, ReplacementFile& to, std::uint64_t offset, std::uint64_t count,
+                        std::vector<char>& buffer) {
     std::uint64_t done = 0;
     bool kernelCopy = buffer.empty();
     while (done < count) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, 1u << 30));
         if (kernelCopy) {
             loff_t in = static_cast<loff_t>(offset + done), out = in;
-            const ssize_t n = ::copy_file_range(from, &in, to, &out, want, 0);
+            const ssize_t n = to.IsStream() ? ::sendfile(to.Fd(), from, &in, want)
+                                            : ::copy_file_range(from, &in, to.Fd(), &out, want, 0);
             if (n > 0) {
                 done += static_cast<std::uint64_t>(n);
+                if (to.IsStream()) to.WroteOutside(static_cast<std::uint64_t>(n));
                 continue;
             }
             if (n == 0) break; // the source ends early
             if (errno == EINTR) continue;
-            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) break;
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+                to.Failed(errno);
+                break;
+            }
             kernelCopy = false;
             try {
                 buffer.resize(FallbackBufferSize);
             } catch (const std::bad_alloc&) {
+                to.Failed(ENOMEM);
                 break; // a copy that ends short, reported as such
             }
         }
@@ -83,15 +130,8 @@ std::uint64_t CopyRange(int from, int to, std::uint64_t offset, std::uint64_t co
         const ssize_t got = ::pread(from, buffer.data(), part, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
-        std::size_t written = 0;
-        while (written < static_cast<std::size_t>(got)) {
-            const ssize_t n = ::pwrite(to, buffer.data() + written, static_cast<std::size_t>(got) - written,
-                                       static_cast<off_t>(offset + done + written));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return done + written;
-            written += static_cast<std::size_t>(n);
-        }
-        done += written;
+        if (!to.WriteAt(buffer.data(), static_cast<std::size_t>(got), offset + done)) break;
+        done += static_cast<std::uint64_t>(got);
     }
     return done;
 }
@@ -105,8 +145,9 @@ bool CopyListing(const WorkingFileHandle& from, ReplacementFile& text, Host& hos
     while (copied < total) {
         const std::uint64_t want = std::min(block, total - copied);
         const std::uint64_t allowed = text.Writable(copied, static_cast<std::size_t>(want));
-        const std::uint64_t done = CopyRange(from.Fd(), text.Fd(), copied, allowed, buffer);
+        const std::uint64_t done = CopyRange(from.Fd(), text, copied, allowed, buffer);
         copied += done;
+        if (done == allowed && allowed < want) text.Failed(ENOSPC); // the test's full disk
         if (done != want) return false;
         host.ProgressSet(CopiedPercent(copied, total));
     }
@@ -129,22 +170,25 @@ bool ListingFileIntact(ListingStore& st, Host& host) {
     return false;
 }
 
-bool WriteProject(DisassemblyState& s, Host& host, ReplacementFile& project, const std::string& path) {
-    if (!project.Create(path)) {
-        ShowMessage(host, "Error", Format("Could Not Create Project File %s", path));
+bool WriteProject(DisassemblyState& s, Host& host, ReplacementFile& project, const SaveFile& file) {
+    TargetProblem problem = file.Problem;
+    if (!file.Target || !project.Create(*file.Target, problem)) {
+        CannotCreate(host, "Could Not Create Project File %s", file, problem);
         return false;
     }
     const std::vector<std::uint8_t> bytes = BuildProjectFile(s);
     if (project.WriteAt(bytes.data(), bytes.size(), 0)) return true;
-    ShowMessage(host, "Error",
-                Format("Could Not Write Project File %s\n\nCheck that you have enough free disk space.", path));
+    host.Failure("Error",
+                 Format("Could Not Write Project File %s\n\nCheck that you have enough free disk space.", file.Path),
+                 file.Path, std::strerror(project.Error()));
     return false;
 }
 
 // The text file and its copy; false, with the user told why, when either failed.
-bool WriteText(DisassemblyState& s, Host& host, ReplacementFile& text, const std::string& path) {
-    if (!text.Create(path)) {
-        ShowMessage(host, "Error", Format("Could Not Create Text File %s", path));
+bool WriteText(DisassemblyState& s, Host& host, ReplacementFile& text, const SaveFile& file) {
+    TargetProblem problem = file.Problem;
+    if (!file.Target || !text.Create(*file.Target, problem)) {
+        CannotCreate(host, "Could Not Create Text File %s", file, problem);
         return false;
     }
     // Lines still on their way to the working file are part of it; those a failed write kept
@@ -160,7 +204,9 @@ bool WriteText(DisassemblyState& s, Host& host, ReplacementFile& text, const std
                   "complete.\n\nCheck "
                   "that you have enough free disk space.",
                   CopiedPercent(copied, s.Listing.WorkingFile.Size()));
-    ShowMessage(host, "Error", message);
+    // A copy that ended short without an error of its own: the working file lacks lines.
+    const int error = text.Error() != 0 ? text.Error() : s.Listing.WorkingFile.WriteError();
+    host.Failure("Error", message, file.Path, std::strerror(error != 0 ? error : EIO));
     return false;
 }
 
@@ -176,18 +222,34 @@ unsigned CopiedPercent(std::uint64_t copied, std::uint64_t total) {
     return static_cast<unsigned>(std::min<std::uint64_t>(copied, total) * 100 / total);
 }
 
+bool PrepareSave(const DisassemblyState& s, Host& host, const std::string& textPath) {
+    const SaveFiles f = ResolveSaveFiles(s, textPath);
+    if (Refused(s, host, f)) return false;
+    for (const auto& [file, format] : {std::pair{&f.Project, "Could Not Create Project File %s"},
+                                       std::pair{&f.Text, "Could Not Create Text File %s"}}) {
+        if (file == &f.Text && f.OwnText) continue;
+        TargetProblem problem = file->Problem;
+        if (file->Target && !file->Target->Stream) problem.Error = MakeableIn(file->Target->Folder);
+        if (file->Target && problem.Error == 0) continue;
+        CannotCreate(host, format, *file, problem);
+        return false;
+    }
+    return true;
+}
+
 bool SaveListing(DisassemblyState& s, Host& host, const std::string& textPath) {
-    const std::string projectPath = ProjectPathFor(textPath);
-    if (Refused(s, host, textPath, projectPath)) return false;
+    const SaveFiles f = ResolveSaveFiles(s, textPath);
+    if (Refused(s, host, f)) return false;
     ListingStore& st = s.Listing;
     if (!ListingFileIntact(st, host)) return Aborted(host, textPath);
-    host.StatusText(Format("Saving Project Info %s", projectPath));
-    ReplacementFile project(st.Removals, st.Faults.SavedProject);
-    if (!WriteProject(s, host, project, projectPath)) return Aborted(host, textPath);
+    host.StatusText(Format("Saving Project Info %s", f.Project.Path));
+    ReplacementFile project(&st.Removals, st.Faults.SavedProject);
+    if (!WriteProject(s, host, project, f.Project)) return Aborted(host, textPath);
 
-    if (st.LoadedFromProject && SameFile(textPath, st.WorkingFile.Path())) {
+    if (f.OwnText) {
         if (!project.Commit()) {
-            ShowMessage(host, "Error", Format("Could Not Complete Project File %s", projectPath));
+            host.Failure("Error", Format("Could Not Complete Project File %s", f.Project.Path), f.Project.Path,
+                         std::strerror(project.Error()));
             return Aborted(host, textPath);
         }
         st.ListingUnsaved = false;
@@ -199,13 +261,20 @@ bool SaveListing(DisassemblyState& s, Host& host, const std::string& textPath) {
     host.WaitCursor(true);
     host.ProgressBegin();
     host.ProgressSet(1);
-    ReplacementFile text(st.Removals, st.Faults.SavedText);
-    const bool written = WriteText(s, host, text, textPath);
+    ReplacementFile text(&st.Removals, st.Faults.SavedText);
+    const bool written = WriteText(s, host, text, f.Text);
     host.ProgressEnd();
     host.WaitCursor(false);
     if (!written) return Aborted(host, textPath);
-    if (!text.Commit() || !project.Commit()) {
-        ShowMessage(host, "Error", Format("Could Not Complete Text File %s", textPath));
+    // Both complete before either takes its place.
+    const bool completed = text.Complete() && project.Complete();
+    if (!completed || !text.PutInPlace() || !project.PutInPlace()) {
+        const bool textFailed = text.Error() != 0;
+        const SaveFile& failed = textFailed ? f.Text : f.Project;
+        host.Failure(
+            "Error",
+            Format(textFailed ? "Could Not Complete Text File %s" : "Could Not Complete Project File %s", failed.Path),
+            failed.Path, std::strerror(textFailed ? text.Error() : project.Error()));
         return Aborted(host, textPath);
     }
     st.ListingUnsaved = false;

@@ -16,6 +16,10 @@ namespace zorbix {
 // ListingUnsaved.
 bool SaveListing(DisassemblyState& s, Host& host, const std::string& textPath);
 
+// Before a listing is made for a save as textPath (the batch tool's): whether the save would be
+// refused or its files could not be made, told as the save tells it. True when it may go on.
+bool PrepareSave(const DisassemblyState& s, Host& host, const std::string& textPath);
+
 // How much of a copy of total bytes is done, in percent.
 unsigned CopiedPercent(std::uint64_t copied, std::uint64_t total);
 

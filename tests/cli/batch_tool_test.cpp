@@ -8,6 +8,7 @@
 #include "output/open_project.h"
 #include "output/project_names.h"
 #include "output/project_test_support.h"
+#include "support/device_node.h"
 #include "support/run_tool.h"
 #include "support/scripted_host.h"
 #include "support/spawn_tool.h"
@@ -143,23 +144,46 @@ TEST(BatchTool, ATargetThatCannotTakeTheListingFailsBeforeAnyWork) {
 TEST(BatchTool, AFailedWriteOfTheListingIsNeverSuccess) {
     TempDir dir;
     const std::string data = dir.Write("code.bin", std::vector<unsigned char>(0x40, 0x90));
-    test::ToolRun device = RunTool("--32 -o /dev/full code.bin");
+    const std::optional<std::string> full = test::MakeDevice(dir.Path(), "myfull", test::FullDevice);
+    if (!full) GTEST_SKIP() << "making a device node needs root";
+    test::ToolRun device = RunTool("--32 -o " + ShellQuote(*full) + " code.bin");
     EXPECT_EQ(device.Status, 1);
-    EXPECT_EQ(device.Err, "Error: Could Not Write Listing File\nzorbix-dasm: /dev/full: No space left on device\n");
+    EXPECT_EQ(device.Err, "Error: Could Not Write Listing File\nzorbix-dasm: " + *full + ": No space left on device\n");
     const std::string err = (dir.Path() / "err.txt").string();
-    const int deviceFull = ::open("/dev/full", O_WRONLY);
+    const int deviceFull = ::open(full->c_str(), O_WRONLY);
     EXPECT_EQ(test::WaitTool(test::SpawnTool({"--32", "code.bin"}, deviceFull, err)), 1);
     ::close(deviceFull);
     EXPECT_EQ(test::ReadFileText(err),
               "Error: Could Not Write Listing File\nzorbix-dasm: stdout: No space left on device\n");
-    // A reader that goes away: the write into the pipe fails.
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    ::close(ends[0]);
-    EXPECT_EQ(test::WaitTool(test::SpawnTool({"--32", "code.bin"}, ends[1], err)), 1);
-    ::close(ends[1]);
-    EXPECT_EQ(test::ReadFileText(err), "Error: Could Not Write Listing File\nzorbix-dasm: stdout: Broken pipe\n");
+    EXPECT_TRUE(std::filesystem::is_character_file(*full));
     EXPECT_TRUE(dir.HiddenFiles().empty());
+}
+
+// A reader that goes away ends the tool as it ends any filter: by SIGPIPE, without a word, and
+// with its working file gone. Started with SIGPIPE ignored, it tells the failed write instead.
+TEST(BatchTool, AReaderThatGoesAwayEndsTheToolQuietly) {
+    TempDir dir;
+    dir.Write("code.bin", std::vector<unsigned char>(0x40, 0x90));
+    const std::string err = (dir.Path() / "err.txt").string();
+    struct Case {
+        std::function<void()> InChild;
+        int Status;
+        std::string Err;
+    };
+    const Case cases[] = {
+        {{}, 128 + SIGPIPE, ""},
+        {[] { ::signal(SIGPIPE, SIG_IGN); }, 1,
+         "Error: Could Not Write Listing File\nzorbix-dasm: stdout: Broken pipe\n"},
+    };
+    for (const Case& c : cases) {
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        ::close(ends[0]);
+        EXPECT_EQ(test::WaitTool(test::SpawnTool({"--32", "code.bin"}, ends[1], err, c.InChild)), c.Status);
+        ::close(ends[1]);
+        EXPECT_EQ(test::ReadFileText(err), c.Err);
+        EXPECT_TRUE(dir.HiddenFiles().empty());
+    }
 }
 
 // The listing and its project file as the Save command writes them, ready to be opened.
@@ -204,7 +228,8 @@ TEST(BatchTool, ASaveThatIsRefusedOrFailsExitsWithOne) {
     const std::pair<std::string, std::string> cases[] = {
         {"code.opj", "Error: Cannot Save the Listing as code.opj: Its Project File Would Take the Same Name\n"},
         {"code.bin", "Error: Cannot Save the Listing over " + path + ": It Is the File Being Disassembled\n"},
-        {"missing/code.alf", "Error: Could Not Create Project File missing/code.opj\n"},
+        {"missing/code.alf", "Error: Could Not Create Project File missing/code.opj\n"
+                             "zorbix-dasm: missing/code.opj: No such file or directory\n"},
     };
     for (const auto& [output, err] : cases) {
         test::ToolRun r = RunTool("--project -o " + output + " " + ShellQuote(path));

@@ -106,14 +106,14 @@ Result IntoFifo(const TempDir& dir, std::vector<std::string> args) {
     if (::mkfifo(fifo.c_str(), 0600) != 0) return {};
     args.insert(args.begin(), {"-o", fifo.string()});
     const std::string err = (dir.Path() / "err.txt").string();
-    const int null = ::open("/dev/null", O_WRONLY);
-    const pid_t pid = test::SpawnTool(args, null, err);
-    ::close(null);
-    const int fd = ::open(fifo.c_str(), O_RDONLY); // waits for the tool's open
+    // The reader waits before the tool starts: a FIFO that nobody reads is refused at once.
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    const int out = ::open((dir.Path() / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const pid_t pid = test::SpawnTool(args, out, err);
+    ::close(out);
     Result r;
-    r.Out = test::ReadAll(fd);
+    r.Out = test::ReadFifoFrom(fd, pid, r.Status);
     ::close(fd);
-    r.Status = test::WaitTool(pid);
     r.Err = ReadFileText(err);
     EXPECT_TRUE(std::filesystem::is_fifo(fifo)); // still a FIFO, not replaced by a file
     std::filesystem::remove(fifo);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/replacement_file.h"
 #include "fixtures/pe_builder.h"
 #include "output/open_project.h"
-#include "output/replacement_file.h"
 #include "output/save_listing.h"
 #include "support/load_helper.h"
 #include "support/temp_dir.h"

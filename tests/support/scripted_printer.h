@@ -22,8 +22,9 @@ struct ScriptedPrinter {
     std::uint32_t RowHeight = 16;
     std::uint32_t Copies = 1; // the copies the device leaves to the program
     bool FailStart = false, FailFinish = false;
-    int FailPage = -1;    // the page (counted from 0 in the job) that cannot begin
-    int CancelAfter = -1; // the user cancels once this many pages are done
+    int FailPage = -1;          // the page (counted from 0 in the job) that cannot begin
+    int CancelAfter = -1;       // the user cancels once this many pages are done
+    PrintJob::FileFailure File; // what a failed job says of the file it writes
 
     // What happened.
     std::string Title;
@@ -31,6 +32,7 @@ struct ScriptedPrinter {
     double LogicalWidth = 0, LogicalHeight = 0;
     bool Started = false, Finished = false, Aborted = false;
     std::vector<LogFont> Fonts;
+    bool Protected = false; // the job was told the files it must not write over
 };
 
 // A device that draws into a ScriptedPrinter's record: a print job, or a preview page.
@@ -70,6 +72,8 @@ class ScriptedJob : public PrintJob {
     }
     void Abort() override { P_.Aborted = true; }
     std::uint32_t RepeatCopies() const override { return P_.Copies; }
+    void Protect(const ProtectedFiles&) override { P_.Protected = true; }
+    FileFailure FailedFile() const override { return P_.File; }
 
   private:
     ScriptedPrinter& P_;

@@ -2,6 +2,7 @@
 // Runs the batch tool as a child process with its stdout on a descriptor of the test's choice,
 // for the ways out that a shell redirection cannot stand in for (pipes, signals, limits).
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +47,34 @@ inline std::string ReadAll(int fd) {
         if (n < 0) break;
         text.append(block, static_cast<std::size_t>(n));
     }
+    return text;
+}
+
+// Reads the FIFO open as fd (opened O_NONBLOCK before the child, as a reader already waiting)
+// until the child pid closes its end or ends; status gets the child's as WaitTool gives it.
+inline std::string ReadFifoFrom(int fd, pid_t pid, int& status) {
+    std::string text;
+    char block[1 << 16];
+    status = -1;
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) == 0) {
+            // Nothing yet: a child that ended without opening the FIFO never will.
+            int raw = 0;
+            if (::waitpid(pid, &raw, WNOHANG) == pid) {
+                status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+                return text;
+            }
+            continue;
+        }
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n > 0) {
+            text.append(block, static_cast<std::size_t>(n));
+        } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+            break;
+        }
+    }
+    status = WaitTool(pid);
     return text;
 }
 

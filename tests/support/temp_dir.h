@@ -1,11 +1,12 @@
 #pragma once
-// A fresh directory for one test, made the current directory while the test runs (the working
-// file is created in the current directory), removed afterwards.
+// A fresh directory for one test, made the current directory and the temporary folder ($TMPDIR)
+// while the test runs (the working file is created in the one or the other), removed afterwards.
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,15 @@ class TempDir {
         Path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
         Previous_ = std::filesystem::current_path();
         std::filesystem::current_path(Path_);
+        if (const char* tmp = std::getenv("TMPDIR")) PreviousTmp_ = tmp;
+        ::setenv("TMPDIR", Path_.c_str(), 1);
     }
     ~TempDir() {
         std::error_code ec;
+        if (PreviousTmp_)
+            ::setenv("TMPDIR", PreviousTmp_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
         std::filesystem::current_path(Previous_, ec);
         std::filesystem::remove_all(Path_, ec);
     }
@@ -49,6 +56,7 @@ class TempDir {
   private:
     std::filesystem::path Path_;
     std::filesystem::path Previous_;
+    std::optional<std::string> PreviousTmp_;
 };
 
 inline std::string ReadFileText(const std::filesystem::path& p) {
