@@ -25,10 +25,11 @@ const char* RefusalText(Refusal why) {
     case Refusal::InputFile:
         return "It Is the File Being Disassembled";
     case Refusal::WorkingFile:
-    case Refusal::ProjectListing:
         return "It Is the Working File of the Listing";
+    case Refusal::ProjectListing:
+        return "It Is the Listing of the Open Project";
     case Refusal::ProjectFile:
-        return "It Is the Project File of the Listing";
+        return "It Is the Project File of the Open Project";
     case Refusal::None:
         break;
     }

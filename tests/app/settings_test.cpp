@@ -6,7 +6,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
+#include <sys/stat.h>
+
+#include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
 namespace zorbix {
@@ -147,6 +151,65 @@ TEST(Settings, OnlyABoundedRegularFileIsRead) {
     EXPECT_EQ(ini.GetInt("FILE FILTER", "Filter", 0), 4);
     EXPECT_EQ(ini.GetString("FILE FILTER", std::string(5000, 'x'), "none", 99), "none");
     EXPECT_EQ(ini.GetString("Directory", "LastDir", "none", 99), "none");
+}
+
+// Written as every file is: a link to a settings file kept elsewhere (a dotfiles folder) is
+// written through and stays a link, a link at the old ".new" name is never written through, the
+// file keeps its mode, and a folder that takes no file fails with the reason.
+TEST(Settings, AreWrittenThroughALinkBesideTheFileAndFailWithTheirReason) {
+    TempDir dir;
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.Path() / "dotfiles");
+    fs::create_directories(dir.Path() / "cfg");
+    const fs::path kept = dir.Path() / "dotfiles" / "orlenix5.ini";
+    dir.Write("dotfiles/orlenix5.ini", {'[', 'x', ']', '\n'});
+    ::chmod(kept.c_str(), 0600);
+    const fs::path path = dir.Path() / "cfg" / "orlenix5.ini";
+    fs::create_symlink("../dotfiles/orlenix5.ini", path);
+    const std::string victim = dir.Write("victim.txt", {'v'});
+    fs::create_symlink("../victim.txt", dir.Path() / "cfg" / "orlenix5.ini.new");
+    IniFile ini;
+    ini.Set("FILE FILTER", "Filter", "3");
+    std::string reason;
+    ASSERT_TRUE(ini.Save(path, &reason)) << reason;
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(test::ReadFileText(kept), "[FILE FILTER]\nFilter=3\n");
+    EXPECT_EQ(fs::status(kept).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(test::ReadFileText(victim), "v");
+    for (const fs::path& folder : {dir.Path() / "cfg", dir.Path() / "dotfiles"})
+        for (const auto& e : fs::directory_iterator(folder))
+            EXPECT_NE(e.path().filename().string().rfind(".zorbix-", 0), 0u) << e.path();
+
+    // A settings file that is a folder, and one in a folder that is a file.
+    fs::create_directories(dir.Path() / "folder" / "orlenix5.ini");
+    EXPECT_FALSE(ini.Save(dir.Path() / "folder" / "orlenix5.ini", &reason));
+    EXPECT_EQ(reason, std::strerror(EISDIR));
+    EXPECT_FALSE(ini.Save(dir.Path() / "victim.txt" / "orlenix5.ini", &reason));
+    EXPECT_EQ(reason, std::strerror(ENOTDIR));
+    EXPECT_EQ(test::ReadFileText(victim), "v");
+}
+
+// SaveSettings tells the user, with the file's name and the reason.
+TEST(Settings, ASettingsFileThatCannotBeWrittenIsTold) {
+    TempDir dir;
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    const std::string file = dir.Write("file", {'f'});
+    ::setenv("XDG_CONFIG_HOME", file.c_str(), 1); // a file where the folder should be
+    IniFile ini;
+    test::ScriptedHost host;
+    EXPECT_FALSE(SaveSettings(ini, host));
+    const std::string path = file + "/orlenix5.ini";
+    EXPECT_EQ(host.MessageLines(), std::vector<std::string>{"Error: Could Not Save the Settings to " + path});
+    EXPECT_EQ(host.FailureReasons, std::vector<std::string>{path + ": " + std::strerror(ENOTDIR)});
+    ::setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    host.Messages.clear();
+    EXPECT_TRUE(SaveSettings(ini, host));
+    EXPECT_TRUE(host.Messages.empty());
+    if (old)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(Settings, LivesInTheUsersConfigurationDirectory) {

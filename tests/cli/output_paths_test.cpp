@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "base/temporary_files.h"
 #include "fixtures/le_builder.h"
 #include "fixtures/ne_builder.h"
 #include "support/load_helper.h"
@@ -208,9 +209,11 @@ TEST(OutputPaths, AnInterruptedRunLeavesNeitherWorkingFileNorTarget) {
     const std::filesystem::path out = dir.Path() / "out";
     std::filesystem::create_directory(out);
     const std::string target = (out / "listing.alf").string();
-    for (const int sig : {SIGINT, SIGTERM}) {
+    for (const int sig : EndingSignals) {
+        SCOPED_TRACE(strsignal(sig));
         const int null = ::open("/dev/null", O_WRONLY);
-        const pid_t pid = test::SpawnTool({"--32", "-o", target, input}, null, (dir.Path() / "err.txt").string());
+        const pid_t pid =
+            test::SpawnTool({"--32", "-o", target, input}, null, (dir.Path() / "err.txt").string(), test::NoCoreFiles);
         ::close(null);
         // Stopped once the walk has written into the working file beside the target.
         bool writing = false;

@@ -1,5 +1,6 @@
 // A program that a signal ends leaves no working file behind, and still ends by that signal.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,8 @@ TEST(WorkingFileSignals, AnEndingSignalRemovesTheWorkingFileAndEndsTheProgramByT
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(pipeFds[0]);
+            const struct rlimit none = {0, 0};
+            ::setrlimit(RLIMIT_CORE, &none);
             RemoveTemporaryFilesOnEndingSignals();
             auto s = std::make_unique<ListingStore>();
             test::ScriptedHost host;

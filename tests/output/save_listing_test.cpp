@@ -3,6 +3,7 @@
 // ones; the names a save refuses; saves of a listing that came from a project.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -66,6 +67,32 @@ TEST_F(Save, WritesTheTextAndItsProjectWithStatusProgressAndWaitCursor) {
                   std::filesystem::perms::group_read | std::filesystem::perms::others_read);
 }
 
+// The text and the project file replaced take the mode, owner and group of the files they
+// replace (the owner where the process may set it), as a shell's redirection keeps them.
+TEST_F(Save, TheReplacedFilesKeepTheirModeAndOwner) {
+    auto l = LoadListing("prog.exe", test::ProjectPe());
+    WriteOldFiles(*l, "prog");
+    const std::string text = l->Path("prog.alf"), project = l->Path("prog.opj");
+    ::chmod(text.c_str(), 0640);
+    ::chmod(project.c_str(), 0600);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(text.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(project.c_str(), 65534, 0), 0);
+    }
+    ASSERT_TRUE(SaveListing(*l->State, l->Host, text));
+    EXPECT_EQ(test::ReadFileText(text), test::WorkingFileBytes(l->Listing()));
+    struct stat st {};
+    ASSERT_EQ(::stat(text.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_uid, root ? 65534u : ::getuid());
+    EXPECT_EQ(st.st_gid, root ? 65534u : ::getgid());
+    ASSERT_EQ(::stat(project.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, root ? 65534u : ::getuid());
+    EXPECT_TRUE(test::LeftoverFiles(*l).empty());
+}
+
 TEST_F(Save, ACopyOfSeveralBlocksShowsAtMostAHundredSteps) {
     auto l = LoadListing("long.bin", LongCode(), RawBinaryDialogData{"0", false});
     ASSERT_GT(l->Listing().WorkingFile.Size(), 8u << 20);
@@ -110,6 +137,8 @@ TEST_F(Save, AFailedWriteAbortsAndLeavesTheOldFiles) {
         EXPECT_FALSE(SaveListing(s, l->Host, text));
         s.Listing.Faults = {};
         EXPECT_EQ(l->Host.MessageLines(), std::vector<std::string>{"Error: " + c.Message});
+        const std::string& failed = c.File == &WriteFaults::SavedProject ? project : text;
+        EXPECT_EQ(l->Host.FailureReasons, std::vector<std::string>{failed + ": No space left on device"});
         ASSERT_FALSE(l->Host.StatusTexts.empty());
         EXPECT_EQ(l->Host.StatusTexts.back(), "Text Save To File " + text + " Aborted");
         EXPECT_TRUE(s.Listing.ListingUnsaved);

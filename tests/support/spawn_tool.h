@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +31,12 @@ inline pid_t SpawnTool(const std::vector<std::string>& args, int out, const std:
     if (inChild) inChild();
     ::execv(argv[0], argv.data());
     ::_exit(127);
+}
+
+// For inChild: a signal that dumps core leaves no core file.
+inline void NoCoreFiles() {
+    const struct rlimit none = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
 }
 
 // The child's exit status, or 128 + the signal that ended it.
