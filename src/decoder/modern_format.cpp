@@ -323,6 +323,8 @@ void FormatModern(const ModernInstruction& m, std::uint64_t address, TextOut& ou
         if (first) PutMask(out, i);
         first = false;
     }
+    // Zydis keeps the implicit xmm0 of sha256rnds2 hidden; the instruction set writes it last.
+    if (i.mnemonic == ZYDIS_MNEMONIC_SHA256RNDS2) out.Put(", xmm0");
     const std::string_view rounding = RoundingText(i);
     if (!rounding.empty()) {
         out.Put(", ");

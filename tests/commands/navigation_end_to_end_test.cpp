@@ -150,17 +150,17 @@ TEST_F(OpenedProgram, A64BitProgramsImportsCallsJumpsGotoAndStatus) {
 
     // Goto Code Location takes 16 digits with the base; an address inside an instruction goes to
     // that instruction, one below the code to the first.
-    // The code begins: ret; db 66; a nop of ten bytes at 1002.
-    const std::uint32_t nop = LinesMatching(std::regex("^:0000000140001002 662E0F1F84")).at(0);
+    // The code begins: ret; a nop of eleven bytes, two 66h in front, at 1001.
+    const std::uint32_t nop = LinesMatching(std::regex("^:0000000140001001 66662E0F1F84")).at(0);
     Host.LineEntries = {GotoLineData{"0000000140001004"}, GotoLineData{"1000"}};
     ASSERT_TRUE(RunCommand(c, CommandId::GotoCodeLocation));
     ASSERT_EQ(Host.LineDialogsShown.size(), 1u);
     EXPECT_TRUE(Host.LineDialogsShown[0].Listing64);
     EXPECT_EQ(Host.LineDialogsShown[0].OffsetText, "0000000140001000");
     EXPECT_EQ(s.View.TopLine, nop);
-    EXPECT_EQ(s.Navigation.GotoLocation, FlatAddress(ListingKind::Flat64, 0x140001002));
+    EXPECT_EQ(s.Navigation.GotoLocation, FlatAddress(ListingKind::Flat64, 0x140001001));
     ASSERT_TRUE(RunCommand(c, CommandId::GotoCodeLocation));
-    EXPECT_EQ(Host.LineDialogsShown[1].OffsetText, "0000000140001002");
+    EXPECT_EQ(Host.LineDialogsShown[1].OffsetText, "0000000140001001");
     EXPECT_EQ(s.View.TopLineText.substr(0, 18), ":0000000140001000 ");
 
     // The status text gives the top line's address and its place in the file.

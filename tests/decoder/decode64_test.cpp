@@ -40,6 +40,46 @@ TEST(Decoder64Prefixes, RexStandsRightBeforeTheOpcode) {
     EXPECT_EQ(lines[1].Address, TestBase64 + 4); // the line started at the 66h byte
 }
 
+// A run of 66h, the padding compilers lay between functions, stands on the line of the
+// instruction behind it; a doubled 67h is still data, and a run past the longest instruction too.
+TEST(Decoder64Prefixes, ARunOfOperandSizePrefixesStaysOnItsLine) {
+    struct Case {
+        const char* Bytes;
+        std::vector<std::pair<std::uint32_t, std::string>> Lines; // length and text of each line
+    };
+    const std::vector<Case> cases = {
+        {"66 66 90", {{3, "nop"}}},
+        {"66 66 2E 0F 1F 84 00 00 00 00 00", {{11, "nop word ptr [rax + rax + 00000000]"}}},
+        {"66 66 66 0F 1F 44 00 00", {{8, "nop word ptr [rax + rax + 00]"}}},
+        {"66 66 8B C0", {{4, "mov ax, ax"}}},
+        {"66 66 48 8B C0", {{5, "mov rax, rax"}}},
+        {"66 66 E8 00 00 00 00", {{7, "call 0000000140001007"}}},
+        {"67 67 8B 00", {{1, "db 67"}, {3, "mov eax, [eax]"}}},
+        {"66 66 66 66 66 66 66 66 66 66 66 66 66 66 66 90", {{15, "db 66"}, {1, "nop"}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Line> lines = DecodeLines64(c.Bytes);
+        ASSERT_EQ(lines.size(), c.Lines.size()) << c.Bytes;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].Length, c.Lines[i].first) << c.Bytes << " line " << i;
+            EXPECT_EQ(lines[i].Text, c.Lines[i].second) << c.Bytes << " line " << i;
+        }
+    }
+    // Relative targets count from the opcode byte, the line begins at the first 66h.
+    const std::vector<Line> lines = DecodeLines64("90 66 66 66 E8 00 00 00 00");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].Address, TestBase64 + 1);
+    EXPECT_EQ(lines[1].Text, "call 0000000140001009");
+}
+
+// sha256rnds2 names its implicit third operand, xmm0, as the instruction set writes it.
+TEST(Decoder64ModernRows, Sha256rnds2NamesItsImplicitXmm0) {
+    ExpectCases64({
+        {"44 0F 38 CB C1", 5, "sha256rnds2 xmm8, xmm1, xmm0"},
+        {"41 0F 38 CB 0C 24", 6, "sha256rnds2 xmm1, [r12], xmm0"},
+    });
+}
+
 // lock and the repeat prefixes of the string rows keep lines of their own; 66, F2 and F3 in
 // front of [REX] 0F select the instruction and stand on its line.
 TEST(Decoder64Prefixes, LockRepeatAndMandatoryPrefixes) {

@@ -97,6 +97,8 @@ TEST(DecoderModernRows, VectorRowsWithTheirPrefixes) {
         {"66 0F 38 37 C1", 5, "pcmpgtq xmm0, xmm1"},
         {"66 0F 38 DC C1", 5, "aesenc xmm0, xmm1"},
         {"0F 38 C8 C1", 4, "sha1nexte xmm0, xmm1"},
+        {"0F 38 CB C1", 4, "sha256rnds2 xmm0, xmm1, xmm0"},
+        {"0F 38 CB 08", 4, "sha256rnds2 xmm1, [eax], xmm0"},
         {"66 0F 3A 0F C1 08", 6, "palignr xmm0, xmm1, 08"},
         {"66 0F 3A 16 C0 01", 6, "pextrd eax, xmm0, 01"},
         {"66 0F 3A 22 00 02", 6, "pinsrd xmm0, dword ptr [eax], 02"},

@@ -217,9 +217,10 @@ std::vector<Bytes> GenerateCases(CodeKind kind) {
 
     const std::vector<Bytes>& rexes = kind == CodeKind::Code64 ? RexVariants : NoRex;
     const Bytes AddressSize{0x67};
-    // The operand-size prefix, and in 64-bit code REX.W beside it, which wins.
+    // The operand-size prefix, and in 64-bit code REX.W beside it, which wins, and a run of two,
+    // which stays on the instruction's line there.
     const std::vector<Bytes> sizes =
-        kind == CodeKind::Code64 ? std::vector<Bytes>{{0x66}, {0x66, 0x48}} : std::vector<Bytes>{{0x66}};
+        kind == CodeKind::Code64 ? std::vector<Bytes>{{0x66}, {0x66, 0x48}, {0x66, 0x66}} : std::vector<Bytes>{{0x66}};
     std::vector<Bytes> cases;
     for (const Bytes& opcode : opcodes) {
         const int regs = RegSelects(opcode) ? 8 : 1;
@@ -242,6 +243,17 @@ std::vector<Bytes> GenerateCases(CodeKind kind) {
     }
     cases.push_back({0xD4, 0x0A});
     cases.push_back({0xD5, 0x0A});
+    // The padding compilers lay between 64-bit functions: runs of 66h in front of nops, up to
+    // 14 bytes (objdump shows fourteen 66h in front of a one-byte nop as a line of their own).
+    if (kind == CodeKind::Code64) {
+        const Bytes nops[] = {{0x90}, {0x2E, 0x0F, 0x1F, 0x84, 0, 0, 0, 0, 0}, {0x0F, 0x1F, 0x44, 0, 0}};
+        for (const Bytes& nop : nops)
+            for (std::size_t run = 2; run + nop.size() < 15; ++run) {
+                Bytes padding(run, 0x66);
+                padding.insert(padding.end(), nop.begin(), nop.end());
+                cases.push_back(padding);
+            }
+    }
     AddModernCases(kind, cases);
     return cases;
 }
@@ -318,7 +330,6 @@ const ExpectedDifference SharedTextDifferences[] = {
     {"0F 1B /*r", 0, "the bound rows with a register operand: a nop without operand"},
     {"F3 0F 1B /*r", 0, "the bound rows with a register operand: a nop without operand"},
     {"66 0F 1? /*r", 0, "a hint nop's register operand at 32 bits whatever the 66"},
-    {"0F 38 CB", 0, "the implicit xmm0 operand is not shown"},
     {"66 0F 38 10", 0, "the implicit xmm0 operand is not shown"},
     {"66 0F 38 14", 0, "the implicit xmm0 operand is not shown"},
     {"66 0F 38 15", 0, "the implicit xmm0 operand is not shown"},
@@ -372,7 +383,8 @@ bool TokenMatches(const std::string& token, std::uint8_t b) {
 
 // The number of bytes the pattern skipped (prefixes in front of it), or nothing. In 64-bit code
 // (rex) a REX byte behind the prefixes, in front of the opcode the pattern names, is skipped
-// and counted too, unless the pattern names REX bytes itself.
+// and counted too, unless the pattern names REX bytes itself, and a run of 66h stands where the
+// pattern names one, its extra bytes counted.
 using Pattern = std::vector<std::string>;
 
 Pattern Tokens(const char* pattern) {
@@ -407,6 +419,8 @@ std::optional<std::uint32_t> Match(const Pattern& tokens, const Bytes& bytes, bo
             ++at;
             ++skipped;
         }
+        for (; rex && token == "66" && at + 1 < bytes.size() && bytes[at] == 0x66 && bytes[at + 1] == 0x66; ++at)
+            ++skipped;
         if (at >= bytes.size() || !TokenMatches(token, bytes[at++])) return std::nullopt;
         // A mandatory prefix selects its row from in front of other prefixes too.
         const bool mandatory = token == "F2" || token == "F3";
