@@ -158,11 +158,11 @@ const StringResource* FindString(const ResourceSet& set, std::uint16_t id) {
     return it != set.Strings.end() && it->Id == id ? &*it : nullptr;
 }
 
-const Decoded<DialogTemplate>* FindDialog(const ResourceSet& set, std::uint16_t id) {
+const Decoded<DialogTemplate>* FindDialogTemplate(const ResourceSet& set, std::uint16_t id) {
     return FindNumbered(set, set.Dialogs, id);
 }
 
-const Decoded<MenuTemplate>* FindMenu(const ResourceSet& set, std::uint16_t id) {
+const Decoded<MenuTemplate>* FindMenuTemplate(const ResourceSet& set, std::uint16_t id) {
     return FindNumbered(set, set.Menus, id);
 }
 

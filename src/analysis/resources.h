@@ -50,8 +50,8 @@ const ResourceEntry& EntryOf(const ResourceSet& set, std::uint32_t entry);
 const ResourceEntry* FindEntry(const ResourceSet& set, std::uint16_t type, std::uint16_t id);
 // The string of id, in the first language the file gives it in.
 const StringResource* FindString(const ResourceSet& set, std::uint16_t id);
-const Decoded<DialogTemplate>* FindDialog(const ResourceSet& set, std::uint16_t id);
-const Decoded<MenuTemplate>* FindMenu(const ResourceSet& set, std::uint16_t id);
+const Decoded<DialogTemplate>* FindDialogTemplate(const ResourceSet& set, std::uint16_t id);
+const Decoded<MenuTemplate>* FindMenuTemplate(const ResourceSet& set, std::uint16_t id);
 
 // A control of one of the dialogs, or an item of one of the menus, by position.
 struct ControlPlace {

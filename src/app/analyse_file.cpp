@@ -11,8 +11,10 @@
 #include "analysis/ne_reader.h"
 #include "analysis/pe_machine.h"
 #include "analysis/pe_reader.h"
+#include "analysis/resources.h"
 #include "listing/code_walk.h"
 #include "listing/listing_header.h"
+#include "listing/resource_header.h"
 #include "view/navigation.h"
 
 namespace zorbix {
@@ -147,6 +149,7 @@ void WriteHeader(DisassemblyState& s, FileFormat format) {
         WritePeHeader(s.Image, s.Input.InputTitle, s.Listing);
         break;
     }
+    WriteResourceHeader(s.Resources, s.Listing);
     WriteHeaderClosingLines(s.Image, s.Input.InputTitle, s.Listing);
 }
 
@@ -218,6 +221,8 @@ bool AnalyseFile(DisassemblyState& s, Host& host, const LoadRequest& request) {
     if (format == FileFormat::Pe && !Read(host, ReadPeImportsAndExports(s.Input, s.Image), s.Image)) return false;
     if (format == FileFormat::Pe) ReadPeFunctionStarts(s.Input, s.Image);
     if (format == FileFormat::Ne) ReadNeNames(s.Input, s.Image);
+    if (format == FileFormat::Pe) s.Resources = ReadPeResources(s.Input, s.Image);
+    if (format == FileFormat::Ne) s.Resources = ReadNeResources(s.Input, s.Image);
 
     if (!OpenWorkingFile(s, host, request.WorkingFileFolders)) return false;
     WriteHeader(s, format);

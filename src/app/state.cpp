@@ -10,6 +10,7 @@ bool ResetForLoad(DisassemblyState& s) {
     ResetHexForLoad(s.Hex);
     s.Decode = DecodeContext{};
     s.Walk = WalkState{};
+    s.Resources = ResourceSet{};
     ResetListingForLoad(s.Listing);
     return ResetImageForLoad(s.Image) && ResetStringRefs(s.Strings) && ResetFileBuffer(s.Input);
 }

@@ -4,6 +4,7 @@
 // take the sub-records they need.
 #include "analysis/image_tables.h"
 #include "analysis/input_file.h"
+#include "analysis/resources.h"
 #include "app/settings.h"
 #include "decoder/decode_context.h"
 #include "listing/listing_store.h"
@@ -19,7 +20,8 @@ namespace zorbix {
 struct DisassemblyState {
     InputData Input;
     ImageTables Image;
-    DecodeContext Decode; // the decoder's state and the code it reads, set by each walk
+    ResourceSet Resources; // read by every load, a project's too
+    DecodeContext Decode;  // the decoder's state and the code it reads, set by each walk
     ListingStore Listing;
     WalkState Walk;
     StringRefTable Strings;

@@ -57,7 +57,7 @@ TEST(NeResources, StringTablesAndDialogsDecodeFromTheirAnsiForms) {
         EXPECT_EQ(set.Strings[i].Language, 0);
     }
 
-    const Decoded<DialogTemplate>* found = FindDialog(set, 100);
+    const Decoded<DialogTemplate>* found = FindDialogTemplate(set, 100);
     ASSERT_NE(found, nullptr);
     EXPECT_TRUE(found->Whole);
     const DialogTemplate& d = found->Value;
@@ -86,6 +86,35 @@ TEST(NeResources, StringTablesAndDialogsDecodeFromTheirAnsiForms) {
     }
     EXPECT_TRUE(IsUnusedControlId(d, d.Controls[5]));
     EXPECT_EQ(d.Controls[9].Class, NamedId(u"SampleGauge"));
+}
+
+// The load lists them after the entry table, before the code listing: the strings by id, the
+// dialog with its controls, and no languages, which NE resources do not have.
+TEST(NeResources, TheLoadListsThemAfterTheEntryTable) {
+    fixtures::NeImage image = fixtures::SampleNe();
+    image.Resources = {
+        {ResourceTypes::String, "", {{1, "", fixtures::NeStringBlock({"Hello from 16 bits"})}}},
+        {ResourceTypes::Dialog, "", {{100, "", fixtures::NeDialogTemplate(SampleDialog())}}},
+    };
+    test::LoadedResources r = test::LoadResourceBytes(fixtures::BuildNe(image));
+    ASSERT_TRUE(r.Loaded);
+    const std::vector<std::string> lines = r.File->Lines();
+    const auto banner = std::find(lines.begin(), lines.end(), test::ResourcesBanner);
+    ASSERT_NE(banner, lines.end());
+    const auto entryTable =
+        std::find(lines.begin(), lines.end(), "+++++++++++++++++++ ENTRY TABLE FUNCTIONS ++++++++++++++++++");
+    EXPECT_LT(entryTable, banner);
+    const std::vector<std::string> section(banner, std::find(banner, lines.end(), test::CodeListingBanner));
+    const auto has = [&](const std::string& line) {
+        return std::find(section.begin(), section.end(), line) != section.end();
+    };
+    EXPECT_TRUE(has("Number of Resources = 0002 (decimal)"));
+    EXPECT_TRUE(has("   String 0 ->\"Hello from 16 bits\""));
+    EXPECT_TRUE(has("Dialog 100 ->\"About Sample \\u2013 16 bit\""));
+    EXPECT_TRUE(has("   Control 101 Button 8, 8, 80 x 10 ->\"&Verbose\""));
+    EXPECT_TRUE(has("   Control -1 Static 100, 22, 70 x 8 ->\"Label:\""));
+    for (const std::string& line : section)
+        EXPECT_EQ(line.find("Language"), std::string::npos) << line;
 }
 
 } // namespace

@@ -128,7 +128,7 @@ TEST_P(ResourceProgram, DialogsHaveTheSourcesControlsWhereTheSourcePutsThem) {
     std::set<ControlKind> kinds;
     for (const test::RcDialog& expected : rc.Dialogs) {
         SCOPED_TRACE("dialog " + std::to_string(expected.Id));
-        const Decoded<DialogTemplate>* found = FindDialog(Set(), expected.Id);
+        const Decoded<DialogTemplate>* found = FindDialogTemplate(Set(), expected.Id);
         ASSERT_NE(found, nullptr);
         const DialogTemplate& d = found->Value;
         EXPECT_TRUE(found->Whole);
@@ -169,7 +169,7 @@ TEST_P(ResourceProgram, MenusHaveTheSourcesItemsInTheirPopups) {
     ASSERT_EQ(Set().Menus.size(), rc.Menus.size());
     for (const test::RcMenu& expected : rc.Menus) {
         SCOPED_TRACE("menu " + std::to_string(expected.Id));
-        const Decoded<MenuTemplate>* found = FindMenu(Set(), expected.Id);
+        const Decoded<MenuTemplate>* found = FindMenuTemplate(Set(), expected.Id);
         ASSERT_NE(found, nullptr);
         EXPECT_TRUE(found->Whole);
         EXPECT_EQ(found->Value.Extended, expected.Extended);
@@ -255,9 +255,9 @@ TEST_P(ResourceProgram, LookupsFindWhatTheCodeNames) {
     ASSERT_NE(FindString(Set(), id("IDS_HELLO")), nullptr);
     EXPECT_EQ(FindString(Set(), id("IDS_HELLO"))->Language, 0x0407);
 
-    EXPECT_EQ(FindDialog(Set(), id("IDD_SETTINGS"))->Value.Caption, u"Settings \u2039zorbix\u203A");
-    EXPECT_EQ(FindDialog(Set(), id("IDM_MAIN")), nullptr);
-    EXPECT_EQ(FindMenu(Set(), id("IDM_CONTEXT"))->Value.Items.size(), 6u);
+    EXPECT_EQ(FindDialogTemplate(Set(), id("IDD_SETTINGS"))->Value.Caption, u"Settings \u2039zorbix\u203A");
+    EXPECT_EQ(FindDialogTemplate(Set(), id("IDM_MAIN")), nullptr);
+    EXPECT_EQ(FindMenuTemplate(Set(), id("IDM_CONTEXT"))->Value.Items.size(), 6u);
 
     // OK is in both dialogs; the check box in the first only.
     const std::vector<ControlPlace> ok = FindControls(Set(), 1);

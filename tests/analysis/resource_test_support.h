@@ -1,6 +1,6 @@
 #pragma once
 // The resource test program and small images with resources: loaded through the load path
-// (headers only), their resources read as the load will read them.
+// (headers only), their resources as the load read them.
 #include <memory>
 #include <string>
 
@@ -35,12 +35,13 @@ inline LoadedResources LoadResources(const std::string& path, const fixtures::By
     r.File->Result = LoadFile(file, r.File->Host, LoadMode::HeadersOnly);
     r.Loaded = r.File->Result.Loaded;
     if (!r.Loaded) return r;
-    DisassemblyState& s = r.File->S();
-    r.Set = s.Image.IsNE ? ReadNeResources(s.Input, s.Image) : ReadPeResources(s.Input, s.Image);
+    r.Set = r.File->S().Resources;
     return r;
 }
 
 inline LoadedResources LoadResourceBytes(const fixtures::Bytes& bytes) { return LoadResources("image.exe", &bytes); }
+
+inline const std::string ResourcesBanner = "+++++++++++++++++++ RESOURCES +++++++++++++++++++";
 
 // The small program of SmallProgram with section as ".rsrc" at 0x3000, the resource directory
 // pointing at its start.

@@ -217,15 +217,22 @@ std::string ShownText(const std::vector<std::string>& lines, std::size_t& at) {
 
 class ResourceProgramHeader : public ::testing::TestWithParam<bool> {};
 
-// The section written for the test program holds what its .rc file says: each string, each
-// dialog's caption and controls, each menu's items.
+// The section the load writes for the test program, after the exports and before the code
+// listing, holds what its .rc file says: each string, each dialog's caption and controls, each
+// menu's items.
 TEST_P(ResourceProgramHeader, ShowsTheSourcesStringsControlsAndMenuItems) {
     const std::string path = test::ResourceProgram(GetParam());
     ASSERT_FALSE(path.empty());
     test::LoadedResources r = test::LoadResources(path);
     ASSERT_TRUE(r.Loaded);
     const test::RcSource rc = test::ResourceProgramSource();
-    const std::vector<std::string> lines = HeaderOf(r.Set);
+    const std::vector<std::string> listing = r.File->Lines();
+    const auto banner = std::find(listing.begin(), listing.end(), test::ResourcesBanner);
+    ASSERT_NE(banner, listing.end());
+    EXPECT_EQ(std::count(listing.begin(), listing.end(), test::ResourcesBanner), 1);
+    EXPECT_LT(std::find(listing.begin(), listing.end(), test::ExportsBanner), banner);
+    const std::vector<std::string> lines(banner - 2, std::find(banner, listing.end(), test::CodeListingBanner) - 2);
+    EXPECT_EQ(lines, HeaderOf(r.Set));
 
     std::map<std::string, std::string> shown; // label to text
     for (std::size_t i = 0; i < lines.size(); ++i)

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "analysis/resource_test_support.h"
 #include "fixtures/le_builder.h"
 #include "fixtures/ne_builder.h"
 #include "listing/listing_reader.h"
@@ -204,6 +205,50 @@ TEST(ProjectRoundTrip, AListingStoppedAtTheLineLimitSavesAndReopens) {
     EXPECT_EQ(p->State->Listing.LinesStored, st.LinesStored);
     EXPECT_EQ(p->State->Listing.LineColours[st.LinesStored - 1], 0x0100u);
     EXPECT_EQ(test::LineText(p->State->Listing, st.LineCount - 2), ":FFFFFFFF    End Of Listing");
+}
+
+// The resources of a reopened project are read again for the lists and the dialog viewer, while
+// their section stays the one the saved listing holds, once.
+TEST(ProjectRoundTrip, RebuildsTheResourcesWithoutListingThemTwice) {
+    fixtures::NeImage ne = fixtures::SampleNe();
+    ne.Resources = {{ResourceTypes::String, "", {{1, "", fixtures::NeStringBlock({"Hello from 16 bits"})}}}};
+    const std::string program = test::ResourceProgram(false);
+    ASSERT_FALSE(program.empty());
+    const std::string bytes = test::ReadFileText(program);
+    const struct {
+        const char* Name;
+        Bytes Image;
+    } cases[] = {{"prog.exe", Bytes(bytes.begin(), bytes.end())}, {"sample.exe", fixtures::BuildNe(ne)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto l = LoadListing(c.Name, c.Image);
+        ASSERT_TRUE(l->Loaded);
+        const ResourceSet& saved = l->State->Resources;
+        ASSERT_FALSE(saved.Strings.empty());
+        const std::string base = l->Path(std::string(c.Name).substr(0, std::string(c.Name).find('.')));
+        ASSERT_TRUE(SaveListing(*l->State, l->Host, base + ".alf"));
+        auto p = OpenProject(base + ".opj");
+        ASSERT_TRUE(p->Opened) << testing::PrintToString(p->Host.MessageLines());
+        const std::vector<std::string> lines = test::ListingLines(p->State->Listing);
+        EXPECT_EQ(lines, test::ListingLines(l->State->Listing));
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), test::ResourcesBanner), 1);
+
+        const ResourceSet& reread = p->State->Resources;
+        ASSERT_EQ(reread.Tree.Entries.size(), saved.Tree.Entries.size());
+        for (std::size_t i = 0; i < saved.Tree.Entries.size(); ++i) {
+            const ResourceEntry& a = saved.Tree.Entries[i];
+            const ResourceEntry& b = reread.Tree.Entries[i];
+            EXPECT_EQ(std::tie(b.Type, b.Name, b.Language, b.FileOffset, b.Size),
+                      std::tie(a.Type, a.Name, a.Language, a.FileOffset, a.Size));
+        }
+        ASSERT_EQ(reread.Strings.size(), saved.Strings.size());
+        for (std::size_t i = 0; i < saved.Strings.size(); ++i)
+            EXPECT_EQ(reread.Strings[i].Text, saved.Strings[i].Text);
+        ASSERT_EQ(reread.Dialogs.size(), saved.Dialogs.size());
+        for (std::size_t d = 0; d < saved.Dialogs.size(); ++d)
+            EXPECT_EQ(reread.Dialogs[d].Value.Controls.size(), saved.Dialogs[d].Value.Controls.size());
+        EXPECT_EQ(reread.Menus.size(), saved.Menus.size());
+    }
 }
 
 // Little-endian stores in the order of the file.
