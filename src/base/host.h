@@ -88,8 +88,8 @@ struct FindDialogData {
     bool Down = true;
 };
 
-// The three modeless lists of names to search the listing for.
-enum class ListWindow { Imports, Exports, Strings };
+// The modeless lists of names to search the listing for.
+enum class ListWindow { Imports, Exports, Strings, Resources };
 
 struct ListWindowData {
     ListWindow Kind = ListWindow::Imports;

@@ -33,6 +33,7 @@ enum class CommandId : std::uint16_t {
     GotoCodeLocation = 24371,
     SelectFont = 24380,
     SaveDefaultFont = 24381,
+    Resources = 24390,
     OpenProject = 25332,
 };
 

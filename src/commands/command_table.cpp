@@ -40,6 +40,8 @@ const Command Table[] = {
     {Exports, "&Exports", "Lists and Search for Exported Functions", "", ExportsCommand, ExportsEnabled, ExportsIdle},
     {StringReferences, "&String Data References", "List and Search for String Data References in Disassembly", "",
      StringReferencesCommand, StringReferencesEnabled, StringReferencesIdle},
+    {Resources, "Reso&urces", "List and Search for Strings, Dialogs, Controls and Menus Used in the Code", "",
+     ResourcesCommand, ResourcesEnabled, ResourcesIdle},
     {ExecuteJump, "Execute &Jump", "Executes generic jump displayed at top of screen. ** HotKey = Right Arrow", "Right",
      ExecuteJumpCommand, JumpEnabled},
     {ReturnFromJump, "Return From Last Jmp", "Returns from last executed jump. ** HotKey = Left Arrow", "Left",

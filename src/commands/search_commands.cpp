@@ -2,6 +2,7 @@
 
 #include "commands/navigation_commands.h"
 #include "view/reference_lists.h"
+#include "view/resource_list.h"
 #include "view/text_search.h"
 
 namespace zorbix {
@@ -12,7 +13,8 @@ void OpenList(CommandContext& c, ListWindow kind) {
     DisassemblyState& s = c.State;
     ReferenceList& list = s.Navigation.Lists.Of(kind);
     if (list.Open) return;
-    list.Entries = ListEntries(kind, s.Image, s.Strings);
+    list.Entries =
+        kind == ListWindow::Resources ? ResourceListEntries(s.Resources) : ListEntries(kind, s.Image, s.Strings);
     c.Ui.ShowListWindow(ListWindowFor(kind, list.Entries));
     list.Open = true;
 }
@@ -40,6 +42,11 @@ bool FindNextEnabled(const DisassemblyState& s) {
 bool ImportsEnabled(const DisassemblyState& s) { return s.View.ListingShown && s.Image.ImportModuleCount > 0; }
 bool ExportsEnabled(const DisassemblyState& s) { return s.View.ListingShown && s.Image.ExportCount > 0; }
 bool StringReferencesEnabled(const DisassemblyState& s) { return s.View.ListingShown && s.Strings.StringRefCount > 0; }
+bool ResourcesEnabled(const DisassemblyState& s) {
+    const ResourceSet& r = s.Resources;
+    return s.View.ListingShown &&
+           (!r.Strings.empty() || !r.Dialogs.empty() || !r.Menus.empty() || !r.Accelerators.empty());
+}
 
 void FindTextCommand(CommandContext& c) {
     FindState& f = c.State.Navigation.Find;
@@ -84,9 +91,11 @@ void FindDialogMessage(CommandContext& c, const FindDialogData& data, bool closi
 void ImportsCommand(CommandContext& c) { OpenList(c, ListWindow::Imports); }
 void ExportsCommand(CommandContext& c) { OpenList(c, ListWindow::Exports); }
 void StringReferencesCommand(CommandContext& c) { OpenList(c, ListWindow::Strings); }
+void ResourcesCommand(CommandContext& c) { OpenList(c, ListWindow::Resources); }
 void ImportsIdle(CommandContext& c) { RunPendingSearch(c, ListWindow::Imports); }
 void ExportsIdle(CommandContext& c) { RunPendingSearch(c, ListWindow::Exports); }
 void StringReferencesIdle(CommandContext& c) { RunPendingSearch(c, ListWindow::Strings); }
+void ResourcesIdle(CommandContext& c) { RunPendingSearch(c, ListWindow::Resources); }
 
 void ListDoubleClicked(CommandContext& c, ListWindow kind, std::size_t row) {
     ReferenceList& list = c.State.Navigation.Lists.Of(kind);
@@ -107,7 +116,7 @@ void AddSearchWindowClosers(CommandContext& c) {
         f.FindDialogOpen = false;
         f.FindNextRequested = false;
     });
-    for (ListWindow kind : {ListWindow::Imports, ListWindow::Exports, ListWindow::Strings})
+    for (ListWindow kind : {ListWindow::Imports, ListWindow::Exports, ListWindow::Strings, ListWindow::Resources})
         c.ModelessClosers.push_back([&c, kind] { CloseList(c, kind); });
 }
 

@@ -13,6 +13,7 @@ bool FindNextEnabled(const DisassemblyState& s);
 bool ImportsEnabled(const DisassemblyState& s);
 bool ExportsEnabled(const DisassemblyState& s);
 bool StringReferencesEnabled(const DisassemblyState& s);
+bool ResourcesEnabled(const DisassemblyState& s);
 
 // Opens the Find dialog, searching down; nothing while it is open.
 void FindTextCommand(CommandContext& c);
@@ -28,10 +29,12 @@ void FindDialogMessage(CommandContext& c, const FindDialogData& data, bool closi
 void ImportsCommand(CommandContext& c);
 void ExportsCommand(CommandContext& c);
 void StringReferencesCommand(CommandContext& c);
+void ResourcesCommand(CommandContext& c);
 // The search a double-click in the list asked for.
 void ImportsIdle(CommandContext& c);
 void ExportsIdle(CommandContext& c);
 void StringReferencesIdle(CommandContext& c);
+void ResourcesIdle(CommandContext& c);
 
 void ListDoubleClicked(CommandContext& c, ListWindow kind, std::size_t row);
 void ListClosed(CommandContext& c, ListWindow kind);

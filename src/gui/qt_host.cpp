@@ -180,10 +180,21 @@ void QtHost::FindDialogCaption(std::string_view caption) {
 void QtHost::ShowListWindow(const ListWindowData& data) {
     QPointer<ReferenceListDialog>& slot = Lists_[static_cast<int>(data.Kind)];
     if (slot || !Frame_) return;
-    ReferenceListDialog* dialog = data.Kind == ListWindow::Imports ? new ImportDialog(Frame_, data)
-                                  : data.Kind == ListWindow::Exports
-                                      ? static_cast<ReferenceListDialog*>(new ExportDialog(Frame_, data))
-                                      : new DataDialog(Frame_, data);
+    ReferenceListDialog* dialog = nullptr;
+    switch (data.Kind) {
+    case ListWindow::Imports:
+        dialog = new ImportDialog(Frame_, data);
+        break;
+    case ListWindow::Exports:
+        dialog = new ExportDialog(Frame_, data);
+        break;
+    case ListWindow::Strings:
+        dialog = new DataDialog(Frame_, data);
+        break;
+    case ListWindow::Resources:
+        dialog = new ResourceListDialog(Frame_, data);
+        break;
+    }
     const ListWindow kind = data.Kind;
     dialog->OnDoubleClicked = [this, kind](int row) {
         if (row >= 0)

@@ -96,7 +96,7 @@ class QtHost : public Host {
     int WaitDepth_ = 0;
     QtPrinter Printers_;
     QPointer<FindDialog> Find_;
-    std::array<QPointer<ReferenceListDialog>, 3> Lists_;
+    std::array<QPointer<ReferenceListDialog>, 4> Lists_;
 };
 
 } // namespace zorbix

@@ -1,5 +1,5 @@
 #pragma once
-// The modeless lists of imported functions, exported functions and string data: "Close" and the
+// The modeless lists of imported functions, exported functions, string data and resources: "Close" and the
 // help text above the entries in the order the core gave them. A double-click reports the row;
 // closing, by the button, Escape or the close box, is reported once.
 #include <functional>
@@ -23,7 +23,7 @@ class ReferenceListDialog : public ModelessDialog {
     QListWidget* List_;
 };
 
-// The three windows by the names of their roles.
+// The four windows by the names of their roles.
 class ImportDialog final : public ReferenceListDialog {
   public:
     using ReferenceListDialog::ReferenceListDialog;
@@ -33,6 +33,10 @@ class ExportDialog final : public ReferenceListDialog {
     using ReferenceListDialog::ReferenceListDialog;
 };
 class DataDialog final : public ReferenceListDialog {
+  public:
+    using ReferenceListDialog::ReferenceListDialog;
+};
+class ResourceListDialog final : public ReferenceListDialog {
   public:
     using ReferenceListDialog::ReferenceListDialog;
 };

@@ -169,6 +169,13 @@ void Draw(QPainter& p, CommandId id) {
     case CommandId::StringReferences:
         Text(p, QRect(0, 0, 16, 16), "\"a\"", DarkGreen, 11);
         break;
+    case CommandId::Resources: // a dialog with a button
+        Box(p, 1, 2, 14, 12, QColor(236, 233, 216));
+        p.setPen(Qt::NoPen);
+        p.setBrush(DarkBlue);
+        p.drawRect(2, 3, 12, 3);
+        Box(p, 8, 9, 5, 3, QColor(250, 250, 250));
+        break;
     case CommandId::HexData:
         Page(p, 1, 1, 14, 14);
         Text(p, QRect(1, 3, 14, 12), "0F", DarkBlue, 8);

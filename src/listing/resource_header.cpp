@@ -13,18 +13,12 @@ namespace {
 constexpr std::size_t MaxNameShown = 64; // names of resources, types and classes in a line
 constexpr std::size_t MaxIndent = 50;    // the continuation lines' indent that the wrap allows
 
-// The listing text of a name or number: a number in decimal, a name in quotes.
-std::string IdText(const ResourceId& id) {
-    if (!id.HasName) return std::to_string(id.Number);
-    return "\"" + ResourceListingText(std::u16string_view(id.Name).substr(0, MaxNameShown)) + "\"";
-}
-
 std::string TypeText(const ResourceId& type) {
     if (!type.HasName) {
         const std::string_view name = ResourceTypeName(type.Number);
         return name.empty() ? "Type " + std::to_string(type.Number) : std::string(name);
     }
-    return IdText(type);
+    return ResourceIdText(type);
 }
 
 // A label and a text: "label ->"text"", wrapped as string references are, with a line for what
@@ -86,7 +80,7 @@ void WriteCounts(const ResourceSet& set, ListingStore& st) {
 
 void WriteEntries(const ResourceSet& set, ListingStore& st) {
     for (const ResourceEntry& e : set.Tree.Entries) {
-        std::string line = "   " + TypeText(e.Type) + " " + IdText(e.Name);
+        std::string line = "   " + TypeText(e.Type) + " " + ResourceIdText(e.Name);
         char place[96];
         if (set.Format == ResourceFormat::Pe) {
             std::snprintf(place, sizeof place, ", Language %04X", e.Language);
@@ -119,16 +113,10 @@ void WriteStrings(const ResourceSet& set, ListingStore& st) {
     }
 }
 
-std::string ControlClassText(const ResourceId& cls) {
-    if (cls.HasName) return ResourceListingText(std::u16string_view(cls.Name).substr(0, MaxNameShown));
-    const std::string_view name = PredefinedClassName(cls.Number);
-    return name.empty() ? "Class " + std::to_string(cls.Number) : std::string(name);
-}
-
 void WriteDialog(const ResourceSet& set, const Decoded<DialogTemplate>& d, ListingStore& st) {
     const DialogTemplate& t = d.Value;
     WriteBlankLine(st);
-    WriteTextLine(st, "Dialog " + IdText(EntryOf(set, d.Entry).Name), t.Caption);
+    WriteTextLine(st, "Dialog " + ResourceIdText(EntryOf(set, d.Entry).Name), t.Caption);
     std::string font;
     if (t.HasFont)
         font = ", Font " + std::to_string(t.PointSize) + " \"" +
@@ -139,7 +127,7 @@ void WriteDialog(const ResourceSet& set, const Decoded<DialogTemplate>& d, Listi
         const std::string id = IsUnusedControlId(t, c) ? "-1" : std::to_string(c.Id);
         char place[64];
         std::snprintf(place, sizeof place, " %d, %d, %d x %d", c.X, c.Y, c.Width, c.Height);
-        const std::string label = "   Control " + id + " " + ControlClassText(c.Class) + place;
+        const std::string label = "   Control " + id + " " + ResourceClassText(c.Class) + place;
         if (c.Text.HasName)
             WriteTextLine(st, label, c.Text.Name);
         else
@@ -150,7 +138,8 @@ void WriteDialog(const ResourceSet& set, const Decoded<DialogTemplate>& d, Listi
 
 void WriteMenu(const ResourceSet& set, const Decoded<MenuTemplate>& m, ListingStore& st) {
     WriteBlankLine(st);
-    WriteLineF(st, "Menu %s%s", IdText(EntryOf(set, m.Entry).Name).c_str(), m.Value.Extended ? ", Extended" : "");
+    WriteLineF(st, "Menu %s%s", ResourceIdText(EntryOf(set, m.Entry).Name).c_str(),
+               m.Value.Extended ? ", Extended" : "");
     for (const MenuItem& item : m.Value.Items) {
         const std::string indent(3 * (item.Depth + 1u), ' ');
         if (item.Separator) {
@@ -182,7 +171,9 @@ std::string VirtualKeyName(std::uint16_t key) {
     return text;
 }
 
-std::string KeyText(const Accelerator& a) {
+} // namespace
+
+std::string AcceleratorKeyText(const Accelerator& a) {
     using namespace AcceleratorFlags;
     std::string text;
     if (a.Flags & Control) text += "Ctrl+";
@@ -194,18 +185,20 @@ std::string KeyText(const Accelerator& a) {
     return text + "\"" + ResourceListingText(std::u16string(1, static_cast<char16_t>(a.Key))) + "\"";
 }
 
+namespace {
+
 void WriteAccelerators(const ResourceSet& set, const Decoded<std::vector<Accelerator>>& a, ListingStore& st) {
     WriteBlankLine(st);
-    WriteLineF(st, "Accelerators %s", IdText(EntryOf(set, a.Entry).Name).c_str());
+    WriteLineF(st, "Accelerators %s", ResourceIdText(EntryOf(set, a.Entry).Name).c_str());
     for (const Accelerator& key : a.Value)
-        WriteLineF(st, "   Command %u: %s", key.Command, KeyText(key).c_str());
+        WriteLineF(st, "   Command %u: %s", key.Command, AcceleratorKeyText(key).c_str());
     WriteCutShort(st, a.Whole);
 }
 
 void WriteVersion(const ResourceSet& set, const Decoded<VersionInfo>& v, ListingStore& st) {
     const VersionInfo& info = v.Value;
     WriteBlankLine(st);
-    WriteLineF(st, "Version %s", IdText(EntryOf(set, v.Entry).Name).c_str());
+    WriteLineF(st, "Version %s", ResourceIdText(EntryOf(set, v.Entry).Name).c_str());
     if (info.HasFixed)
         WriteLineF(st, "   File Version %u.%u.%u.%u, Product Version %u.%u.%u.%u", info.FileVersionHigh >> 16,
                    info.FileVersionHigh & 0xFFFF, info.FileVersionLow >> 16, info.FileVersionLow & 0xFFFF,
@@ -220,7 +213,7 @@ void WriteVersion(const ResourceSet& set, const Decoded<VersionInfo>& v, Listing
 
 void WriteManifest(const ResourceSet& set, const Decoded<std::u16string>& m, ListingStore& st) {
     WriteBlankLine(st);
-    WriteLineF(st, "Manifest %s", IdText(EntryOf(set, m.Entry).Name).c_str());
+    WriteLineF(st, "Manifest %s", ResourceIdText(EntryOf(set, m.Entry).Name).c_str());
     std::u16string_view text = m.Value;
     for (std::size_t n = 1; n <= ManifestLinesShown && !text.empty(); ++n) {
         const std::size_t end = std::min(text.find(u'\n'), text.size());
@@ -232,6 +225,17 @@ void WriteManifest(const ResourceSet& set, const Decoded<std::u16string>& m, Lis
 }
 
 } // namespace
+
+std::string ResourceClassText(const ResourceId& cls) {
+    if (cls.HasName) return ResourceListingText(std::u16string_view(cls.Name).substr(0, MaxNameShown));
+    const std::string_view name = PredefinedClassName(cls.Number);
+    return name.empty() ? "Class " + std::to_string(cls.Number) : std::string(name);
+}
+
+std::string ResourceIdText(const ResourceId& id) {
+    if (!id.HasName) return std::to_string(id.Number);
+    return "\"" + ResourceListingText(std::u16string_view(id.Name).substr(0, MaxNameShown)) + "\"";
+}
 
 std::string ResourceListingText(std::u16string_view text) {
     std::string out;

@@ -17,6 +17,14 @@ void WriteResourceHeader(const ResourceSet& set, ListingStore& st);
 // \uXXXX.
 std::string ResourceListingText(std::u16string_view text);
 
+// A resource's name or number as the listing shows it: a number in decimal, a name in quotes.
+std::string ResourceIdText(const ResourceId& id);
+// A control's class: the predefined class's name, "Class N" for another atom, or the name given.
+std::string ResourceClassText(const ResourceId& cls);
+
+// An accelerator's key as keyboards label it, with its modifiers: "Ctrl+Shift+S", "Alt+\"v\"", "^C".
+std::string AcceleratorKeyText(const Accelerator& a);
+
 // Texts longer than this many UTF-16 units are shown cut, with a line that says how much is left.
 inline constexpr std::size_t MaxResourceTextShown = 2048;
 // Lines of the manifest shown.

@@ -1,7 +1,7 @@
 #pragma once
 // What navigation, text search and the reference lists keep between commands: the jump and call
 // history, the Goto Code Location dialog's next values, where the searches go on from, the Find
-// dialog's data, and the three list windows with their pending searches.
+// dialog's data, and the list windows with their pending searches.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -27,10 +27,12 @@ struct FindState {
     bool SearchMatchCase = false;
 };
 
-// One entry of a list window and where it came from (its index in the export table).
+// One entry of a list window, where it came from (its index in the export table), and what a
+// search for it looks for when that is not its text.
 struct ListEntry {
     std::string Text;
     std::uint32_t Source = 0;
+    std::string Target;
 };
 
 struct ReferenceList {
@@ -42,10 +44,20 @@ struct ReferenceList {
 };
 
 struct ReferenceLists {
-    ReferenceList Imports, Exports, Strings;
+    ReferenceList Imports, Exports, Strings, Resources;
 
     ReferenceList& Of(ListWindow kind) {
-        return kind == ListWindow::Imports ? Imports : kind == ListWindow::Exports ? Exports : Strings;
+        switch (kind) {
+        case ListWindow::Imports:
+            return Imports;
+        case ListWindow::Exports:
+            return Exports;
+        case ListWindow::Strings:
+            return Strings;
+        case ListWindow::Resources:
+            break;
+        }
+        return Resources;
     }
 };
 

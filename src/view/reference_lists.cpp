@@ -33,6 +33,11 @@ constexpr ListTexts Texts[] = {
     {"Orlenix List of String Data Items", "To Search Disassembly for String Data, Double Click on Text",
      "Data reference search in Progress -- Please Wait.", "Data Reference Not Found.", "Export Search Message",
      StringRefMark},
+    // The code's resource references have no mark of their own yet: every line is searched, for
+    // a label only they hold.
+    {"Orlenix List of Resources", "To Search Disassembly for Resource, Double Click on Text",
+     "Resource reference search in Progress -- Please Wait.", "Resource Reference Not Found.",
+     "Resource Search Message", 0},
 };
 
 const ListTexts& TextsOf(ListWindow kind) { return Texts[static_cast<int>(kind)]; }
@@ -99,7 +104,7 @@ std::vector<ListEntry> ListEntries(ListWindow kind, const ImageTables& image, co
         const std::size_t count = std::min<std::size_t>(image.ExportCount, image.ExportNames.size());
         for (std::size_t i = 0; i < count; ++i)
             entries.push_back({image.ExportNames[i], static_cast<std::uint32_t>(i)});
-    } else {
+    } else if (kind == ListWindow::Strings) {
         const std::size_t count = std::min<std::size_t>(strings.StringRefCount, strings.StringOffsets.size());
         const std::size_t used = std::min<std::size_t>(strings.StringPoolUsed, strings.StringPool.size());
         for (std::size_t i = 0; i < count; ++i) {
@@ -131,7 +136,8 @@ void ChooseListEntry(ReferenceList& list, ListWindow kind, std::size_t row, cons
     list.SearchSource = entry.Source;
     list.SearchText = kind == ListWindow::Exports && entry.Source < image.ExportCount
                           ? ExportLineText(image, entry.Source)
-                          : entry.Text;
+                      : entry.Target.empty() ? entry.Text
+                                             : entry.Target;
     list.SearchPending = true;
 }
 

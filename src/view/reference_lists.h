@@ -1,6 +1,7 @@
 #pragma once
 // The import, export and string data lists: their entries in alphabetical order, and the search
-// for the next line that refers to the entry a double-click chose.
+// for the next line that refers to the entry a double-click chose, theirs and the Resources
+// list's (resource_list.h).
 #include <cstddef>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace zorbix {
 
 // Sorted without regard to letter case (ties in exact order): every imported function's name,
 // every export (two of one name stay two entries, each with its own export), and each distinct
-// string data text once.
+// string data text once. None for the Resources list.
 std::vector<ListEntry> ListEntries(ListWindow kind, const ImageTables& image, const StringRefTable& strings);
 // What the list's window shows.
 ListWindowData ListWindowFor(ListWindow kind, const std::vector<ListEntry>& entries);

@@ -34,6 +34,7 @@ const std::vector<Row> Expected = {
     {24357, "&Imports", "List and Search for Imported Modules and Functions", ""},
     {24358, "&Exports", "Lists and Search for Exported Functions", ""},
     {24359, "&String Data References", "List and Search for String Data References in Disassembly", ""},
+    {24390, "Reso&urces", "List and Search for Strings, Dialogs, Controls and Menus Used in the Code", ""},
     {24360, "Execute &Jump", "Executes generic jump displayed at top of screen. ** HotKey = Right Arrow", "Right"},
     {24370, "Return From Last Jmp", "Returns from last executed jump. ** HotKey = Left Arrow", "Left"},
     {24361, "Execute &Call", "Executes call instruction displayed at top of screen.", ""},
@@ -65,7 +66,7 @@ TEST(CommandTable, MatchesTheMenuHintAndAcceleratorTablesRowForRow) {
     EXPECT_STREQ(MenuBarLayout().back().Hint, "Access Online Help"); // the Help menu's, id 2000
 }
 
-TEST(CommandTable, MenusHoldEveryMenuTextOnceAndTheToolbarItsTwentyButtons) {
+TEST(CommandTable, MenusHoldEveryMenuTextOnceAndTheToolbarItsTwentyOneButtons) {
     std::multiset<CommandId> inMenus;
     for (const MenuLayout& m : MenuBarLayout())
         for (CommandId id : m.Items)
@@ -76,9 +77,9 @@ TEST(CommandTable, MenusHoldEveryMenuTextOnceAndTheToolbarItsTwentyButtons) {
     std::vector<int> toolbar;
     for (CommandId id : ToolbarLayout())
         toolbar.push_back(static_cast<int>(id));
-    const std::vector<int> expected = {24332, 24333, 0,     24351, 120,   0,     24354, 24355, 24356, 24371,
-                                       0,     24360, 24370, 0,     24361, 24362, 0,     24357, 24358, 0,
-                                       24359, 24364, 0,     24363, 0,     24337, 24340, 0,     0,     2010};
+    const std::vector<int> expected = {24332, 24333, 0,     24351, 120,   0,     24354, 24355, 24356, 24371, 0,
+                                       24360, 24370, 0,     24361, 24362, 0,     24357, 24358, 0,     24359, 24390,
+                                       24364, 0,     24363, 0,     24337, 24340, 0,     0,     2010};
     EXPECT_EQ(toolbar, expected);
 }
 

@@ -70,7 +70,7 @@ TEST_F(Frame, MenusCarryTheTableTextsKeysAndHints) {
         EXPECT_EQ(Window.Action(id)->shortcut(), QKeySequence(key)) << key;
 }
 
-TEST_F(Frame, ToolbarHasTwentyButtonsInTableOrderWithSixPixelSpacers) {
+TEST_F(Frame, ToolbarHasTwentyOneButtonsInTableOrderWithSixPixelSpacers) {
     const QList<QAction*> items = Window.ToolBar()->actions();
     const auto layout = ToolbarLayout();
     ASSERT_EQ(items.size(), static_cast<qsizetype>(layout.size()));
@@ -87,7 +87,7 @@ TEST_F(Frame, ToolbarHasTwentyButtonsInTableOrderWithSixPixelSpacers) {
         EXPECT_EQ(items[i], Window.Action(layout[i]));
         EXPECT_FALSE(items[i]->icon().isNull());
     }
-    EXPECT_EQ(buttons, 20);
+    EXPECT_EQ(buttons, 21);
 }
 
 TEST_F(Frame, OnlyTheOpenCommandsExitPrintingAndHelpStartEnabledAndTheStatusAsksForAFile) {
