@@ -109,15 +109,20 @@ std::optional<RawSegment> RawSegmentOf(std::uint32_t rawImageSize, std::uint32_t
     return RawSegment{start, std::min<std::uint32_t>(rawImageSize - start, RawSegmentSpan - 1)};
 }
 
-void CutSizesToFile(const InputData& in, ImageTables& image) {
+std::uint64_t CutSizesToFile(const InputData& in, ImageTables& image) {
     auto available = [&](std::uint32_t offset) -> std::uint32_t {
         return offset >= in.InputFileSize
                    ? 0
                    : static_cast<std::uint32_t>(std::min<std::uint64_t>(in.InputFileSize - offset, UINT32_MAX));
     };
     if (!image.IsNE) image.CodeSize = std::min(image.CodeSize, available(image.CodeFileOffset));
-    const std::uint64_t limit = in.InputFileSize + 0xFFFF;
+    const std::uint64_t limit = std::min<std::uint64_t>(in.InputFileSize + 0xFFFF, MaxCodeBytes);
     if (image.RawImageSize > limit) image.RawImageSize = static_cast<std::uint32_t>(limit);
+    std::uint64_t code = std::uint64_t{image.CodeSize} + image.SecondCodeSize;
+    // A raw binary's code is the rest of the file, which its 32-bit size may not say.
+    if (image.IsSingleObject && !image.IsLE && !image.IsComFile && in.InputFileSize > image.CodeFileOffset)
+        code = in.InputFileSize - image.CodeFileOffset;
+    return code > MaxCodeBytes ? code - MaxCodeBytes : 0;
 }
 
 ReadFailure CheckTableReadable(InputData& in, const ImageTables& image, FileFormat format) {

@@ -41,8 +41,14 @@ std::uint32_t RawSegmentCount(std::uint32_t rawImageSize);
 // Segment number (from 1) of a code of rawImageSize bytes; none past the last.
 std::optional<RawSegment> RawSegmentOf(std::uint32_t rawImageSize, std::uint32_t number);
 
-// The sizes a header gives, cut to what the file can supply before anything is sized from them.
-void CutSizesToFile(const InputData& in, ImageTables& image);
+// The most code a walk takes: its buffer indices are 32-bit, with room for an instruction that
+// runs past the last byte.
+inline constexpr std::uint32_t MaxCodeBytes = 0xFFFFFF00;
+
+// The sizes a header gives, cut to what the file can supply before anything is sized from them,
+// and the code to MaxCodeBytes. Returns how many bytes of the code lie past that limit, which no
+// listing shows (0 for every file of less than 4 GB).
+std::uint64_t CutSizesToFile(const InputData& in, ImageTables& image);
 
 // PE and NE: the first 512 bytes at the section (segment) table must be readable.
 ReadFailure CheckTableReadable(InputData& in, const ImageTables& image, FileFormat format);

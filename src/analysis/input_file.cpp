@@ -1,5 +1,6 @@
 #include "analysis/input_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,6 +60,21 @@ std::uint32_t ReadInputInto(const InputData& in, std::uint64_t offset, std::span
         got += static_cast<std::size_t>(n);
     }
     return static_cast<std::uint32_t>(got);
+}
+
+bool OpenCodeRegion(InputData& in, std::uint64_t offset, std::uint64_t length) {
+    in.CodeRegion.Reset();
+    if (!in.InputFile) return true;
+    const std::uint64_t held = offset < in.InputFileSize ? in.InputFileSize - offset : 0;
+    return in.CodeRegion.Open(::fileno(in.InputFile.get()), offset, std::min(length, held));
+}
+
+bool InputChanged(const InputData& in, std::uint64_t& sizeNow) {
+    sizeNow = in.InputFileSize;
+    struct stat st {};
+    if (in.InputFile && ::fstat(::fileno(in.InputFile.get()), &st) == 0)
+        sizeNow = static_cast<std::uint64_t>(st.st_size);
+    return sizeNow != in.InputFileSize || in.CodeRegion.Lost();
 }
 
 ByteReader BufferReader(const InputData& in, std::uint32_t length) {

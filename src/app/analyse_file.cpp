@@ -105,6 +105,16 @@ bool BuildObjects(DisassemblyState& s, Host& host, FileFormat format, const std:
     return true;
 }
 
+// Code past what a walk can take is not listed; the user hears how much.
+void TellCodeCut(Host& host, std::uint64_t past) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "The Code of This File Is Larger Than a Listing Can Hold: the %llu Bytes Past Its First %lu Bytes "
+                  "Are Not Disassembled",
+                  static_cast<unsigned long long>(past), static_cast<unsigned long>(MaxCodeBytes));
+    ShowMessage(host, "Orlenix Message", text);
+}
+
 bool SizeFileBuffer(DisassemblyState& s, Host& host) {
     std::uint64_t size = static_cast<std::uint64_t>(s.Image.RawImageSize) + 64;
     if (size < 32768) size = DetectionBufferSize;
@@ -113,7 +123,26 @@ bool SizeFileBuffer(DisassemblyState& s, Host& host) {
         ShowMessage(host, "Error", "Cannot Allocate File Buffer Memory");
         return false;
     }
-    s.Input.FileBufferSize = static_cast<std::uint32_t>(size);
+    s.Input.FileBufferSize = size;
+    return true;
+}
+
+// The code the walk decodes, mapped from the file (or read where it cannot be mapped).
+bool OpenCode(DisassemblyState& s, Host& host) {
+    if (OpenCodeRegion(s.Input, s.Image.CodeFileOffset, s.Image.RawImageSize)) return true;
+    ShowMessage(host, "Error", "Cannot Allocate File Buffer Memory");
+    return false;
+}
+
+// A file that changed while it was read (cut, lengthened, replaced in place) has no listing:
+// what the load made of it shows bytes that are no longer there. True after telling the user.
+bool TellChangedInput(const InputData& in, Host& host) {
+    std::uint64_t now = 0;
+    if (!InputChanged(in, now)) return false;
+    char sizes[160];
+    std::snprintf(sizes, sizeof sizes, ": It Held %llu Bytes When It Was Opened and Holds %llu Bytes Now",
+                  static_cast<unsigned long long>(in.InputFileSize), static_cast<unsigned long long>(now));
+    ShowMessage(host, "Orlenix Message", "File " + in.InputTitle + " Changed While It Was Read" + sizes);
     return true;
 }
 
@@ -182,9 +211,7 @@ bool Walk(DisassemblyState& s, Host& host, const LoadRequest& request) {
     return walked;
 }
 
-} // namespace
-
-bool AnalyseFile(DisassemblyState& s, Host& host, const LoadRequest& request) {
+bool Load(DisassemblyState& s, Host& host, const LoadRequest& request) {
     host.StatusText("Allocating Memory");
     if (!ResetForLoad(s)) {
         ShowMessage(host, "Notice", "Could Not Allocate Memory");
@@ -209,11 +236,11 @@ bool AnalyseFile(DisassemblyState& s, Host& host, const LoadRequest& request) {
         break;
     }
     if (!BuildObjects(s, host, format, request.Raw)) return false;
-    CutSizesToFile(s.Input, s.Image);
+    if (const std::uint64_t past = CutSizesToFile(s.Input, s.Image); past != 0) TellCodeCut(host, past);
     s.Listing.Kind = KindOfListing(s.Image);
 
     if (!SizeFileBuffer(s, host)) return false;
-    if (!AllocateLineArrays(s.Listing, host, s.Image.CodeSize + s.Image.SecondCodeSize)) return false;
+    if (!AllocateLineArrays(s.Listing, host, std::uint64_t{s.Image.CodeSize} + s.Image.SecondCodeSize)) return false;
     StatusF(host, "Loading File %s", s.Input.InputTitle);
 
     if (!Read(host, CheckTableReadable(s.Input, s.Image, format), s.Image)) return false;
@@ -226,12 +253,23 @@ bool AnalyseFile(DisassemblyState& s, Host& host, const LoadRequest& request) {
 
     if (!OpenWorkingFile(s, host, request.WorkingFileFolders)) return false;
     WriteHeader(s, format);
-    const bool walked = request.Mode == LoadMode::HeadersOnly || Walk(s, host, request);
+    const bool walked = request.Mode == LoadMode::HeadersOnly || (OpenCode(s, host) && Walk(s, host, request));
     FlushWorkingFile(s.Listing);
     s.Listing.WorkingFile.ReleaseReservedSpace();
     // The index never names lines that a failed write left out of the file.
     DropLostLines(s.Listing);
     return walked;
+}
+
+} // namespace
+
+bool AnalyseFile(DisassemblyState& s, Host& host, const LoadRequest& request) {
+    const bool loaded = Load(s, host, request);
+    // The code region is the walk's alone: its pages go with it.
+    s.Decode.Code = {};
+    const bool changed = TellChangedInput(s.Input, host);
+    s.Input.CodeRegion.Reset();
+    return loaded && !changed;
 }
 
 } // namespace zorbix

@@ -166,13 +166,13 @@ void StringReference(FlatWalk& w, std::uint64_t v, bool& needBlank) {
     const std::uint32_t p = static_cast<std::uint32_t>(v) - s.Image.DataRva - s.Image.ImageBase +
                             s.Image.DataFileOffset - s.Image.CodeFileOffset;
     const std::uint32_t bytesRead = w.Setup.BytesRead;
-    if (p >= bytesRead || !IsTextByte(s.Input.FileBuffer[p]) || (p > 0 && IsTextByte(s.Input.FileBuffer[p - 1])))
-        return;
+    const std::uint8_t* code = s.Input.CodeRegion.Data();
+    if (p >= bytesRead || !IsTextByte(code[p]) || (p > 0 && IsTextByte(code[p - 1]))) return;
     char quoted[MaxStringChars + 1];
     std::size_t n = 0;
     quoted[n++] = '"';
-    for (std::uint32_t q = p; q < bytesRead && n <= MaxStringChars && IsTextByte(s.Input.FileBuffer[q]); ++q)
-        quoted[n++] = static_cast<char>(s.Input.FileBuffer[q]);
+    for (std::uint32_t q = p; q < bytesRead && n <= MaxStringChars && IsTextByte(code[q]); ++q)
+        quoted[n++] = static_cast<char>(code[q]);
     WriteStringReference(s.Listing, s.Strings, s.Walk.NoteText, "* Possible StringData Ref from Data Obj ->",
                          std::string_view(quoted, n), 40, needBlank);
     if (!needBlank) {
@@ -213,7 +213,7 @@ FlatWalkSetup StartWalk(WalkRecords& s, Host& host, WalkProgress& progress) {
     FlatWalkSetup setup;
     PrepareLookups(setup, s.Image);
     DecoderState& d = s.Decode.Decoder;
-    setup.BytesRead = ReadCodeRegion(s.Input, s.Image);
+    setup.BytesRead = CodeRegionBytes(s.Input);
     s.Listing.ReservedLines = TrailerLines;
     s.Walk.WalkLength = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(std::uint64_t{s.Image.CodeSize} + s.Image.SecondCodeSize, setup.BytesRead));

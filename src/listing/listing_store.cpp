@@ -57,13 +57,13 @@ void ResetListingForLoad(ListingStore& st) {
     st.WalkEndAddress = 0;
 }
 
-bool AllocateLineArrays(ListingStore& st, Host& host, std::uint32_t codeBytes) {
+bool AllocateLineArrays(ListingStore& st, Host& host, std::uint64_t codeBytes) {
     st.LineIndex = {};
     st.LineSizes = {};
     st.LineColours = {};
     st.LineOffsetHigh = {};
     st.LinesStored = 0;
-    std::uint64_t wanted = 5ull * codeBytes;
+    const std::uint64_t wanted = codeBytes > UINT64_MAX / 5 ? UINT64_MAX : 5 * codeBytes;
     std::uint32_t budget = static_cast<std::uint32_t>(std::min<std::uint64_t>(wanted, 0xFFFFFFF8u));
     if (budget < MinLineBudget) budget = MinLineBudget;
     char text[64];

@@ -67,7 +67,7 @@ void ResetListingForLoad(ListingStore& st);
 
 // Sizes the line arrays for a walk over codeBytes bytes of code, with the wider offsets of a
 // 64-bit listing when Kind says so, and expects the text of such a walk. Shows its own message.
-bool AllocateLineArrays(ListingStore& st, Host& host, std::uint32_t codeBytes);
+bool AllocateLineArrays(ListingStore& st, Host& host, std::uint64_t codeBytes);
 
 // Creates the working file exclusively under a unique hidden name in the first of folders that
 // takes it. False, with errno of the last try, when none does.

@@ -174,7 +174,7 @@ void RelocateOperand(Walk16& w, std::uint32_t opcodeOffset, std::uint32_t lastOf
 // The text at buffer index p, for a reference: its opening quote and the bytes of 32 to 125
 // from p on, at most 391, while the segment offset v + position stays within limit.
 std::string ReferencedText(const Walk16& w, std::uint32_t p, std::uint32_t v, std::uint32_t limit, bool com) {
-    const ZeroedArray<std::uint8_t>& buffer = w.s.Input.FileBuffer;
+    const std::uint8_t* buffer = w.s.Input.CodeRegion.Data();
     if (p >= w.BytesRead || !IsTextByte(buffer[p])) return {};
     if (p > 0 && IsTextByte(buffer[p - 1]) && !(com && buffer[p - 1] == '$')) return {};
     std::string quoted = "\"";
@@ -376,7 +376,7 @@ bool WalkCodeSegment(Walk16& w, const Segment16& segment) {
 std::optional<SegmentWalkFinds> CodeWalk16(WalkRecords& s, Host& host, const std::vector<std::string>& moduleFolders) {
     Walk16 w(s, host, moduleFolders);
     DecoderState& d = s.Decode.Decoder;
-    w.BytesRead = ReadCodeRegion(s.Input, s.Image);
+    w.BytesRead = CodeRegionBytes(s.Input);
     s.Listing.ReservedLines = TrailerLines;
     s.Walk.WalkLength = w.BytesRead;
     host.WaitCursor(true);

@@ -12,12 +12,6 @@
 
 namespace zorbix {
 
-std::uint32_t ReadCodeRegion(InputData& in, const ImageTables& image) {
-    std::uint32_t got = ReadInput(in, image.CodeFileOffset, image.RawImageSize);
-    std::fill(in.FileBuffer.begin() + got, in.FileBuffer.end(), 0);
-    return got;
-}
-
 void WriteDataByteLine(ListingStore& st, std::uint64_t address, std::uint8_t byte) {
     const std::string field = AddressField(FlatAddress(st.Kind, address));
     WriteLineF(st, "%s %02X                      db %01X", field.c_str(), byte, byte);

@@ -22,14 +22,14 @@ namespace zorbix {
 
 // Points the decoder at the file buffer for a walk over code of the given kind.
 inline DecodeContext& WalkDecodeContext(WalkRecords& s, CodeKind kind) {
-    s.Decode.Code = {s.Input.FileBuffer.data(), s.Input.FileBuffer.size()};
+    s.Decode.Code = {s.Input.CodeRegion.Data(), s.Input.CodeRegion.Size()};
     s.Decode.Kind = kind;
     return s.Decode;
 }
 
-// Reads RawImageSize bytes from CodeFileOffset into FileBuffer and zeroes the rest of the
-// buffer, so the decoder may read past the last instruction. Returns the bytes read.
-std::uint32_t ReadCodeRegion(InputData& in, const ImageTables& image);
+// The bytes of the code region the load opened: RawImageSize bytes from CodeFileOffset, as far
+// as the file holds them. The decoder reads zeros past them, past the last instruction too.
+inline std::uint32_t CodeRegionBytes(const InputData& in) { return static_cast<std::uint32_t>(in.CodeRegion.Size()); }
 
 // An instruction line after its address field (with its trailing space) of addressLength
 // characters, which out already holds: the bytes of buffer indices first to last as "%02X",

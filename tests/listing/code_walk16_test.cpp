@@ -146,6 +146,8 @@ TEST(CodeWalk16, TheWalkReturnsTheImportsItFindsAndWritesNoImageTable) {
     test::ScriptedHost host;
     ASSERT_TRUE(OpenInputFile(s->Input, path));
     ASSERT_TRUE(test::LoadOpened(*s, host, LoadMode::HeadersOnly)); // the tables, no walk
+    // The code the load opens for a walk.
+    ASSERT_TRUE(OpenCodeRegion(s->Input, s->Image.CodeFileOffset, s->Image.RawImageSize));
     const ImageTables before = s->Image;
     WalkRecords records{s->Input, s->Image, s->Decode, s->Listing, s->Walk, s->Strings};
     const std::optional<SegmentWalkFinds> finds = CodeWalk16(records, host, {});
