@@ -1,7 +1,11 @@
 // The open and save dialogs take the core's data and give back the file chosen.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+
+#include "commands/file_commands.h"
 
 #include "gui/file_dialogs.h"
 #include "support/temp_dir.h"
@@ -53,6 +57,30 @@ TEST(OpenDialog, ShowsItsTitleAndFilterAndGivesBackAnExistingFile) {
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(data.Path, project);
     EXPECT_EQ(data.FilterIndex, 1u);
+}
+
+TEST(OpenDialog, GivesBackTheFileTypeChosenInItsList) {
+    test::TempDir dir;
+    const std::string program = dir.Write("prog.exe", {1, 2, 3});
+    const std::size_t last = OpenFileFilters().size();
+    for (const std::size_t chosen : {std::size_t{1}, std::size_t{2}, last}) {
+        // It opens on the type chosen the time before.
+        const std::uint32_t before = chosen == 1 ? static_cast<std::uint32_t>(last) : 1;
+        OpenFileDialogData data{"Select File to Disassemble", OpenFileFilters(), before, dir.Path().string(), ""};
+        FileOpenDialog dialog(nullptr, data);
+        auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(types, nullptr);
+        ASSERT_EQ(types->count(), static_cast<int>(last));
+        EXPECT_EQ(types->currentIndex(), static_cast<int>(before - 1));
+        types->setCurrentIndex(static_cast<int>(chosen - 1));
+        types->activated(static_cast<int>(chosen - 1)); // as a choice in the list does
+        // The whole name typed, as a person does who knows where the file is.
+        dialog.findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(program));
+        QMetaObject::invokeMethod(&dialog, "accept");
+        ASSERT_EQ(dialog.result(), QDialog::Accepted) << chosen;
+        EXPECT_EQ(data.Path, program);
+        EXPECT_EQ(data.FilterIndex, chosen);
+    }
 }
 
 } // namespace
