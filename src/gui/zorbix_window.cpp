@@ -169,8 +169,7 @@ void zorbixWindow::paintEvent(QPaintEvent*) {
     Rows_.Paint(p, Slice_, static_cast<std::size_t>(viewport()->height() / Rows_.LineHeight()),
                 horizontalScrollBar()->value());
     const DisassemblyState& s = Context_.State;
-    if (ShowStatus)
-        ShowStatus(QString::fromLatin1(ViewStatus(v, s.Image, s.Walk, s.Listing.LineCount, s.Input.InputTitle)));
+    if (ShowStatus) ShowStatus(QString::fromLatin1(ViewStatus(v, s.Image, s.Walk, s.Listing, s.Input.InputTitle)));
 }
 
 } // namespace zorbix

@@ -588,6 +588,7 @@ bool WalkFlatCode(WalkRecords& s, Host& host, const FlatWalkPlan& plan) {
     s.Walk.SecondObjectShift = w.State.SecondObjectShift;
     WriteTrailer(s.Listing,
                  Kind == ListingKind::Flat64 ? ":FFFFFFFFFFFFFFFF    End Of Listing" : ":FFFFFFFF    End Of Listing");
+    WriteOutWalk(s.Listing, host, progress, [&](const CodeAddress& line) { return IndexOfAddress(w, line); });
     host.ProgressEnd();
     host.WaitCursor(false);
     return true;

@@ -55,6 +55,7 @@ void ResetListingForLoad(ListingStore& st) {
     st.EntryPointLine = 0;
     st.EntryPointLineKnown = false;
     st.WalkEndAddress = 0;
+    st.Cut = ListingCut::None;
 }
 
 bool AllocateLineArrays(ListingStore& st, Host& host, std::uint64_t codeBytes) {

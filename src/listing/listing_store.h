@@ -24,6 +24,9 @@ inline constexpr std::uint32_t ImportRefMark = 0x20000000;
 inline constexpr std::uint32_t ExportMark = 0x40000000;
 inline constexpr std::uint32_t StringRefMark = 0x80000000;
 
+// Why a walk's listing ends before the code does, as its message told the user.
+enum class ListingCut : std::uint8_t { None, LineLimit, WriteFailed };
+
 struct ListingStore {
     WorkingFileHandle WorkingFile;
     WorkingFileHandle ProjectWorkingFile; // prepared by a project load, taken over by the next load
@@ -57,6 +60,7 @@ struct ListingStore {
     std::uint32_t EntryPointLine = 0;
     bool EntryPointLineKnown = false;
     std::uint32_t WalkEndAddress = 0;
+    ListingCut Cut = ListingCut::None;
     bool ListingUnsaved = false;
 };
 

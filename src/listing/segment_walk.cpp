@@ -404,7 +404,10 @@ std::optional<SegmentWalkFinds> CodeWalk16(WalkRecords& s, Host& host, const std
     }
     d.CodeBufferBase = 0;
     s.Listing.ReservedLines = 0;
-    if (ok) WriteTrailer(s.Listing, {});
+    if (ok) {
+        WriteTrailer(s.Listing, {});
+        WriteOutWalk(s.Listing, host, w.Progress, [&](const CodeAddress& line) { return IndexOfAddress(w, line); });
+    }
     s.Walk.RelocationBuffer = {};
     host.WaitCursor(false);
     if (!ok) return std::nullopt;

@@ -59,7 +59,8 @@ std::string WalkStatusText(const std::string& title, std::uint32_t lineCount, st
     return text;
 }
 
-void ReportListingFull(const ListingStore& st, Host& host, std::string_view statusText) {
+void ReportListingFull(ListingStore& st, Host& host, std::string_view statusText) {
+    st.Cut = ListingCut::LineLimit;
     host.Beep();
     host.StatusText(statusText);
     // At the text limit the arrays still have room: say how many lines were made.

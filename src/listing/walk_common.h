@@ -136,16 +136,20 @@ std::string WalkStatusText(const std::string& title, std::uint32_t lineCount, st
 std::optional<CodeAddress> LastLineAddress(ListingStore& st, std::uint32_t end);
 
 // The line limit (or the 2^28-byte text limit) was reached: beep, status, message.
-void ReportListingFull(const ListingStore& st, Host& host, std::string_view statusText);
+void ReportListingFull(ListingStore& st, Host& host, std::string_view statusText);
 // A write to the working file failed: how far the walk got and how much space is left.
 void ReportWriteFailure(const ListingStore& st, Host& host, unsigned percent);
 
 // A write to the working file failed: the lines the file does not hold leave the listing, and
 // the host hears how far the walk got, to its last instruction line that is there; indexOf gives
 // that line's buffer index from its address (0 where it lies outside what progress measures).
+// Told once a load: the writes after the first failure fail as well.
 template <class IndexOf>
 void StopAfterFailedWrite(ListingStore& st, Host& host, const WalkProgress& progress, IndexOf indexOf) {
-    const std::optional<CodeAddress> last = LastLineAddress(st, DropLostLines(st));
+    const std::uint32_t kept = DropLostLines(st);
+    if (st.Cut == ListingCut::WriteFailed) return;
+    st.Cut = ListingCut::WriteFailed;
+    const std::optional<CodeAddress> last = LastLineAddress(st, kept);
     ReportWriteFailure(st, host, progress.Percent(last ? indexOf(*last) : 0));
 }
 
@@ -154,6 +158,14 @@ void StopAfterFailedWrite(ListingStore& st, Host& host, const WalkProgress& prog
 inline bool LinesWritten(ListingStore& st) {
     if (!st.WorkingFile.FinishWrite()) st.WriteOk = false;
     return st.WriteOk;
+}
+
+// The end of a walk, after its trailer: every line goes to the file now. A listing small enough
+// to wait in memory whole meets a full disk only here, and is told as one that met it on the way.
+template <class IndexOf>
+void WriteOutWalk(ListingStore& st, Host& host, const WalkProgress& progress, IndexOf indexOf) {
+    FlushWorkingFile(st);
+    if (!LinesWritten(st)) StopAfterFailedWrite(st, host, progress, indexOf);
 }
 
 // The main loop of both walks, over buffer indices from index to WalkLength: line(index) writes

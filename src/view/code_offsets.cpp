@@ -47,10 +47,11 @@ std::string TopLineAddressPart(const ImageTables& image, const WalkState& walk, 
     return offset ? AddressPartText(*address, *offset) : std::string();
 }
 
-std::string ViewStatus(const ViewState& v, const ImageTables& image, const WalkState& walk, std::uint32_t lineCount,
+std::string ViewStatus(const ViewState& v, const ImageTables& image, const WalkState& walk, const ListingStore& st,
                        std::string_view inputTitle) {
-    const VisiblePages pages = VisiblePagesFor(v.TopLine, v.LinesPerScreen, v.LinesPerPage, lineCount);
-    return ViewStatusText(pages, TopLineAddressPart(image, walk, v.TopLineText), inputTitle);
+    const VisiblePages pages = VisiblePagesFor(v.TopLine, v.LinesPerScreen, v.LinesPerPage, st.LineCount);
+    return ViewStatusText(pages, st.Cut == ListingCut::None ? std::string_view() : IncompleteMark,
+                          TopLineAddressPart(image, walk, v.TopLineText), inputTitle);
 }
 
 } // namespace zorbix

@@ -7,6 +7,7 @@
 
 #include "analysis/image_tables.h"
 #include "listing/code_address.h"
+#include "listing/listing_store.h"
 #include "listing/walk_state.h"
 #include "view/view_state.h"
 
@@ -36,8 +37,9 @@ std::optional<CodeAddress> CodeLineAddress(const ImageTables& image, std::string
 // The status text's address part for the view's top line: empty unless it is a code line.
 std::string TopLineAddressPart(const ImageTables& image, const WalkState& walk, std::string_view topLineText);
 
-// The view's status text for a listing of lineCount lines of the file inputTitle.
-std::string ViewStatus(const ViewState& v, const ImageTables& image, const WalkState& walk, std::uint32_t lineCount,
+// The view's status text for the listing st of the file inputTitle; a listing that its walk cut
+// short says so after its page numbers.
+std::string ViewStatus(const ViewState& v, const ImageTables& image, const WalkState& walk, const ListingStore& st,
                        std::string_view inputTitle);
 
 } // namespace zorbix

@@ -10,19 +10,22 @@ std::string AddressPartText(const CodeAddress& address, std::uint32_t fileOffset
     return text;
 }
 
-std::string ViewStatusText(const VisiblePages& pages, std::string_view addressPart, std::string_view inputTitle) {
+std::string ViewStatusText(const VisiblePages& pages, std::string_view mark, std::string_view addressPart,
+                           std::string_view inputTitle) {
+    const auto marked = static_cast<int>(mark.size());
     const auto part = static_cast<int>(addressPart.size());
     const auto title = static_cast<int>(inputTitle.size());
-    std::string text(64 + addressPart.size() + inputTitle.size(), '\0');
+    std::string text(64 + mark.size() + addressPart.size() + inputTitle.size(), '\0');
     int n;
     if (pages.Last == pages.First)
-        n = std::snprintf(text.data(), text.size(), "Pg %lu of %lu %.*s File:%.*s",
-                          static_cast<unsigned long>(pages.First), static_cast<unsigned long>(pages.Count), part,
-                          addressPart.data(), title, inputTitle.data());
+        n = std::snprintf(text.data(), text.size(), "Pg %lu of %lu%.*s %.*s File:%.*s",
+                          static_cast<unsigned long>(pages.First), static_cast<unsigned long>(pages.Count), marked,
+                          mark.data(), part, addressPart.data(), title, inputTitle.data());
     else
-        n = std::snprintf(text.data(), text.size(), "Pg %lu and %lu of %lu %.*s File:%.*s",
+        n = std::snprintf(text.data(), text.size(), "Pg %lu and %lu of %lu%.*s %.*s File:%.*s",
                           static_cast<unsigned long>(pages.First), static_cast<unsigned long>(pages.Last),
-                          static_cast<unsigned long>(pages.Count), part, addressPart.data(), title, inputTitle.data());
+                          static_cast<unsigned long>(pages.Count), marked, mark.data(), part, addressPart.data(), title,
+                          inputTitle.data());
     text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     return text;
 }

@@ -13,7 +13,12 @@ namespace zorbix {
 // " Code Data @:ADDRESS @Offset %08Xh in" for the top line's address and its file offset.
 std::string AddressPartText(const CodeAddress& address, std::uint32_t fileOffset);
 
-// "Pg %lu of %lu %s File:%s", or "Pg %lu and %lu of %lu %s File:%s" across a page start.
-std::string ViewStatusText(const VisiblePages& pages, std::string_view addressPart, std::string_view inputTitle);
+// What follows the page numbers of a listing that a walk cut short.
+inline constexpr std::string_view IncompleteMark = " (Incomplete)";
+
+// "Pg %lu of %lu %s File:%s", or "Pg %lu and %lu of %lu %s File:%s" across a page start; mark
+// (empty or IncompleteMark) follows the page numbers.
+std::string ViewStatusText(const VisiblePages& pages, std::string_view mark, std::string_view addressPart,
+                           std::string_view inputTitle);
 
 } // namespace zorbix

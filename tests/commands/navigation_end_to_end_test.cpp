@@ -164,7 +164,7 @@ TEST_F(OpenedProgram, A64BitProgramsImportsCallsJumpsGotoAndStatus) {
     EXPECT_EQ(s.View.TopLineText.substr(0, 18), ":0000000140001000 ");
 
     // The status text gives the top line's address and its place in the file.
-    EXPECT_NE(ViewStatus(s.View, s.Image, s.Walk, s.Listing.LineCount, s.Input.InputTitle)
+    EXPECT_NE(ViewStatus(s.View, s.Image, s.Walk, s.Listing, s.Input.InputTitle)
                   .find(" Code Data @:0000000140001000 @Offset 00000400h in"),
               std::string::npos);
     EXPECT_TRUE(Host.Messages.empty()) << Host.MessageLines().front();

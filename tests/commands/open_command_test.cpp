@@ -12,8 +12,10 @@
 #include "app/settings.h"
 #include "commands/command_table.h"
 #include "commands/file_commands.h"
+#include "support/load_helper.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
+#include "view/code_offsets.h"
 #include "view/pages.h"
 
 namespace zorbix {
@@ -129,6 +131,49 @@ TEST_F(OpenCommand, AFileThatIsNoRegularFileIsRefusedAtOnce) {
         EXPECT_EQ(Host.MessageLines(),
                   std::vector<std::string>{"Error: Could Not Get File Handle\n\n" + path + ": " + reason});
         EXPECT_FALSE(State->View.ListingShown) << path;
+    }
+}
+
+// A disk that fills during the load, for a listing small enough to wait in memory whole until
+// the walk's end as much as for one written on the way: the user is told how far it got, the
+// view shows what the file holds and the status text calls the listing incomplete.
+TEST_F(OpenCommand, ADiskThatFillsDuringTheLoadIsToldAndTheListingShownAsIncomplete) {
+    struct Case {
+        std::size_t CodeBytes;
+        std::uint64_t FailAfter;
+        bool SixteenBit;
+    };
+    for (const Case& k : {Case{8000, 100000, false}, Case{8000, 250000, false}, Case{40000, 1200000, false},
+                          Case{8000, 100000, true}}) {
+        SCOPED_TRACE(k.FailAfter);
+        auto state = std::make_unique<DisassemblyState>();
+        ScriptedHost host;
+        CommandContext load{*state, host};
+        const std::string path = Dir.Write("input/nops.bin", std::vector<unsigned char>(k.CodeBytes, 0x90));
+        state->Listing.Faults.WorkingFile = k.FailAfter;
+        host.DialogEntries.push_back(RawBinaryDialogData{"0", k.SixteenBit});
+        OpenStartFile(load, path);
+        ASSERT_EQ(host.Messages.size(), 1u);
+        EXPECT_EQ(host.Messages[0].Title, "Orlenix User Message");
+        const std::string& text = host.Messages[0].Text;
+        ASSERT_EQ(text.rfind("Disassembly is only ", 0), 0u) << text;
+
+        ListingStore& st = state->Listing;
+        ASSERT_TRUE(state->View.ListingShown);
+        EXPECT_EQ(st.Cut, ListingCut::WriteFailed);
+        const std::uint64_t held = std::filesystem::file_size(st.WorkingFile.Path());
+        EXPECT_LE(held, k.FailAfter);
+        ASSERT_GT(st.LineCount, 0u);
+        EXPECT_LE(LineOffset(st, st.LineCount - 1) + st.LineSizes[st.LineCount - 1] + 2, held);
+        // The percent is that of the last code line the file holds.
+        const std::string last = test::LineText(st, st.LineCount - 1);
+        ASSERT_EQ(last[0], ':') << last;
+        const unsigned index = std::stoul(k.SixteenBit ? last.substr(6, 4) : last.substr(1, 8), nullptr, 16);
+        EXPECT_EQ(text.substr(20, text.find(' ', 20) - 20), std::to_string(index * 100 / k.CodeBytes));
+        EXPECT_NE(ViewStatus(state->View, state->Image, state->Walk, st, state->Input.InputTitle)
+                      .find("(Incomplete)  File:nops.bin"),
+                  std::string::npos);
+        ReleaseAll(*state);
     }
 }
 

@@ -118,9 +118,13 @@ TEST(StatusText, OnePageFormUntilTheScreenStraddlesAPageStart) {
     }
     // A screen taller than a page keeps the one-page form.
     EXPECT_EQ(VisiblePagesFor(30, 70, 60, 1000).Last, 1u);
-    EXPECT_EQ(ViewStatusText({1, 1, 18}, "", "a.exe"), "Pg 1 of 18  File:a.exe");
-    EXPECT_EQ(ViewStatusText({1, 2, 18}, AddressPartText(FlatAddress(ListingKind::Flat32, 0x401000), 0x400), "a.exe"),
-              "Pg 1 and 2 of 18  Code Data @:00401000 @Offset 00000400h in File:a.exe");
+    EXPECT_EQ(ViewStatusText({1, 1, 18}, "", "", "a.exe"), "Pg 1 of 18  File:a.exe");
+    EXPECT_EQ(
+        ViewStatusText({1, 2, 18}, "", AddressPartText(FlatAddress(ListingKind::Flat32, 0x401000), 0x400), "a.exe"),
+        "Pg 1 and 2 of 18  Code Data @:00401000 @Offset 00000400h in File:a.exe");
+    EXPECT_EQ(ViewStatusText({1, 2, 18}, IncompleteMark,
+                             AddressPartText(FlatAddress(ListingKind::Flat32, 0x401000), 0x400), "a.exe"),
+              "Pg 1 and 2 of 18 (Incomplete)  Code Data @:00401000 @Offset 00000400h in File:a.exe");
 }
 
 } // namespace

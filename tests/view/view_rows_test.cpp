@@ -119,6 +119,8 @@ TEST_F(ViewRows, MarksAndSpansGiveTheRowColoursAndRuns) {
 TEST_F(ViewRows, StatusTextNamesTheTopCodeLinesAddressAndFileOffset) {
     ImageTables s;
     WalkState walk;
+    ListingStore Counted;
+    Counted.LineCount = 200;
     View.LinesPerPage = 60;
     View.LinesPerScreen = 30;
     struct Case {
@@ -164,7 +166,12 @@ TEST_F(ViewRows, StatusTextNamesTheTopCodeLinesAddressAndFileOffset) {
         s.NeHeader[0x32] = 9; // 512-byte sectors
         View.TopLine = k.TopLine;
         View.TopLineText = k.Top;
-        EXPECT_EQ(ViewStatus(View, s, walk, 200, "prog.exe"), k.Expected);
+        EXPECT_EQ(ViewStatus(View, s, walk, Counted, "prog.exe"), k.Expected);
+    }
+    // A listing that its walk cut short says so after its page numbers, for either cause.
+    for (const ListingCut cut : {ListingCut::LineLimit, ListingCut::WriteFailed}) {
+        Counted.Cut = cut;
+        EXPECT_EQ(ViewStatus(View, s, walk, Counted, "prog.exe"), "Pg 1 of 4 (Incomplete)  File:prog.exe");
     }
 }
 
