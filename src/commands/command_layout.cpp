@@ -20,6 +20,16 @@ constexpr MenuLayout Menus[] = {
     {"&Display", DisplayItems}, {"F&ont", FontItems},     {"&Help", HelpItems, "Access Online Help"},
 };
 
+constexpr DesktopKey Keys[] = {
+    {Open, "Ctrl+O"},
+    {SaveText, "Ctrl+S"},
+    {FindText, "Ctrl+F"},
+    {Print, "Ctrl+P"},
+    {GotoCodeLocation, "Ctrl+G"},
+    {HelpContents, "F1", true},
+    {ContextHelp, "Shift+F1", true},
+};
+
 constexpr CommandId Toolbar[] = {
     Open,
     SaveText,
@@ -58,5 +68,6 @@ constexpr CommandId Toolbar[] = {
 
 std::span<const MenuLayout> MenuBarLayout() { return Menus; }
 std::span<const CommandId> ToolbarLayout() { return Toolbar; }
+std::span<const DesktopKey> DesktopKeys() { return Keys; }
 
 } // namespace zorbix

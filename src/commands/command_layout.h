@@ -16,6 +16,16 @@ struct MenuLayout {
 };
 
 std::span<const MenuLayout> MenuBarLayout();
+
+// The keys a user of today's desktop programs expects, beside the table's own: each is a second
+// shortcut of its command and shows beside a menu item that names no key of its own. ShownOnly
+// keys (F1, Shift+F1) run through the help's own key handling and only show.
+struct DesktopKey {
+    CommandId Id;
+    const char* Key;
+    bool ShownOnly = false;
+};
+std::span<const DesktopKey> DesktopKeys();
 // The 20 buttons left to right with their spacers; each shows the image of its command id.
 std::span<const CommandId> ToolbarLayout();
 

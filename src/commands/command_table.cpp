@@ -8,6 +8,7 @@
 #include "commands/navigation_commands.h"
 #include "commands/print_commands.h"
 #include "commands/search_commands.h"
+#include "view/status_text.h"
 
 namespace zorbix {
 
@@ -85,8 +86,18 @@ bool CommandEnabled(const DisassemblyState& s, CommandId id) {
 
 bool RunCommand(CommandContext& c, CommandId id) {
     if (c.Busy || !CommandEnabled(c.State, id)) return false;
+    ReleaseStatus(c.State.View);
     c.Busy = true;
     if (!TakeCommandForHelp(c, id)) FindCommand(id)->Handler(c);
+    c.Busy = false;
+    return true;
+}
+
+bool RunRequest(CommandContext& c, const std::function<void(CommandContext&)>& request) {
+    if (c.Busy) return false;
+    ReleaseStatus(c.State.View);
+    c.Busy = true;
+    request(c);
     c.Busy = false;
     return true;
 }

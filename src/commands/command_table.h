@@ -3,6 +3,7 @@
 // enablers. The shell builds its menus, toolbar and shortcuts from it and sends every trigger
 // through RunCommand.
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "commands/command_context.h"
@@ -36,6 +37,10 @@ bool CommandEnabled(const DisassemblyState& s, CommandId id);
 // Runs the command when it is enabled (in context help mode: opens its help topic instead);
 // false (and nothing done) otherwise or while another command runs.
 bool RunCommand(CommandContext& c, CommandId id);
+// A request of a modeless window (Find Next, a double-click in a list), run as a command runs:
+// never inside another, and it ends a status a command held. False (nothing done) while another
+// runs.
+bool RunRequest(CommandContext& c, const std::function<void(CommandContext&)>& request);
 // The idle pass's deferred work of every command, each counted as a running command (so none
 // starts inside another's nested loop); nothing while a command runs.
 void RunIdleWork(CommandContext& c);

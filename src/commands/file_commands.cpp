@@ -6,11 +6,13 @@
 #include "app/analyse_file.h"
 #include "app/raw_start.h"
 #include "app/settings.h"
+#include "commands/shell_texts.h"
 #include "output/open_project.h"
 #include "output/page_measure.h"
 #include "output/project_names.h"
 #include "output/save_listing.h"
 #include "view/listing_attach.h"
+#include "view/status_text.h"
 
 namespace zorbix {
 
@@ -93,6 +95,7 @@ void LoadChosenFile(CommandContext& c, const std::string& path, IniFile* dialogS
     if (dialogSettings) SaveOpenSettings(s.Settings, *dialogSettings, path, c.Ui);
     if (!opened) {
         ShowMessage(c.Ui, "Error", "Could Not Get File Handle\n\n" + path + ": " + whyNot);
+        if (!s.View.ListingShown) c.Ui.StatusText(StartStatusText);
         return;
     }
     CloseModelessWindows(c);
@@ -110,6 +113,7 @@ void LoadChosenFile(CommandContext& c, const std::string& path, IniFile* dialogS
         !AnalyseFile(s, c.Ui, request)) {
         s.Listing.ListingUnsaved = false;
         s.Input.InputFile.reset();
+        c.Ui.StatusText(StartStatusText); // the logo asks for another file
         c.Ui.Repaint();
         return;
     }
@@ -169,6 +173,8 @@ void SaveTextCommand(CommandContext& c) {
     dialog.InitialDir = std::filesystem::absolute(s.Input.InputPath, ec).parent_path().string();
     if (c.Ui.SaveFileDialog(dialog) != Answer::Ok) return;
     SaveListing(c.State, c.Ui, dialog.Path);
+    // Completed or Aborted stays in sight over the paints until the next command or move.
+    HoldStatus(c.State.View);
 }
 
 bool SaveTextEnabled(const DisassemblyState& s) { return s.View.ListingShown && s.Listing.WorkingFile.Fd() >= 0; }

@@ -11,6 +11,16 @@ namespace zorbix {
 
 // The dialogs' 8-point sans face.
 void UseDialogFont(QWidget* dialog);
+// Runs a modal dialog as a dialog should look: a caption with a close button only (no minimise
+// or maximise, which a modal dialog cannot use) and at least as wide as its whole caption, which a
+// window manager would cut otherwise. A fixed one keeps the size it opens with; a sizable one
+// (the file, font and print dialogs, which grow or are worth growing) can be resized. Gives
+// exec()'s result.
+enum class ModalFrame { Fixed, Sizable };
+int RunModalDialog(QDialog& dialog, ModalFrame frame = ModalFrame::Fixed);
+// The width a caption needs in the window manager's frame, its buttons included.
+int CaptionRoom(const QString& caption);
+
 // "OK" (the default) and "Cancel", wired to the dialog's accept and reject.
 QDialogButtonBox* OkCancelButtons(QDialog* dialog);
 

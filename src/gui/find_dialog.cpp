@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "view/navigation_state.h"
@@ -57,6 +58,21 @@ FindDialog::FindDialog(QWidget* parent, const FindDialogData& data)
         if (OnFindNext) OnFindNext(Data());
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    // The fields top to bottom, then the buttons, as they stand.
+    setTabOrder(Text_, MatchCase_);
+    setTabOrder(MatchCase_, Up_);
+    setTabOrder(Up_, Down_);
+    setTabOrder(Down_, FindNext_);
+    setTabOrder(FindNext_, cancel);
+    // F3 finds the next match from here as from the listing, with the text as it stands.
+    auto* again = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    connect(again, &QShortcut::activated, FindNext_, [this] {
+        if (FindNext_->isEnabled()) FindNext_->click();
+    });
+    // The old text, selected: typing replaces it.
+    Text_->selectAll();
+    Text_->setFocus();
 }
 
 FindDialogData FindDialog::Data() const {

@@ -12,6 +12,7 @@
 
 #include "commands/search_commands.h"
 #include "gui/binary_file_dialog.h"
+#include "gui/dialog_parts.h"
 #include "gui/file_dialogs.h"
 #include "gui/goto_dialogs.h"
 #include "gui/help_window.h"
@@ -21,6 +22,7 @@
 #include "gui/print_setup_dialog.h"
 #include "gui/qt_print_job.h"
 #include "gui/sdi_dec_frame.h"
+#include "gui/status_label.h"
 #include "gui/zorbix_about_dlg.h"
 #include "gui/zorbix_window.h"
 
@@ -37,7 +39,7 @@ QString Text(std::string_view text) { return QString::fromUtf8(text.data(), stat
 template <class Dialog, class Data>
 Answer RunModal(QWidget* parent, Data& data) {
     Dialog dialog(parent, data);
-    return dialog.exec() == QDialog::Accepted ? Answer::Ok : Answer::Cancel;
+    return RunModalDialog(dialog) == QDialog::Accepted ? Answer::Ok : Answer::Cancel;
 }
 
 // A modeless window opens next to the frame (below it, or to its right), so that it hides none
@@ -78,7 +80,7 @@ Answer QtHost::Box(QWidget* owner, std::string_view title, std::string_view text
                     question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
     // Modal boxes show the wait cursor's opposite: the user is asked something.
     if (WaitDepth_ > 0) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-    const int result = box.exec();
+    const int result = RunModalDialog(box);
     if (WaitDepth_ > 0) QGuiApplication::restoreOverrideCursor();
     if (!question) return Answer::Ok;
     return result == QMessageBox::Yes ? Answer::Yes : Answer::No;
@@ -128,7 +130,7 @@ void QtHost::ShowPending() {
     if (!Pending_ || !Frame_) return;
     Pending_ = false;
     const QString status = Text(Status_);
-    if (Frame_->StatusLabel()->text() != status) Frame_->StatusLabel()->setText(status);
+    Frame_->StatusLabel()->Show(status);
     if (Frame_->View()->ProgressBar()->isVisible()) Frame_->View()->ProgressBar()->setValue(Progress_);
 }
 
@@ -218,10 +220,13 @@ void QtHost::ListMessage(ListWindow owner, std::string_view title, std::string_v
 
 Answer QtHost::OpenFileDialog(OpenFileDialogData& data) {
     FileOpenDialog dialog(Frame_ ? static_cast<QWidget*>(Frame_->View()) : nullptr, data);
-    return dialog.exec() == QDialog::Accepted ? Answer::Ok : Answer::Cancel;
+    return RunModalDialog(dialog, ModalFrame::Sizable) == QDialog::Accepted ? Answer::Ok : Answer::Cancel;
 }
 
-Answer QtHost::SaveFileDialog(SaveFileDialogData& data) { return RunModal<FileSaveDialog>(Frame_, data); }
+Answer QtHost::SaveFileDialog(SaveFileDialogData& data) {
+    FileSaveDialog dialog(Frame_, data);
+    return RunModalDialog(dialog, ModalFrame::Sizable) == QDialog::Accepted ? Answer::Ok : Answer::Cancel;
+}
 
 QWidget* QtHost::DialogOwner() const {
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
@@ -233,7 +238,7 @@ Answer QtHost::PrintDialog(PrintDialogData& data) {
     NamePdfOutput(*printer, data.DocumentTitle);
     QPrintDialog dialog(printer.get(), DialogOwner());
     SetUpPrintDialog(dialog, data);
-    if (dialog.exec() != QDialog::Accepted) return Answer::Cancel;
+    if (RunModalDialog(dialog, ModalFrame::Sizable) != QDialog::Accepted) return Answer::Cancel;
     TakePrintDialog(dialog, data);
     Printers_.KeepChoice();
     return Answer::Ok;
@@ -241,7 +246,7 @@ Answer QtHost::PrintDialog(PrintDialogData& data) {
 
 void QtHost::PrintSetupDialog() {
     zorbix::PrintSetupDialog dialog(*Printers_.Current(), Frame_);
-    if (dialog.exec() == QDialog::Accepted) Printers_.KeepChoice();
+    if (RunModalDialog(dialog) == QDialog::Accepted) Printers_.KeepChoice();
 }
 
 std::unique_ptr<PrintJob> QtHost::Printer() {
@@ -261,7 +266,7 @@ void QtHost::PrintPreview(PreviewSource& source) {
 
 Answer QtHost::FontDialog(FontDialogData& data) {
     const std::unique_ptr<QFontDialog> dialog = MakeFontDialog(data, Frame_ ? Frame_->View() : nullptr);
-    if (dialog->exec() != QDialog::Accepted) return Answer::Cancel;
+    if (RunModalDialog(*dialog, ModalFrame::Sizable) != QDialog::Accepted) return Answer::Cancel;
     TakeFontDialog(dialog->selectedFont(), data);
     return Answer::Ok;
 }
@@ -329,7 +334,7 @@ void QtHost::HelpCursor(bool on) {
 
 void QtHost::AboutBox(const AboutBoxData& data) {
     zorbixAboutDlg box(Frame_, data);
-    box.exec();
+    RunModalDialog(box);
 }
 
 void QtHost::Pump() {

@@ -18,6 +18,7 @@
 #include "commands/file_commands.h"
 #include "commands/help_commands.h"
 #include "commands/shell_texts.h"
+#include "gui/status_label.h"
 #include "gui/toolbar_images.h"
 #include "gui/zorbix_window.h"
 
@@ -42,6 +43,21 @@ QKeySequence ActionKey(const Command& c) {
     return tab < 0 ? QKeySequence() : QKeySequence(text.mid(tab + 1));
 }
 
+// The table's key first (the menu shows the first), then the desktop's; a key shown only goes
+// into the text.
+void SetKeys(QAction& action, const Command& c) {
+    QList<QKeySequence> keys;
+    if (const QKeySequence own = ActionKey(c); !own.isEmpty()) keys << own;
+    for (const DesktopKey& k : DesktopKeys()) {
+        if (k.Id != c.Id) continue;
+        if (!k.ShownOnly)
+            keys << QKeySequence(QString::fromLatin1(k.Key));
+        else if (!action.text().contains('\t'))
+            action.setText(action.text() + '\t' + QString::fromLatin1(k.Key));
+    }
+    action.setShortcuts(keys);
+}
+
 } // namespace
 
 SDIDecFrame::SDIDecFrame(CommandContext& context) : Context_(context), View_(new zorbixWindow(context)) {
@@ -54,7 +70,11 @@ SDIDecFrame::SDIDecFrame(CommandContext& context) : Context_(context), View_(new
     BuildMenus();
     BuildToolBar();
     BuildStatusBar();
-    View_->ShowStatus = [this](const QString& text) { Status_->setText(text); };
+    View_->ShowStatus = [this](const QString& text, int tailLength) { Status_->Show(text, tailLength); };
+    // A toolbar or menu hint goes as soon as the listing moves or a command runs.
+    View_->Moved = [this] { statusBar()->clearMessage(); };
+    View_->RunFrameCommand = [this](CommandId id) { Trigger(id); };
+    View_->FrameAction = [this](CommandId id) { return Action(id); };
     move(100, 100);
     resize(600, 400);
     RefreshEnablers();
@@ -94,7 +114,7 @@ void SDIDecFrame::BuildActions() {
         action->setText(*c.MenuText ? ActionText(c.MenuText) : QString::fromLatin1(c.Hint));
         action->setStatusTip(QString::fromLatin1(c.Hint));
         action->setToolTip(QString::fromLatin1(*c.Hint ? c.Hint : c.MenuText));
-        action->setShortcut(ActionKey(c));
+        SetKeys(*action, c);
         action->setEnabled(false);
         const CommandId id = c.Id;
         connect(action, &QAction::triggered, this, [this, id] { Trigger(id); });
@@ -143,7 +163,7 @@ void SDIDecFrame::BuildStatusBar() {
     gadgets.setPointSize(GadgetPointSize);
     statusBar()->setFont(gadgets);
     statusBar()->setSizeGripEnabled(true);
-    Status_ = new QLabel(StartStatusText);
+    Status_ = new zorbix::StatusLabel(StartStatusText);
     Status_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Status_->setTextInteractionFlags(Qt::NoTextInteraction);
     statusBar()->addWidget(Status_, 1);
@@ -152,7 +172,9 @@ void SDIDecFrame::BuildStatusBar() {
 void SDIDecFrame::Trigger(CommandId id) {
     if (Context_.Busy || !CommandEnabled(Context_.State, id)) return;
     DisableActions(); // while the command runs
+    statusBar()->clearMessage();
     RunCommand(Context_, id);
+    statusBar()->clearMessage();
     RefreshEnablers();
 }
 
@@ -163,9 +185,9 @@ void SDIDecFrame::OpenAtStart(const std::string& path) {
 void SDIDecFrame::RunEvent(const std::function<void(CommandContext&)>& event) {
     if (Context_.Busy) return;
     DisableActions();
-    Context_.Busy = true;
-    event(Context_);
-    Context_.Busy = false;
+    statusBar()->clearMessage();
+    RunRequest(Context_, event);
+    statusBar()->clearMessage();
     RefreshEnablers();
 }
 

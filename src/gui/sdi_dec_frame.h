@@ -18,6 +18,7 @@ class QToolBar;
 
 namespace zorbix {
 
+class StatusLabel;
 class zorbixWindow;
 
 class SDIDecFrame : public QMainWindow {
@@ -25,7 +26,7 @@ class SDIDecFrame : public QMainWindow {
     explicit SDIDecFrame(CommandContext& context);
 
     zorbixWindow* View() const { return View_; }
-    QLabel* StatusLabel() const { return Status_; }
+    zorbix::StatusLabel* StatusLabel() const { return Status_; }
     QToolBar* ToolBar() const { return ToolBar_; }
     // The action of a command; null for none.
     QAction* Action(CommandId id) const;
@@ -60,7 +61,7 @@ class SDIDecFrame : public QMainWindow {
 
     CommandContext& Context_;
     zorbixWindow* View_;
-    QLabel* Status_ = nullptr;
+    zorbix::StatusLabel* Status_ = nullptr;
     QToolBar* ToolBar_ = nullptr;
     std::map<CommandId, QAction*> Actions_;
     bool IdlePassArmed_ = false;

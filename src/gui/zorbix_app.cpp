@@ -1,8 +1,13 @@
 #include "gui/zorbix_app.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QFile>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
@@ -14,8 +19,10 @@
 #include "commands/hex_commands.h"
 #include "commands/search_commands.h"
 #include "commands/shell_texts.h"
+#include "gui/hex_dialogs.h"
 #include "gui/sdi_dec_frame.h"
 #include "gui/zorbix_window.h"
+#include "view/key_routing.h"
 #include "zorbix.xpm"
 
 namespace zorbix {
@@ -50,15 +57,35 @@ int zorbixApp::Run(const std::string& startFile) {
     return exec();
 }
 
+namespace {
+
+// What kind of widget a key press goes to, as the core's key routing asks.
+KeyFocus FocusKind(const QWidget* focus, const SDIDecFrame& frame) {
+    if (focus == frame.View() || frame.View()->isAncestorOf(focus)) return KeyFocus::ListingView;
+    const QWidget* window = focus->window();
+    if (window == &frame) return KeyFocus::MainFrame;
+    if (dynamic_cast<const HexListDialog*>(window)) return KeyFocus::HexDisplay;
+    if (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus) ||
+        qobject_cast<const QComboBox*>(focus))
+        return KeyFocus::TextField;
+    if (qobject_cast<const QAbstractItemView*>(focus)) return KeyFocus::List;
+    if (qobject_cast<const QAbstractButton*>(focus)) return KeyFocus::Button;
+    return KeyFocus::OtherWindow;
+}
+
+} // namespace
+
 bool zorbixApp::notify(QObject* receiver, QEvent* event) {
+    if (Frame_ && receiver->isWidgetType() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!activeModalWidget() && Frame_->HelpKey(*key)) return true;
+        if (ViewTakesKey(FocusKind(static_cast<QWidget*>(receiver), *Frame_), activeModalWidget() != nullptr,
+                         activePopupWidget() != nullptr))
+            Frame_->View()->HandleKey(*key);
+    }
     if (Frame_ && receiver->isWidgetType() && !activeModalWidget()) {
-        if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (Frame_->HelpKey(*key)) return true;
-            // An open menu's keys are its own.
-            if (!activePopupWidget()) Frame_->View()->HandleKey(key->key());
-        } else if (event->type() == QEvent::MouseButtonPress &&
-                   static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
             HandleHelpInput(Context_, HelpInput::RightButton); // ends context help; the click goes on
         }
     }

@@ -239,7 +239,7 @@ bool PrepareSave(const DisassemblyState& s, Host& host, const std::string& textP
 
 bool SaveListing(DisassemblyState& s, Host& host, const std::string& textPath) {
     const SaveFiles f = ResolveSaveFiles(s, textPath);
-    if (Refused(s, host, f)) return false;
+    if (Refused(s, host, f)) return Aborted(host, textPath);
     ListingStore& st = s.Listing;
     if (!ListingFileIntact(st, host)) return Aborted(host, textPath);
     host.StatusText(Format("Saving Project Info %s", f.Project.Path));

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "listing/listing_reader.h"
+
 namespace zorbix {
 
 namespace {
@@ -41,6 +43,12 @@ std::optional<CodeAddress> TransferTarget(std::string_view line, const ImageTabl
     }
     const std::string_view address = operand.size() == 10 && operand.back() == 'h' ? operand.substr(0, 9) : operand;
     return ParseAddressText(listing, address);
+}
+
+bool LineTransfers(ListingStore& st, const ImageTables& image, std::uint32_t n, std::uint32_t maxTopLine,
+                   Transfer kind) {
+    LineBuffer buffer;
+    return n < st.LineCount && n <= maxTopLine && TransferTarget(ReadLine(st, n, buffer), image, kind).has_value();
 }
 
 } // namespace zorbix

@@ -6,6 +6,7 @@
 
 #include "analysis/image_tables.h"
 #include "listing/code_address.h"
+#include "listing/listing_store.h"
 
 namespace zorbix {
 
@@ -17,5 +18,10 @@ enum class Transfer { Jump, Call };
 // None for any other line: memory and register operands, far pointers with a selector, targets
 // outside the code.
 std::optional<CodeAddress> TransferTarget(std::string_view topLine, const ImageTables& image, Transfer kind);
+
+// Whether line n of the listing holds such a jump (call): the view's context menu offers to follow
+// it once the line is made the top line, which it can be unless it lies in the last screen.
+bool LineTransfers(ListingStore& st, const ImageTables& image, std::uint32_t n, std::uint32_t maxTopLine,
+                   Transfer kind);
 
 } // namespace zorbix

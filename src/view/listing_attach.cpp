@@ -10,6 +10,9 @@ void ResetViewForLoad(ViewState& v) {
     v.ListingShown = false;
     v.TopLineText.clear();
     v.ScrollScale = 1;
+    v.Sideways = 0;
+    v.Selection = {};
+    v.StatusHeld = false;
 }
 
 void AttachListing(ViewState& v, ListingStore& st) {

@@ -8,7 +8,8 @@
 
 namespace zorbix {
 
-// Where the view stands is cleared; the screen and the page stay as measured.
+// Where the view stands is cleared, sideways too, with its selection and any status held; the
+// screen and the page stay as measured.
 void ResetViewForLoad(ViewState& v);
 
 // Shows line 0 of the listing: its scroll scale, its text as the top line's, and ListingShown,

@@ -10,6 +10,19 @@ std::string AddressPartText(const CodeAddress& address, std::uint32_t fileOffset
     return text;
 }
 
+void HoldStatus(ViewState& v) {
+    v.StatusHeld = true;
+    v.StatusHeldTop = v.TopLine;
+    v.StatusHeldSideways = v.Sideways;
+}
+
+void ReleaseStatus(ViewState& v) { v.StatusHeld = false; }
+
+bool StatusStillHeld(ViewState& v) {
+    if (v.StatusHeld && (v.TopLine != v.StatusHeldTop || v.Sideways != v.StatusHeldSideways)) v.StatusHeld = false;
+    return v.StatusHeld;
+}
+
 std::string ViewStatusText(const VisiblePages& pages, std::string_view mark, std::string_view addressPart,
                            std::string_view inputTitle) {
     const auto marked = static_cast<int>(mark.size());

@@ -7,11 +7,20 @@
 
 #include "listing/code_address.h"
 #include "view/pages.h"
+#include "view/view_state.h"
 
 namespace zorbix {
 
 // " Code Data @:ADDRESS @Offset %08Xh in" for the top line's address and its file offset.
 std::string AddressPartText(const CodeAddress& address, std::uint32_t fileOffset);
+
+// A command ends with a status that stays: the status bar keeps it over the paints that follow,
+// until the next command (ReleaseStatus) or until the view moves from where it stood.
+void HoldStatus(ViewState& v);
+void ReleaseStatus(ViewState& v);
+// Whether this paint leaves the held status in the status bar; once the view has moved it ends
+// the hold, and the paint shows the view's own text.
+bool StatusStillHeld(ViewState& v);
 
 // What follows the page numbers of a listing that a walk cut short.
 inline constexpr std::string_view IncompleteMark = " (Incomplete)";

@@ -4,6 +4,7 @@
 
 #include "listing/listing_reader.h"
 #include "view/pages.h"
+#include "view/selection.h"
 
 namespace zorbix {
 
@@ -34,6 +35,8 @@ void BuildRows(const ViewState& v, ListingStore& st, ViewSlice& slice) {
         row.SpanLast = static_cast<std::uint8_t>(span >> 8);
         row.Colours = MarkColours(marks);
         row.Plain = row.SpanFirst == 0 && row.SpanLast == 0 && marks == 0;
+        row.Line = n;
+        row.Selected = IsSelected(v.Selection, n);
         if (StartsPage(n, v.LinesPerPage)) {
             // Appended after the lines' text: row's Start stays valid.
             const std::string separator = PageSeparatorText(PageOfLine(n, v.LinesPerPage));

@@ -11,11 +11,16 @@
 
 namespace zorbix {
 
+// The line of a row that shows none: a page separator, or a row past the stored lines.
+inline constexpr std::uint32_t NoLine = UINT32_MAX;
+
 struct ViewRow {
     std::uint32_t Start = 0, Length = 0; // the row's characters in ViewSlice::Text
     std::uint8_t SpanFirst = 0, SpanLast = 0;
     ColourPair Colours;
-    bool Plain = true; // no span and no marks: black in one piece
+    bool Plain = true;           // no span and no marks: black in one piece
+    std::uint32_t Line = NoLine; // the listing line the row shows
+    bool Selected = false;       // the line is selected for copying
 };
 
 // The view's own buffer: the text of the lines shown, then the separators' texts.
@@ -27,7 +32,8 @@ struct ViewSlice {
 };
 
 // Builds the LinesPerScreen rows from TopLine into slice, reading every visible line however long
-// the slice; rows past the stored lines are blank.
+// the slice; rows past the stored lines are blank. Each row names its line and whether it is
+// selected.
 void BuildRows(const ViewState& v, ListingStore& listing, ViewSlice& slice);
 
 struct TextRun {

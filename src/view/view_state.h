@@ -6,6 +6,14 @@
 
 namespace zorbix {
 
+// Lines selected for copying, by the mouse or Shift with the view's keys: from Anchor, where the
+// selection began, to Active, the end that moves, either way round.
+struct LineSelection {
+    bool Any = false;
+    std::uint32_t Anchor = 0;
+    std::uint32_t Active = 0;
+};
+
 struct ViewState {
     // Where the view stands: cleared for each load.
     std::uint32_t TopLine = 0; // first listing line shown
@@ -13,6 +21,12 @@ struct ViewState {
     // The characters of line TopLine, read again by whatever moves TopLine (never by a paint).
     std::string TopLineText;
     std::uint32_t ScrollScale = 1; // listing lines per vertical scroll unit, set by the attach
+    std::uint32_t Sideways = 0;    // pixels the horizontal bar moves the rows to the left
+    LineSelection Selection;
+    // A command's closing status stays in the status bar until the next command or a move of the
+    // view from where it stood then.
+    bool StatusHeld = false;
+    std::uint32_t StatusHeldTop = 0, StatusHeldSideways = 0;
 
     // The screen and the page, measured by the window and the printer: kept from load to load.
     std::uint32_t LinesPerScreen = 1;      // whole rows that fit in the view, at least 1

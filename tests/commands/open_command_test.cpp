@@ -17,6 +17,7 @@
 #include "support/temp_dir.h"
 #include "view/code_offsets.h"
 #include "view/pages.h"
+#include "view/selection.h"
 
 namespace zorbix {
 namespace {
@@ -108,6 +109,7 @@ TEST_F(OpenCommand, AFileThatCannotBeOpenedIsReportedAfterTheSettingsAreWritten)
     RunCommand(c, CommandId::Open);
     EXPECT_EQ(Host.MessageLines(), std::vector<std::string>{"Error: Could Not Get File Handle\n\n" + missing +
                                                             ": No such file or directory"});
+    EXPECT_EQ(Host.StatusTexts, std::vector<std::string>{"Select a File for Disassembly"});
     const IniFile ini = Settings();
     EXPECT_EQ(ini.GetString("Directory", "LastDir", "", 999), (Dir.Path() / "input").string());
     EXPECT_EQ(ini.GetInt("FILE FILTER", "Filter", 0), 7);
@@ -177,6 +179,34 @@ TEST_F(OpenCommand, ADiskThatFillsDuringTheLoadIsToldAndTheListingShownAsIncompl
     }
 }
 
+// Every failed load of a file named at start says why, naming the file that cannot be opened, and
+// the status text asks for a file again; a cancelled raw-binary question says nothing, as the user
+// chose.
+TEST_F(OpenCommand, AFailedLoadSaysWhyAndTheStatusAsksForAFileAgain) {
+    const std::string empty = Dir.Write("input/empty.exe", {});
+    const std::string missing = (Dir.Path() / "input" / "missing.exe").string();
+    const std::string folder = (Dir.Path() / "input").string();
+    struct Case {
+        std::string Path, Message;
+    };
+    const Case cases[] = {
+        {missing, "Error: Could Not Get File Handle\n\n" + missing + ": No such file or directory"},
+        {folder, "Error: Could Not Get File Handle\n\n" + folder + ": Is a directory"},
+        {empty, "Orlenix Message: This File Is Empty, Which Cannot Be Disassembled"},
+        {RawPath, ""}, // the raw-binary dialog cancelled
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Path);
+        Host = ScriptedHost{};
+        OpenStartFile(c, k.Path);
+        EXPECT_EQ(Host.MessageLines(),
+                  k.Message.empty() ? std::vector<std::string>{} : std::vector<std::string>{k.Message});
+        ASSERT_FALSE(Host.StatusTexts.empty());
+        EXPECT_EQ(Host.StatusTexts.back(), "Select a File for Disassembly");
+        EXPECT_FALSE(State->View.ListingShown);
+    }
+}
+
 // Enabled without a listing: the open commands, Exit, printing, which a PDF file always allows, the
 // help commands and About.
 bool EnabledWithoutListing(CommandId id) {
@@ -195,6 +225,8 @@ TEST_F(OpenCommand, AFailedLoadLeavesNoListingAndOnlyTheCommandsOfNoListingEnabl
     State->Navigation.JumpBack = 5;
     State->Navigation.Find.SearchDone = true;
     State->View.TopLine = 40;
+    State->View.Sideways = 200;
+    SelectLine(State->View.Selection, 7, false);
     Host.QuestionAnswers.push_back(Answer::Yes);
     Choose(RawPath);
     RunCommand(c, CommandId::Open);
@@ -205,6 +237,8 @@ TEST_F(OpenCommand, AFailedLoadLeavesNoListingAndOnlyTheCommandsOfNoListingEnabl
     EXPECT_FALSE(State->Navigation.JumpBack);
     EXPECT_FALSE(State->Navigation.Find.SearchDone);
     EXPECT_EQ(State->View.TopLine, 0u);
+    EXPECT_EQ(State->View.Sideways, 0u);
+    EXPECT_FALSE(State->View.Selection.Any);
     EXPECT_EQ(Closed, 2);
     EXPECT_EQ(Settings().GetString("Directory", "LastDir", "", 999), (Dir.Path() / "input").string());
     for (const Command& command : CommandTable())

@@ -12,6 +12,7 @@
 #include "output/page_measure.h"
 #include "output/project_test_support.h"
 #include "view/pages.h"
+#include "view/status_text.h"
 
 namespace zorbix {
 namespace {
@@ -82,6 +83,42 @@ TEST_F(ProjectCommands, SaveOffersTheDefaultNameInTheProgramsFolder) {
     EXPECT_EQ(Host.StatusTexts.back(), "Text Save To File " + chosen + " Completed");
     EXPECT_FALSE(State->Listing.ListingUnsaved);
     EXPECT_TRUE(std::filesystem::exists(Dir.Path() / "input" / "listing.opj"));
+}
+
+// The save's closing status, Completed or Aborted, stays in the status bar over the paints that
+// follow, until the next command or until the view moves.
+TEST_F(ProjectCommands, TheSavesClosingStatusStaysUntilTheNextCommandOrMove) {
+    OpenStartFile(c, Program);
+    ViewState& v = State->View;
+    v.LinesPerScreen = 20;
+    const std::string good = (Dir.Path() / "input" / "listing.alf").string();
+    struct Case {
+        std::string Target, Status;
+        void (*End)(CommandContext&);
+    };
+    const Case cases[] = {
+        {good, "Text Save To File " + good + " Completed",
+         [](CommandContext& k) { RunCommand(k, CommandId::GotoPage); }},
+        {Program, "Text Save To File " + Program + " Aborted", [](CommandContext& k) { k.State.View.TopLine += 1; }},
+        {good, "Text Save To File " + good + " Completed", [](CommandContext& k) { k.State.View.Sideways = 40; }},
+        {good, "Text Save To File " + good + " Completed",
+         [](CommandContext& k) { RunRequest(k, [](CommandContext&) {}); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Status);
+        Host.SaveChoices.push_back(k.Target);
+        ASSERT_TRUE(RunCommand(c, CommandId::SaveText));
+        EXPECT_EQ(Host.StatusTexts.back(), k.Status);
+        EXPECT_TRUE(StatusStillHeld(v));
+        EXPECT_TRUE(StatusStillHeld(v)); // paint after paint
+        k.End(c);
+        EXPECT_FALSE(StatusStillHeld(v));
+        v.TopLine = 0;
+        v.Sideways = 0;
+    }
+    // A cancelled save ends with nothing to hold.
+    ASSERT_TRUE(RunCommand(c, CommandId::SaveText));
+    EXPECT_FALSE(StatusStillHeld(v));
 }
 
 TEST_F(ProjectCommands, AnsweringNoToTheUnsavedQuestionShowsNoDialog) {

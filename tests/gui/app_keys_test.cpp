@@ -1,12 +1,21 @@
-// The application passes every key press to the view first, whichever window has it, except
-// while a modal dialog or a menu is up.
+// The application passes a key press to the view first where the view, its frame or a hex display
+// has it; a text field, list or button of another window keeps its keys, and so do a modal dialog
+// and an open menu.
 #include <gtest/gtest.h>
 
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QToolBar>
 
+#include "gui/hex_dialogs.h"
+#include "gui/sdi_dec_frame.h"
 #include "gui/zorbix_app.h"
+#include "gui/zorbix_window.h"
 #include "listing/listing_store.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
@@ -15,7 +24,7 @@
 namespace zorbix {
 namespace {
 
-TEST(AppKeys, KeyPressesReachTheViewFromAnyWindowButNotUnderAModalDialogOrAMenu) {
+TEST(AppKeys, KeyPressesReachTheViewWhereTheFocusHasNoUseForThem) {
     test::TempDir dir;
     auto* app = static_cast<zorbixApp*>(QCoreApplication::instance());
     DisassemblyState& s = app->State();
@@ -27,20 +36,50 @@ TEST(AppKeys, KeyPressesReachTheViewFromAnyWindowButNotUnderAModalDialogOrAMenu)
     s.View.LinesPerScreen = 30;
     AttachListing(s.View, s.Listing);
 
-    QWidget elsewhere;
+    SDIDecFrame& frame = *app->Frame();
+    HexDialog hex(&frame, frame.Context());
+    QWidget find;
+    auto* text = new QLineEdit(&find);
+    auto* button = new QPushButton("Find Next", &find);
+    QListWidget list;
+    QTextBrowser help;
+    struct Case {
+        const char* Name;
+        QWidget* Receiver;
+        bool Moves;
+    };
+    const Case cases[] = {
+        {"the view", frame.View(), true},
+        {"the toolbar", frame.ToolBar(), true},
+        {"a hex display's rows", hex.List(), true},
+        {"a hex display's button", hex.CloseButton(), true},
+        {"the Find dialog's text", text, false},
+        {"the Find dialog's button", button, false},
+        {"a list window", &list, false},
+        {"the help window's text", &help, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        for (const int key : {Qt::Key_Down, Qt::Key_End, Qt::Key_Home}) {
+            s.View.TopLine = 10;
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(k.Receiver, &press);
+            EXPECT_EQ(s.View.TopLine != 10, k.Moves) << key;
+        }
+    }
+    s.View.TopLine = 10;
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-    QCoreApplication::sendEvent(&elsewhere, &down);
-    EXPECT_EQ(s.View.TopLine, 1u);
     QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
-    QCoreApplication::sendEvent(&elsewhere, &letter);
-    EXPECT_EQ(s.View.TopLine, 1u);
+    QCoreApplication::sendEvent(frame.View(), &letter);
+    EXPECT_EQ(s.View.TopLine, 10u);
     {
         QDialog modal;
         modal.setModal(true);
         modal.show();
         ASSERT_EQ(QApplication::activeModalWidget(), &modal);
         QCoreApplication::sendEvent(&modal, &down);
-        EXPECT_EQ(s.View.TopLine, 1u);
+        QCoreApplication::sendEvent(frame.View(), &down);
+        EXPECT_EQ(s.View.TopLine, 10u);
     }
     {
         QMenu menu;
@@ -48,11 +87,11 @@ TEST(AppKeys, KeyPressesReachTheViewFromAnyWindowButNotUnderAModalDialogOrAMenu)
         menu.popup(QPoint(0, 0));
         ASSERT_EQ(QApplication::activePopupWidget(), &menu);
         QCoreApplication::sendEvent(&menu, &down); // moves in the menu, not the listing
-        EXPECT_EQ(s.View.TopLine, 1u);
+        EXPECT_EQ(s.View.TopLine, 10u);
         menu.close();
     }
-    QCoreApplication::sendEvent(&elsewhere, &down);
-    EXPECT_EQ(s.View.TopLine, 2u);
+    QCoreApplication::sendEvent(frame.View(), &down);
+    EXPECT_EQ(s.View.TopLine, 11u);
 
     ResetViewForLoad(s.View);
     DeleteWorkingFile(s.Listing);

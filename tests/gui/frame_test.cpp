@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QScrollBar>
 
 #include "commands/command_layout.h"
@@ -23,6 +24,7 @@
 #include "gui/binary_file_dialog.h"
 #include "gui/qt_host.h"
 #include "gui/sdi_dec_frame.h"
+#include "gui/status_label.h"
 #include "gui/zorbix_window.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
@@ -96,7 +98,7 @@ TEST_F(Frame, OnlyTheOpenCommandsExitPrintingAndHelpStartEnabledAndTheStatusAsks
                                          PrintPreview, HelpContents, HelpOnHelp, ContextHelp, About};
     for (const Command& c : CommandTable())
         EXPECT_EQ(Window.Action(c.Id)->isEnabled(), atStart.contains(c.Id)) << int(c.Id);
-    EXPECT_EQ(Window.StatusLabel()->text(), "Select a File for Disassembly");
+    EXPECT_EQ(Window.StatusLabel()->FullText(), "Select a File for Disassembly");
 }
 
 TEST(BinaryDialog, TransfersTheOffsetTextAndTheCheckBox) {
@@ -149,6 +151,9 @@ class LoadedView : public testing::Test {
         View = Window.View();
         View->ShowTopLine();
     }
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        View->HandleKey(QKeyEvent(QEvent::KeyPress, key, modifiers));
+    }
     test::TempDir Dir;
     std::unique_ptr<DisassemblyState> State = std::make_unique<DisassemblyState>();
     test::ScriptedHost Host;
@@ -162,25 +167,51 @@ TEST_F(LoadedView, KeysAndBarActionsMoveTopLineAndTheBarFollows) {
     QScrollBar* bar = View->verticalScrollBar();
     EXPECT_EQ(v.LinesPerScreen, static_cast<std::uint32_t>(View->viewport()->height()) / v.LineHeight);
     EXPECT_EQ(bar->maximum(), static_cast<int>(State->Listing.LineCount - v.LinesPerScreen));
-    View->HandleKey(Qt::Key_PageDown);
+    Key(Qt::Key_PageDown);
     EXPECT_EQ(v.TopLine, v.LinesPerScreen - 2); // the separator of line 0 took a row
     EXPECT_EQ(bar->value(), static_cast<int>(v.TopLine));
-    View->HandleKey(Qt::Key_Home);
+    Key(Qt::Key_Home);
     EXPECT_EQ(v.TopLine, 0u);
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(v.TopLine, 1u);
     bar->triggerAction(QAbstractSlider::SliderToMaximum);
     EXPECT_EQ(v.TopLine, State->Listing.LineCount - v.LinesPerScreen);
     EXPECT_EQ(bar->value(), bar->maximum());
-    View->HandleKey(Qt::Key_End);
+    Key(Qt::Key_End);
     EXPECT_EQ(v.TopLine, State->Listing.LineCount - v.LinesPerScreen - 100);
     EXPECT_EQ(bar->value(), static_cast<int>(v.TopLine));
 }
 
 TEST_F(LoadedView, APaintShowsThePagesInTheStatusBar) {
     View->viewport()->repaint();
-    EXPECT_TRUE(Window.StatusLabel()->text().startsWith("Pg 1 of ")) << Window.StatusLabel()->text().toStdString();
-    EXPECT_TRUE(Window.StatusLabel()->text().endsWith(" File:code.bin"));
+    EXPECT_TRUE(Window.StatusLabel()->FullText().startsWith("Pg 1 of "))
+        << Window.StatusLabel()->FullText().toStdString();
+    EXPECT_TRUE(Window.StatusLabel()->FullText().endsWith(" File:code.bin"));
+}
+
+} // namespace
+} // namespace zorbix
+
+namespace zorbix {
+namespace {
+
+// A status text too long for the bar loses characters from the middle of the file name only.
+TEST(StatusField, ALongTextShortensItsFileNameNeverItsHead) {
+    StatusLabel label("");
+    const QString head = "Pg 3327 of 3421  Code Data @:00000000004D8200 @Offset 000D7600h in File:";
+    const QString name = "a-program-with-a-rather-long-name-indeed.exe";
+    label.resize(label.fontMetrics().horizontalAdvance(head + "a-program.exe") + 40, 20);
+    label.show();
+    label.Show(head + name, static_cast<int>(name.size()));
+    EXPECT_EQ(label.FullText(), head + name);
+    EXPECT_TRUE(label.text().startsWith(head)) << label.text().toStdString();
+    EXPECT_TRUE(label.text().endsWith(".exe")) << label.text().toStdString();
+    EXPECT_LT(label.text().size(), (head + name).size());
+    EXPECT_LE(label.fontMetrics().horizontalAdvance(label.text()), label.width());
+    label.resize(2000, 20); // room again: the whole text
+    EXPECT_EQ(label.text().toStdString(), (head + name).toStdString());
+    label.Show("Loading File " + name); // a text without a tail to shorten stays whole
+    EXPECT_EQ(label.text().toStdString(), ("Loading File " + name).toStdString());
 }
 
 } // namespace

@@ -205,7 +205,7 @@ TEST_F(Save, TheProgramTheWorkingFileAndProjectNamesAreRefused) {
         l->Host = test::ScriptedHost{};
         EXPECT_FALSE(SaveListing(s, l->Host, c.Text));
         EXPECT_EQ(l->Host.MessageLines(), std::vector<std::string>{c.Message});
-        EXPECT_TRUE(l->Host.StatusTexts.empty());
+        EXPECT_EQ(l->Host.StatusTexts, std::vector<std::string>{"Text Save To File " + c.Text + " Aborted"});
         EXPECT_TRUE(s.Listing.ListingUnsaved);
     }
     EXPECT_EQ(test::ReadFileText(program), before);
