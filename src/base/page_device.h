@@ -18,6 +18,10 @@ struct PageGeometry {
     std::uint32_t DotsPerInchX = 0, DotsPerInchY = 0;
     std::uint32_t Width = 0, Height = 0; // the printable area in device pixels
     PageOrientation Orientation = PageOrientation::Portrait;
+    // The whole sheet and where the printable area lies on it, in device pixels; a paper of 0 is
+    // the printable area itself.
+    std::uint32_t PaperWidth = 0, PaperHeight = 0;
+    std::uint32_t PrintableLeft = 0, PrintableTop = 0;
 };
 
 class PageDevice {

@@ -2,6 +2,7 @@
 
 #include "app/version.h"
 #include "commands/context_help.h"
+#include "commands/shell_texts.h"
 
 namespace zorbix {
 
@@ -19,7 +20,8 @@ void HelpOnHelpCommand(CommandContext& c) { ShowHelpTopic(c, HelpOnHelpTopic); }
 void ContextHelpCommand(CommandContext& c) { EnterContextHelp(c); }
 
 void AboutCommand(CommandContext& c) {
-    c.Ui.AboutBox(AboutBoxTexts(ZORBIX_PRODUCT_NAME, ZORBIX_VERSION, ZORBIX_COPYRIGHT, ZORBIX_SPECIAL_BUILD));
+    // The name the caption shows, with the version the caption shows.
+    c.Ui.AboutBox(AboutBoxTexts(ProgramNameText, ProgramVersionText, ZORBIX_COPYRIGHT, ZORBIX_SPECIAL_BUILD));
 }
 
 void StartHelp(HelpState& help, const std::string& startDir, const std::string& programDir) {

@@ -1,9 +1,11 @@
 #include "gui/dialog_parts.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -53,6 +55,33 @@ QDialogButtonBox* OkCancelButtons(QDialog* dialog) {
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
+}
+
+namespace {
+
+class EnterFilter : public QObject {
+  public:
+    EnterFilter(QAbstractItemView* list, std::function<void(int)> entered)
+        : QObject(list), List_(list), Entered_(std::move(entered)) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !List_->currentIndex().isValid()) return false;
+        Entered_(List_->currentIndex().row());
+        return true;
+    }
+
+  private:
+    QAbstractItemView* List_;
+    std::function<void(int)> Entered_;
+};
+
+} // namespace
+
+void EnterActsAsDoubleClick(QAbstractItemView* list, std::function<void(int row)> entered) {
+    list->installEventFilter(new EnterFilter(list, std::move(entered)));
 }
 
 ModelessDialog::ModelessDialog(QWidget* parent) : QDialog(parent) {

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <functional>
 
+class QAbstractItemView;
 class QWidget;
 
 namespace zorbix {
@@ -23,6 +24,9 @@ int CaptionRoom(const QString& caption);
 
 // "OK" (the default) and "Cancel", wired to the dialog's accept and reject.
 QDialogButtonBox* OkCancelButtons(QDialog* dialog);
+
+// Return or Enter on a list's current entry does what a double-click on it does: entered(row).
+void EnterActsAsDoubleClick(QAbstractItemView* list, std::function<void(int row)> entered);
 
 // A modeless dialog that reports its closing once, however it closes: its button, Escape or the
 // close box. Deleting it reports nothing.

@@ -59,7 +59,8 @@ FindDialog::FindDialog(QWidget* parent, const FindDialogData& data)
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    // The fields top to bottom, then the buttons, as they stand.
+    // The fields top to bottom, then the buttons, as they stand; the two directions are one stop,
+    // the arrows choose between them.
     setTabOrder(Text_, MatchCase_);
     setTabOrder(MatchCase_, Up_);
     setTabOrder(Up_, Down_);

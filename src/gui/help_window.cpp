@@ -1,6 +1,7 @@
 #include "gui/help_window.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -68,6 +69,12 @@ HelpWindow::HelpWindow(QWidget* parent, CommandContext& context)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
     layout->addWidget(Browser_, 1);
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape) return QWidget::keyPressEvent(event);
+    close();
+    event->accept();
 }
 
 void HelpWindow::ShowTopic(std::string_view key) {

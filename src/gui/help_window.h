@@ -24,6 +24,10 @@ class HelpWindow : public QWidget {
     QPushButton* ForwardButton() const { return Forward_; }
     QPushButton* HelpOnHelpButton() const { return HelpOnHelp_; }
 
+  protected:
+    // Escape closes the window (once context help mode, which Escape ends first, is off).
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
     CommandContext& Context_;
     QTextBrowser* Browser_;

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "commands/hex_commands.h"
+#include "gui/dialog_parts.h"
 
 namespace zorbix {
 
@@ -68,6 +69,7 @@ void HexListDialog::done(int result) {
 HexDialog::HexDialog(QWidget* parent, CommandContext& context)
     : HexListDialog(parent, context, HexWindow::Code, "Hex Display of Current Screen Code Data") {
     connect(List(), &QListWidget::itemDoubleClicked, this, [this] { HexCodeDoubleClicked(Context_); });
+    EnterActsAsDoubleClick(List(), [this](int) { HexCodeDoubleClicked(Context_); });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(CloseButton());

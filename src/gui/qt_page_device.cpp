@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
+#include <cmath>
 
 #include "gui/view_font.h"
 
@@ -16,6 +17,12 @@ PageGeometry PrinterGeometry(const QPrinter& printer) {
     g.Height = static_cast<std::uint32_t>(std::max(0, printer.height()));
     g.Orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? PageOrientation::Landscape
                                                                                  : PageOrientation::Portrait;
+    // The sheet and the margins around what the printer prints.
+    const QRectF paper = printer.paperRect(QPrinter::DevicePixel), area = printer.pageRect(QPrinter::DevicePixel);
+    g.PaperWidth = static_cast<std::uint32_t>(std::max(0.0, std::round(paper.width())));
+    g.PaperHeight = static_cast<std::uint32_t>(std::max(0.0, std::round(paper.height())));
+    g.PrintableLeft = static_cast<std::uint32_t>(std::max(0.0, std::round(area.left() - paper.left())));
+    g.PrintableTop = static_cast<std::uint32_t>(std::max(0.0, std::round(area.top() - paper.top())));
     return g;
 }
 

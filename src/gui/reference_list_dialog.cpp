@@ -34,6 +34,9 @@ ReferenceListDialog::ReferenceListDialog(QWidget* parent, const ListWindowData& 
     connect(List_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         if (OnDoubleClicked) OnDoubleClicked(List_->row(item));
     });
+    EnterActsAsDoubleClick(List_, [this](int row) {
+        if (OnDoubleClicked) OnDoubleClicked(row);
+    });
 }
 
 } // namespace zorbix

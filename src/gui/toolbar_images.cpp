@@ -1,5 +1,6 @@
 #include "gui/toolbar_images.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -244,6 +245,20 @@ void DrawPreview(QPainter& p, int id) {
     }
 }
 
+// A disabled button's picture: its shapes in light greys only, so that it reads as off at a
+// glance whatever its colours (the style's own disabled form keeps much of them).
+QPixmap Greyed(const QPixmap& image) {
+    QImage grey = image.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < grey.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(grey.scanLine(y));
+        for (int x = 0; x < grey.width(); ++x) {
+            const int level = 150 + qGray(row[x]) * 90 / 255; // 150 (black) to 240 (white)
+            row[x] = qRgba(level, level, level, qAlpha(row[x]));
+        }
+    }
+    return QPixmap::fromImage(grey);
+}
+
 template <typename Drawing>
 QIcon Picture(Drawing draw) {
     QPixmap image(Size, Size);
@@ -252,7 +267,9 @@ QIcon Picture(Drawing draw) {
     p.setRenderHint(QPainter::Antialiasing);
     draw(p);
     p.end();
-    return QIcon(image);
+    QIcon icon(image);
+    icon.addPixmap(Greyed(image), QIcon::Disabled);
+    return icon;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// The toolbar's pictures, one per command id, drawn here.
+// The toolbar's pictures, one per command id, drawn here; each with a light grey form for a
+// disabled button.
 #include <QIcon>
 
 #include "commands/command_ids.h"

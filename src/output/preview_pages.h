@@ -42,10 +42,31 @@ struct PreviewRect {
 };
 struct PreviewLayout {
     PreviewRect First, Second; // Second lies 30 units right of First, same size and top
+    // What the page windows take with their margins: the client area, or more when they are
+    // larger than it and the view scrolls.
+    int Width = 0, Height = 0;
 };
 
-// The page windows in a client area: the pages in the paper's proportions, as large as fits in
-// 95 % of the area whether the paper is portrait or landscape, centred together.
-PreviewLayout LayoutPreview(int clientWidth, int clientHeight, const PageGeometry& page, bool twoPages);
+// How large the page windows are: the whole page in the area, the pages as wide as the area (the
+// view scrolls down them), or the paper at a factor of its own size on the screen (1: 100 %).
+enum class PreviewFit : std::uint8_t { Page, Width, Factor };
+struct PreviewZoom {
+    PreviewFit Fit = PreviewFit::Page;
+    double Factor = 1.0; // for PreviewFit::Factor
+};
+inline constexpr double MinZoomFactor = 0.1, MaxZoomFactor = 8.0;
+// The zoom after the wheel turned notches with Ctrl held (positive: larger), from the factor the
+// pages are shown at now: a quarter larger or smaller a notch, within the factors allowed.
+PreviewZoom WheelZoom(double shownFactor, int notches);
+
+// The page windows in a client area, each the whole sheet in its proportions: as large as fits in
+// 95 % of the area whether the paper is portrait or landscape, centred together; or as the zoom
+// says, on a screen of that resolution.
+PreviewLayout LayoutPreview(int clientWidth, int clientHeight, const PageGeometry& page, bool twoPages,
+                            const PreviewZoom& zoom = {}, std::uint32_t screenDpiX = 96, std::uint32_t screenDpiY = 96);
+// Where a page window's printable area lies: the sheet less the printer's margins, as printed.
+PreviewRect PrintableArea(const PreviewRect& sheet, const PageGeometry& page);
+// The factor of its own size a sheet of that page is shown at in a window that wide.
+double ShownFactor(const PreviewRect& sheet, const PageGeometry& page, std::uint32_t screenDpiX);
 
 } // namespace zorbix

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <variant>
 
 #include "commands/command_table.h"
 #include "commands/context_help.h"
+#include "commands/shell_texts.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
@@ -169,7 +171,11 @@ TEST_F(HelpCommands, AboutShowsTheVersionValuesOfTheProgram) {
     const AboutBoxData& box = Host.AboutBoxes[0];
     EXPECT_EQ(box.Caption, "About Orlenix");
     EXPECT_EQ(box.Title, "Orlenix");
-    EXPECT_EQ(box.Version, "zorbix Version 5.4"); // the version of the frame's caption
+    // The program's name and version as the frame's caption gives them.
+    char caption[128];
+    std::snprintf(caption, sizeof caption, FrameCaptionFormat, ProgramVersionText);
+    EXPECT_EQ(box.Version, "Halvex Orlenix Version " + std::string(ZORBIX_VERSION));
+    EXPECT_EQ(std::string(caption).rfind(std::string(ProgramNameText) + " Ver " + ZORBIX_VERSION + " ", 0), 0u);
     EXPECT_NE(box.Copyright.find("Copyright"), std::string::npos);
     EXPECT_NE(box.Copyright.find('\n'), std::string::npos); // two lines
     EXPECT_FALSE(box.SpecialBuild.empty());

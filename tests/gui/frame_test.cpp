@@ -92,6 +92,38 @@ TEST_F(Frame, ToolbarHasTwentyOneButtonsInTableOrderWithSixPixelSpacers) {
     EXPECT_EQ(buttons, 21);
 }
 
+// A disabled button's picture is grey and light, whatever the colours of its enabled one.
+TEST_F(Frame, DisabledToolbarPicturesArePlainlyGrey) {
+    int coloured = 0;
+    for (CommandId id : ToolbarLayout()) {
+        if (id == Separator) continue;
+        SCOPED_TRACE(static_cast<int>(id));
+        const QIcon icon = Window.Action(id)->icon();
+        const QImage on = icon.pixmap(16, 16, QIcon::Normal).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage off = icon.pixmap(16, 16, QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(on.size(), off.size());
+        bool colour = false;
+        int drawn = 0;
+        for (int y = 0; y < off.height(); ++y) {
+            for (int x = 0; x < off.width(); ++x) {
+                const QColor a = on.pixelColor(x, y), b = off.pixelColor(x, y);
+                EXPECT_EQ(b.alpha(), a.alpha());
+                if (b.alpha() == 0) continue;
+                ++drawn;
+                EXPECT_TRUE(b.red() == b.green() && b.green() == b.blue()) << x << "," << y;
+                // (the faint edge pixels lose precision to the alpha)
+                if (b.alpha() >= 128) {
+                    EXPECT_GE(b.lightness(), 145) << x << "," << y;
+                }
+                colour = colour || a.hslSaturation() > 60;
+            }
+        }
+        EXPECT_GT(drawn, 0);
+        coloured += colour;
+    }
+    EXPECT_GE(coloured, 15); // the enabled pictures have their colours
+}
+
 TEST_F(Frame, OnlyTheOpenCommandsExitPrintingAndHelpStartEnabledAndTheStatusAsksForAFile) {
     using enum CommandId;
     const std::set<CommandId> atStart = {Open,         OpenProject,  Exit,       Print,       PrintSetup,

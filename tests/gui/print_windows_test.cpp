@@ -12,14 +12,18 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QWheelEvent>
 #include <set>
 
 #include "gui/preview_window.h"
 #include "gui/print_dialogs.h"
 #include "gui/print_setup_dialog.h"
 #include "gui/qt_host.h"
+#include "gui/qt_page_device.h"
 #include "gui/qt_printer.h"
 #include "gui/sdi_dec_frame.h"
 #include "support/scripted_host.h"
@@ -73,7 +77,7 @@ TEST_F(Preview, TheToolbarHoldsItsButtonsInOrderWithTheirGaps) {
     Open(18, 3);
     EXPECT_EQ(Window->windowTitle(), "Print Preview");
     const QList<QAction*> items = Window->ToolBar()->actions();
-    ASSERT_EQ(items.size(), 11);
+    ASSERT_EQ(items.size(), 15); // the spec's eleven, a gap and the three zoom buttons
     const PreviewButton buttons[] = {PreviousPageButton, NextPageButton, OnePageButton,
                                      TwoPagesButton,     PrintButton,    DoneButton};
     const int buttonAt[] = {0, 1, 3, 4, 8, 10};
@@ -81,7 +85,12 @@ TEST_F(Preview, TheToolbarHoldsItsButtonsInOrderWithTheirGaps) {
         EXPECT_EQ(items[buttonAt[i]], Window->Button(buttons[i])) << buttons[i];
         EXPECT_FALSE(items[buttonAt[i]]->icon().isNull());
     }
-    for (auto [at, width] : {std::pair{2, 6}, {5, 12}, {7, 20}, {9, 20}}) {
+    const PreviewButton zooms[] = {FitPageButton, FitWidthButton, ActualSizeButton};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(items[12 + i], Window->Button(zooms[i]));
+    EXPECT_EQ(Window->Button(FitWidthButton)->text(), "Fit Width");
+    EXPECT_TRUE(Window->Button(FitPageButton)->isChecked());
+    for (auto [at, width] : {std::pair{2, 6}, {5, 12}, {7, 20}, {9, 20}, {11, 20}}) {
         QWidget* gap = Window->ToolBar()->widgetForAction(items[at]);
         ASSERT_NE(gap, nullptr);
         EXPECT_EQ(gap->maximumWidth(), width);
@@ -120,6 +129,68 @@ TEST_F(Preview, ButtonsFollowThePagesAndOnlyThePagesShownArePainted) {
     EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(Qt::white));
     Press(DoneButton);
     EXPECT_EQ(Window->result(), QDialog::Accepted);
+}
+
+// The page field shows its longest text whole; Page Up and Page Down turn the pages.
+TEST_F(Preview, TheFieldShowsTwoPageNumbersWholeAndPageKeysTurnThePages) {
+    Open(108, 10);
+    Window->show();
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    Press(TwoPagesButton);
+    EXPECT_EQ(Field(), "Page 10 - 11");
+    for (const QString& text : {QString("Page 10 - 11"), QString("Page 107 - 108")})
+        EXPECT_LE(Window->Field()->fontMetrics().horizontalAdvance(text), Window->Field()->contentsRect().width())
+            << text.toStdString();
+    QTest::keyClick(Window.get(), Qt::Key_PageDown);
+    EXPECT_EQ(Field(), "Page 11 - 12");
+    QTest::keyClick(Window.get(), Qt::Key_PageUp);
+    QTest::keyClick(Window.get(), Qt::Key_PageUp);
+    EXPECT_EQ(Field(), "Page 9 - 10");
+}
+
+// Fit page, fit width, 100 % and Ctrl with the wheel change the size of the sheets; the page's
+// text stays inside the sheet's margins.
+TEST_F(Preview, TheZoomSizesTheSheetsAndThePageKeepsItsMargins) {
+    Open(18, 1);
+    Window->show();
+    const auto sheetWidth = [this] { return Window->Layout().First.Width; };
+    const int fitPage = sheetWidth();
+    Press(FitWidthButton);
+    const int fitWidth = sheetWidth();
+    EXPECT_GT(fitWidth, fitPage); // the window is wider than the sheet's proportions
+    EXPECT_GT(Window->PageArea()->height(), Window->Scroller()->viewport()->height()); // it scrolls down
+    Press(ActualSizeButton);
+    // An A4 sheet at the screen's own resolution: 210 mm.
+    EXPECT_NEAR(sheetWidth(), 210 / 25.4 * Window->logicalDpiX(), 3);
+    const int actual = sheetWidth();
+    Window->WheelZoomBy(1);
+    EXPECT_NEAR(sheetWidth(), actual * 1.25, 2);
+    EXPECT_FALSE(Window->Button(ActualSizeButton)->isChecked());
+    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(Window->Scroller()->viewport(), &wheel);
+    EXPECT_NEAR(sheetWidth(), actual / 1.25, 2); // two notches smaller
+    Press(FitPageButton);
+    EXPECT_EQ(sheetWidth(), fitPage);
+
+    // The printer's margins are white on the sheet; the text begins inside them.
+    Press(ActualSizeButton);
+    const PreviewRect sheet = Window->Layout().First;
+    const PreviewRect printable = PrintableArea(sheet, PrinterGeometry(*Printers.Current()));
+    EXPECT_GT(printable.X, sheet.X);
+    EXPECT_GT(printable.Y, sheet.Y);
+    EXPECT_LT(printable.X + printable.Width, sheet.X + sheet.Width);
+    QCoreApplication::processEvents();
+    const QImage shot = Window->PageArea()->grab().toImage();
+    auto inked = [&](int x0, int y0, int x1, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (shot.pixelColor(x, y).lightness() < 128) return true;
+        return false;
+    };
+    EXPECT_FALSE(inked(sheet.X + 2, sheet.Y + 2, printable.X, printable.Y + 20));     // the margin
+    EXPECT_TRUE(inked(printable.X, printable.Y, printable.X + 60, printable.Y + 30)); // "page 1"
 }
 
 TEST_F(Preview, APrintFromThePreviewRebuildsItForTheNewPages) {

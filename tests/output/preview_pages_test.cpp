@@ -124,5 +124,64 @@ TEST(PreviewLayout, PagesFitTheAreaInTheirProportionsPortraitOrLandscape) {
     }
 }
 
+// A sheet of 8.5 x 11 inches at 100 dpi whose printer keeps a quarter inch free all round.
+const PageGeometry Letter{100, 100, 800, 1050, PageOrientation::Portrait, 850, 1100, 25, 25};
+
+TEST(PreviewLayout, TheZoomSizesTheSheetsAndTheViewScrollsOverWhatIsLarger) {
+    struct Case {
+        const char* What;
+        PreviewZoom Zoom;
+        bool Two;
+        int Width, Height; // of the first sheet
+        bool Scrolls;
+    };
+    const Case cases[] = {
+        {"the whole page", {PreviewFit::Page}, false, 294, 380, false}, // 95 % of 400 high
+        {"as wide as the area", {PreviewFit::Width}, false, 570, 737, true},
+        {"two as wide as the area", {PreviewFit::Width}, true, 270, 349, false},
+        {"at its own size on a 96-dpi screen", {PreviewFit::Factor, 1.0}, false, 816, 1056, true},
+        {"at twice that", {PreviewFit::Factor, 2.0}, false, 1632, 2112, true},
+        {"past the largest zoom", {PreviewFit::Factor, 50.0}, false, 6528, 8448, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const PreviewLayout l = LayoutPreview(600, 400, Letter, c.Two, c.Zoom, 96, 96);
+        EXPECT_NEAR(l.First.Width, c.Width, 1);
+        EXPECT_NEAR(l.First.Height, c.Height, 1);
+        EXPECT_EQ(l.Width > 600 || l.Height > 400, c.Scrolls);
+        // The sheets lie inside what the view shows, with a margin where it scrolls.
+        const int right = (c.Two ? l.Second.X + l.Second.Width : l.First.X + l.First.Width);
+        EXPECT_GE(l.First.X, 0);
+        EXPECT_GE(l.First.Y, 0);
+        EXPECT_LE(right, l.Width);
+        EXPECT_LE(l.First.Y + l.First.Height, l.Height);
+        EXPECT_NEAR(l.First.X, l.Width - right, 1); // centred
+        EXPECT_NEAR(ShownFactor(l.First, Letter, 96), double(l.First.Width) / 816, 0.002);
+    }
+}
+
+TEST(PreviewLayout, ThePageLiesInsideTheSheetsMarginsAsPrinted) {
+    const PreviewRect sheet{10, 20, 850 / 2, 1100 / 2};
+    const PreviewRect page = PrintableArea(sheet, Letter);
+    EXPECT_EQ(page.X, 10 + 13); // a quarter inch of 8.5 on 425 pixels, rounded
+    EXPECT_EQ(page.Y, 20 + 13);
+    EXPECT_EQ(page.Width, 400);
+    EXPECT_EQ(page.Height, 525);
+    // A device that names no paper: the page is the whole sheet.
+    const PageGeometry noPaper{100, 100, 800, 1050, PageOrientation::Portrait};
+    const PreviewRect whole = PrintableArea(sheet, noPaper);
+    EXPECT_EQ(whole.X, sheet.X);
+    EXPECT_EQ(whole.Width, sheet.Width);
+}
+
+TEST(PreviewLayout, TheWheelZoomsAQuarterANotchWithinItsBounds) {
+    EXPECT_EQ(WheelZoom(1.0, 1).Fit, PreviewFit::Factor);
+    EXPECT_DOUBLE_EQ(WheelZoom(1.0, 1).Factor, 1.25);
+    EXPECT_DOUBLE_EQ(WheelZoom(1.0, -2).Factor, 0.64);
+    EXPECT_DOUBLE_EQ(WheelZoom(0.3, 1).Factor, 0.375); // from the fitted page's own factor
+    EXPECT_DOUBLE_EQ(WheelZoom(7.0, 3).Factor, MaxZoomFactor);
+    EXPECT_DOUBLE_EQ(WheelZoom(0.12, -3).Factor, MinZoomFactor);
+}
+
 } // namespace
 } // namespace zorbix
