@@ -301,7 +301,7 @@ void zorbixWindow::paintEvent(QPaintEvent*) {
     Rows_.Paint(p, Slice_, rows, static_cast<int>(v.Sideways));
     if (ShowStatus && !StatusStillHeld(v))
         ShowStatus(QString::fromLatin1(ViewStatus(v, s.Image, s.Walk, s.Listing, s.Input.InputTitle)),
-                   static_cast<int>(s.Input.InputTitle.size()));
+                   static_cast<int>(StatusTailLength(s.Input.InputTitle)));
 }
 
 } // namespace zorbix

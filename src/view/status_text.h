@@ -30,4 +30,10 @@ inline constexpr std::string_view IncompleteMark = " (Incomplete)";
 std::string ViewStatusText(const VisiblePages& pages, std::string_view mark, std::string_view addressPart,
                            std::string_view inputTitle);
 
+// How much of the end of such a text a narrow status bar may shorten: the file name with its
+// "File:" before it, so that on a 64-bit listing across a page start the address stays whole.
+inline std::size_t StatusTailLength(std::string_view inputTitle) {
+    return std::string_view("File:").size() + inputTitle.size();
+}
+
 } // namespace zorbix

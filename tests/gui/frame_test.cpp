@@ -21,6 +21,7 @@
 #include "commands/command_layout.h"
 #include "commands/command_table.h"
 #include "commands/file_commands.h"
+#include "fixtures/pe_builder.h"
 #include "gui/binary_file_dialog.h"
 #include "gui/qt_host.h"
 #include "gui/sdi_dec_frame.h"
@@ -28,6 +29,7 @@
 #include "gui/zorbix_window.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
+#include "view/navigation.h"
 
 namespace zorbix {
 namespace {
@@ -244,6 +246,52 @@ TEST(StatusField, ALongTextShortensItsFileNameNeverItsHead) {
     EXPECT_EQ(label.text().toStdString(), (head + name).toStdString());
     label.Show("Loading File " + name); // a text without a tail to shorten stays whole
     EXPECT_EQ(label.text().toStdString(), ("Loading File " + name).toStdString());
+}
+
+} // namespace
+} // namespace zorbix
+
+namespace zorbix {
+namespace {
+
+// A 64-bit listing in the frame at its start size, its top line a code line across a page start
+// (the longest status text, with page numbers of four digits): the pages, the address and the
+// file offset show whole, and the file name gives way.
+TEST(StatusField, TheStartSizeShowsTheAddressOfA64BitListingWhole) {
+    fixtures::PeImage image;
+    image.Pe32Plus = true;
+    image.ImageBase = 0x140000000;
+    image.EntryPointRva = 0x1000;
+    image.Sections.push_back({".text", 0x1000, fixtures::PeCode, fixtures::Bytes(0x10000, 0x90)});
+    test::TempDir dir;
+    const std::vector<std::uint8_t> bytes = fixtures::BuildPe(image);
+    const std::string path =
+        dir.Write("a-program-of-nothing-but-nops-with-a-rather-long-name.exe", {bytes.begin(), bytes.end()});
+    auto s = std::make_unique<DisassemblyState>();
+    test::ScriptedHost host;
+    CommandContext c{*s, host};
+    SDIDecFrame window(c);
+    window.show();
+    QCoreApplication::processEvents();
+    OpenStartFile(c, path);
+    ASSERT_TRUE(s->View.ListingShown);
+    zorbixWindow* view = window.View();
+    StatusLabel* label = window.StatusLabel();
+    int checked = 0;
+    // Near the end, where the page numbers have four digits.
+    for (std::uint32_t top = s->Listing.LineCount - 3 * s->View.LinesPerPage; top < s->Listing.LineCount && checked < 3;
+         ++top) {
+        MoveTopLine(s->View, s->Listing, top);
+        view->viewport()->repaint();
+        const QString full = label->FullText();
+        if (!full.contains(" Code Data @:") || !full.contains(" and ")) continue;
+        ++checked;
+        const QString head = full.left(full.indexOf(" in File:"));
+        EXPECT_TRUE(label->text().startsWith(head)) << label->text().toStdString();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+            << label->text().toStdString();
+    }
+    EXPECT_EQ(checked, 3);
 }
 
 } // namespace
