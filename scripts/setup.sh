@@ -7,9 +7,11 @@ mode="${1:-run}"
 
 # What the build, the tests and the README's commands use: compilers and libraries, the MinGW cross
 # compilers and objdump for the test programs, fonts for the listing's face, pdftotext for the
-# printing tests, clang-format for the format check.
+# printing tests, clang-format for the format check; for the tests, an X server of its own that the
+# lost-display test can end.
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev binutils gcc-mingw-w64-i686 gcc-mingw-w64-x86-64
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 libzydis-dev qt6-base-dev fonts-liberation poppler-utils clang-format git)
+[ "$mode" = test ] && packages+=(xvfb)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
