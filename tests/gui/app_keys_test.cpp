@@ -3,15 +3,21 @@
 // and an open menu.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QTextBrowser>
 #include <QToolBar>
 
+#include "gui/find_dialog.h"
 #include "gui/hex_dialogs.h"
 #include "gui/sdi_dec_frame.h"
 #include "gui/zorbix_app.h"
@@ -20,6 +26,7 @@
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 #include "view/listing_attach.h"
+#include "view/selection.h"
 
 namespace zorbix {
 namespace {
@@ -93,6 +100,52 @@ TEST(AppKeys, KeyPressesReachTheViewWhereTheFocusHasNoUseForThem) {
     QCoreApplication::sendEvent(frame.View(), &down);
     EXPECT_EQ(s.View.TopLine, 11u);
 
+    ResetViewForLoad(s.View);
+    DeleteWorkingFile(s.Listing);
+}
+
+// The keys of copying and selecting by where the focus is: in the Find dialog's text Ctrl+C copies
+// that text and Shift+Down selects in it, while the listing's selection stays; in the view the same
+// keys copy the selected lines and take the selection on.
+TEST(AppKeys, CopyAndSelectionKeysActWhereTheFocusIs) {
+    test::TempDir dir;
+    auto* app = static_cast<zorbixApp*>(QCoreApplication::instance());
+    DisassemblyState& s = app->State();
+    test::ScriptedHost host;
+    ASSERT_TRUE(AllocateLineArrays(s.Listing, host, 0));
+    ASSERT_TRUE(CreateWorkingFile(s.Listing, {dir.Path().string()}));
+    for (int i = 0; i < 500; ++i)
+        WriteLine(s.Listing, "line " + std::to_string(i));
+    s.View.LinesPerScreen = 30;
+    AttachListing(s.View, s.Listing);
+    SelectLine(s.View.Selection, 3, false);
+    SelectLine(s.View.Selection, 4, true);
+
+    SDIDecFrame& frame = *app->Frame();
+    frame.show();
+    FindDialog find(&frame, FindDialogData{"call", false, true});
+    find.show();
+    find.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &find; }));
+    QGuiApplication::clipboard()->clear();
+    find.TextEdit()->selectAll();
+    QTest::keyClick(find.TextEdit(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "call");
+    QTest::keyClick(find.TextEdit(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(FirstSelected(s.View.Selection), 3u);
+    EXPECT_EQ(LastSelected(s.View.Selection), 4u);
+    EXPECT_EQ(s.View.TopLine, 0u);
+
+    find.hide();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &frame; }));
+    frame.View()->setFocus();
+    QTest::keyClick(frame.View(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(LastSelected(s.View.Selection), 5u);
+    QTest::keyClick(frame.View(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "line 3\nline 4\nline 5\n");
+
+    frame.hide();
     ResetViewForLoad(s.View);
     DeleteWorkingFile(s.Listing);
 }
