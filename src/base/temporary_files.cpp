@@ -27,11 +27,15 @@ struct Slot {
 
 Slot Registry[Slots];
 
-int Register(const std::string& given) {
-    // Absolute, so that a change of the current directory cannot send the removal elsewhere.
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(given, ec);
-    const std::string path = ec ? given : absolute.string();
+// Creations under way, and the removal begun: a handler on another thread first says it has
+// begun, then waits for the creations under way, so that a file mkstemp made while the signal
+// came is registered before the removal, and none begun after it is made. The creating thread
+// holds the ending signals off meanwhile and allocates nothing, so it finishes while a handler
+// waits. (Both sequentially consistent: a creation sees the removal begun, or the removal sees it.)
+std::atomic<int> Creating{0};
+std::atomic<bool> Ending{false};
+
+int Register(const std::string& path) {
     if (path.size() >= PathRoom) return -1;
     for (int i = 0; i < Slots; ++i) {
         Slot& slot = Registry[i];
@@ -48,6 +52,9 @@ int Register(const std::string& given) {
 
 // Only async-signal-safe calls: it runs in the handler and at the exit.
 void RemoveRegisteredFiles() {
+    Ending.store(true);
+    while (Creating.load() != 0) {
+    }
     char path[PathRoom];
     for (Slot& slot : Registry) {
         if (slot.State.load() != Live) continue;
@@ -84,13 +91,23 @@ std::vector<int> AllEndingSignals() {
 }
 
 int CreateTemporaryFile(std::string& pattern, int& slot) {
+    // Absolute, so that a change of the current directory cannot send the removal elsewhere; made
+    // here, before the signals are held off, as it allocates.
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(pattern, ec);
+    std::string path = ec ? pattern : absolute.string();
     const sigset_t ending = EndingSignalSet();
     sigset_t previous;
     ::pthread_sigmask(SIG_BLOCK, &ending, &previous);
-    const int fd = ::mkstemp(pattern.data());
-    const int error = errno;
-    slot = fd >= 0 ? Register(pattern) : -1;
+    Creating.fetch_add(1);
+    const bool removing = Ending.load();
+    const int fd = removing ? -1 : ::mkstemp(path.data());
+    const int error = removing ? EINTR : errno;
+    slot = fd >= 0 ? Register(path) : -1;
+    Creating.fetch_sub(1);
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    // The name mkstemp chose is the pattern's last six characters.
+    if (fd >= 0 && pattern.size() >= 6) pattern.replace(pattern.size() - 6, 6, path, path.size() - 6, 6);
     errno = error;
     return fd;
 }

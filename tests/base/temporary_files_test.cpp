@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -95,6 +97,48 @@ TEST(TemporaryFiles, TheExitAndAnAbortRemoveTheRegisteredFiles) {
         const int status = ChildWithTemporaryFiles(dir, {}, {}, end);
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), expected);
         EXPECT_TRUE(dir.HiddenFiles().empty());
+    }
+}
+
+// A signal taken by one thread while others are making and removing their files: a file whose
+// creation was under way is registered before the removal, so none is left.
+TEST(TemporaryFiles, ASignalWhileOtherThreadsCreateFilesLeavesNone) {
+    test::TempDir dir;
+    const std::string folder = dir.Path().string();
+    for (int round = 0; round < 20; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(ready[0]);
+            RemoveTemporaryFilesOnEndingSignals();
+            std::vector<std::thread> threads;
+            for (int t = 0; t < 4; ++t)
+                threads.emplace_back([&folder] {
+                    for (;;) {
+                        std::string path;
+                        int slot = -1;
+                        const int fd = CreateTemporaryFileIn(folder, path, slot);
+                        if (fd < 0) return; // refused once the removal has begun
+                        ::close(fd);
+                        ::unlink(path.c_str());
+                        UnregisterTemporaryFile(slot);
+                    }
+                });
+            if (::write(ready[1], "r", 1) != 1) ::_exit(5);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char c = 0;
+        EXPECT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        ::usleep(2000);
+        ::kill(child, SIGTERM);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        ASSERT_EQ(dir.HiddenFiles(), std::vector<std::string>{}) << "round " << round;
     }
 }
 
