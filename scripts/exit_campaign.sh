@@ -70,11 +70,12 @@ new_case() {
 
 # Makes the target of a kind in the case folder. Sets target (the name given), expect (written,
 # streamed or refused), reason (part of the message of a refusal), written (the file that gets
-# the bytes), mode and owner (what it must have), nobody (run as that user), need_root.
+# the bytes), mode and owner (what it must have), nobody (run as that user), need_root, source
+# (what the program opens: the program, or for the project kinds the project made of it).
 make_target() {
   local d=$case_dir long
   long=$(printf 'n%.0s' $(seq 251))
-  expect=refused reason="" written="" mode="" owner=$(id -u) nobody=0 need_root=0
+  expect=refused reason="" written="" mode="" owner=$(id -u) nobody=0 need_root=0 source=$d/prog.exe
   case $1 in
     new-file) target=$d/out.alf expect=written written=$target mode=$(printf '%o' $((0666 & ~$(umask)))) ;;
     kept-mode) target=$d/out.alf expect=written written=$target mode=604
@@ -98,11 +99,15 @@ make_target() {
     missing-folder) target=$d/missing/out.alf reason="No such file or directory" ;;
     longest-name) target=$d/$long.alf expect=written written=$target mode=$(printf '%o' $((0666 & ~$(umask)))) ;;
     name-too-long) target=$d/${long}n.alf reason="File name too long" ;;
+    project-listing | project-file) # the open project's own files
+      "$dasm" --project -o "$d/prog.alf" "$d/prog.exe" >/dev/null 2>&1 && chmod 644 "$d/prog.alf" "$d/prog.opj"
+      source=$d/prog.opj reason="Open Project"
+      target=$d/prog.alf && [ "$1" = project-file ] && target=$d/prog.opj ;;
   esac
 }
 kinds=(new-file kept-mode other-owner link-to-file dangling-link self-link fifo-with-reader fifo-without-reader
        null-device full-device folder the-input hard-link-to-input read-only-folder missing-folder longest-name
-       name-too-long)
+       name-too-long project-listing project-file)
 
 # Runs a way on the target within 10 s; sets status and err.
 run_way() { # way
@@ -110,7 +115,7 @@ run_way() { # way
   case $1 in
     -o) cmd=("$dasm" -o "$target" "$case_dir/prog.exe") ;;
     --project) cmd=("$dasm" --project -o "$target" "$case_dir/prog.exe") ;;
-    pdf) cmd=("$window" --print-to-pdf "$target" "$case_dir/prog.exe") ;;
+    pdf) cmd=("$window" --print-to-pdf "$target" "$source") ;;
   esac
   [ "$nobody" -eq 1 ] && cmd=(setpriv --reuid=65534 --regid=65534 --clear-groups "${cmd[@]}")
   TMPDIR="$case_dir/tmp" timeout 10 "${cmd[@]}" >"$work/out" 2>"$work/err"
@@ -128,6 +133,8 @@ is_content() { # way file
 # The way on every kind of target.
 for way in -o --project pdf; do
   for kind in "${kinds[@]}"; do
+    # Only the window's printing opens a project.
+    case $kind in project-*) [ "$way" = pdf ] || continue ;; esac
     new_case
     make_target "$kind"
     if [ "$need_root" -eq 1 ] && [ "$root" -eq 0 ]; then row "$way" "$kind" skip "needs root"; continue; fi
