@@ -70,18 +70,21 @@ new_case() {
 
 # Makes the target of a kind in the case folder. Sets target (the name given), expect (written,
 # streamed or refused), reason (part of the message of a refusal), written (the file that gets
-# the bytes), mode and owner (what it must have), nobody (run as that user), need_root, source
-# (what the program opens: the program, or for the project kinds the project made of it).
+# the bytes), mode and owner (what it must have, and the project file beside it that --project
+# replaces, when one stands there), nobody (run as that user), need_root, source (what the program
+# opens: the program, or for the project kinds the project made of it).
 make_target() {
   local d=$case_dir long
   long=$(printf 'n%.0s' $(seq 251))
   expect=refused reason="" written="" mode="" owner=$(id -u) nobody=0 need_root=0 source=$d/prog.exe
+  project=""
   case $1 in
     new-file) target=$d/out.alf expect=written written=$target mode=$(printf '%o' $((0666 & ~$(umask)))) ;;
-    kept-mode) target=$d/out.alf expect=written written=$target mode=604
-      echo old >"$target"; chmod 604 "$target" ;;
-    other-owner) target=$d/out.alf expect=written written=$target mode=600 need_root=1
-      echo old >"$target"; chmod 600 "$target"; chown 65534:65534 "$target" 2>/dev/null && owner=65534 ;;
+    kept-mode) target=$d/out.alf expect=written written=$target mode=604 project=$d/out.opj
+      echo old >"$target"; echo old >"$project"; chmod 604 "$target" "$project" ;;
+    other-owner) target=$d/out.alf expect=written written=$target mode=600 need_root=1 project=$d/out.opj
+      echo old >"$target"; echo old >"$project"; chmod 600 "$target" "$project"
+      chown 65534:65534 "$target" "$project" 2>/dev/null && owner=65534 ;;
     link-to-file) target=$d/out.alf expect=written written=$d/elsewhere/real.alf mode=640
       mkdir "$d/elsewhere"; echo old >"$written"; chmod 640 "$written"; ln -s elsewhere/real.alf "$target" ;;
     dangling-link) target=$d/out.alf reason="dangling symlink"; ln -s missing.alf "$target" ;;
@@ -151,7 +154,10 @@ for way in -o --project pdf; do
         is_content "$way" "$written" || problems+=("$written is not whole")
         [ "$(stat -c %a "$written" 2>/dev/null)" = "$mode" ] || problems+=("mode $(stat -c %a "$written" 2>/dev/null), not $mode")
         [ "$(stat -c %u "$written" 2>/dev/null)" = "$owner" ] || problems+=("owner $(stat -c %u "$written" 2>/dev/null), not $owner")
-        [ "${target}" != "$written" ] && { [ -L "$target" ] || problems+=("the link was replaced"); } ;;
+        [ "${target}" != "$written" ] && { [ -L "$target" ] || problems+=("the link was replaced"); }
+        if [ "$way" = --project ] && [ -n "$project" ]; then
+          [ "$(stat -c %a:%u "$project")" = "$mode:$owner" ] || problems+=("project file $(stat -c %a:%u "$project"), not $mode:$owner")
+        fi ;;
       streamed)
         [ "$status" -eq 0 ] || problems+=("exit $status: $err")
         [ "$kind" = fifo-with-reader ] && { is_content "$way" "$case_dir/fifo.out" || problems+=("the reader did not get it whole"); }
