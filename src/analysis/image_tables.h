@@ -19,6 +19,12 @@ struct ObjectEntry {
     std::uint32_t Flags = 0;
 };
 
+// A range of a PE image by RVA, as a data directory gives it.
+struct RvaSpan {
+    std::uint32_t Rva = 0;
+    std::uint32_t Size = 0;
+};
+
 struct NeSegmentRecord {
     std::uint16_t SectorOffset = 0;
     std::uint16_t Length = 0;
@@ -63,6 +69,9 @@ struct ImageTables {
     std::uint32_t ResourceDirectoryRva = 0;
     std::uint32_t ExceptionDirectoryRva = 0; // PE32+: the function table (".pdata")
     std::uint32_t ExceptionDirectorySize = 0;
+    // The tables that hold no data of the program's own: the imports (their directory, address
+    // table and delayed imports), the resources and the relocations.
+    std::array<RvaSpan, 5> TableSpans = {};
     std::uint16_t ObjectCount = 0;
     std::uint32_t RawImageSize = 0;
     std::uint16_t NewHeaderOffset = 0; // low 16 bits of the MZ header's e_lfanew
@@ -71,6 +80,7 @@ struct ImageTables {
     std::array<ObjectEntry, MaxObjects> ObjectTable;
 
     // Code, data and entry summary
+    std::uint16_t CodeObjectIndex = 0; // in ObjectTable
     std::string CodeObjectName;
     std::uint32_t CodeSize = 0;
     std::uint32_t CodeFileOffset = 0;

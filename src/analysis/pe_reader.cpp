@@ -1,6 +1,8 @@
 #include "analysis/pe_reader.h"
 
 #include <algorithm>
+#include <iterator>
+#include <tuple>
 
 #include "analysis/input_file.h"
 #include "base/byte_reader.h"
@@ -31,6 +33,9 @@ constexpr std::uint32_t ExportDirectoryIndex = 0;
 constexpr std::uint32_t ImportDirectoryIndex = 1;
 constexpr std::uint32_t ResourceDirectoryIndex = 2;
 constexpr std::uint32_t ExceptionDirectoryIndex = 3;
+// Imports, resources, relocations, the import address table and the delayed imports.
+constexpr std::uint32_t TableDirectoryIndices[] = {1, 2, 5, 12, 13};
+static_assert(std::size(TableDirectoryIndices) == std::tuple_size_v<decltype(ImageTables::TableSpans)>);
 
 constexpr std::uint32_t SectionTableReadSize = 8192;
 constexpr std::uint32_t SectionHeaderSize = 40;
@@ -65,6 +70,9 @@ void ReadHeaderValues(ImageTables& image, const ByteReader& h) {
         image.ExceptionDirectoryRva = DirectoryField(h, layout, ExceptionDirectoryIndex, 0);
         image.ExceptionDirectorySize = DirectoryField(h, layout, ExceptionDirectoryIndex, 4);
     }
+    for (std::size_t i = 0; i < image.TableSpans.size(); ++i)
+        image.TableSpans[i] = {DirectoryField(h, layout, TableDirectoryIndices[i], 0),
+                               DirectoryField(h, layout, TableDirectoryIndices[i], 4)};
     image.EntryPointAddress = image.ImageBase + image.EntryPointRva;
 }
 
@@ -95,6 +103,7 @@ void FindCodeObjects(ImageTables& image) {
             break;
         }
     const ObjectEntry& c = image.ObjectTable[code];
+    image.CodeObjectIndex = static_cast<std::uint16_t>(code);
     image.CodeSize = c.RawSize;
     image.CodeObjectName = c.Name;
     image.CodeFileOffset = c.RawOffset;

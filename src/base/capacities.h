@@ -6,17 +6,17 @@
 
 namespace zorbix {
 
-inline constexpr std::size_t MaxObjects = 300;                     // ObjectTable, SegmentTable, DataSegmentNumbers
-inline constexpr std::size_t MaxImportModules = 25;                // ImportTable
-inline constexpr std::size_t MaxModuleFunctions = 1500;            // Functions of one module
-inline constexpr std::size_t MaxExports = 2000;                    // ExportTable
-inline constexpr std::size_t MaxNeEntries = 2000;                  // slot 0 is the program entry, ordinals 1..1999
-inline constexpr std::size_t MaxLeObjects = 10;                    // LeObjectTable
-inline constexpr std::size_t MaxStringRefs = 25000;                // StringOffsets
-inline constexpr std::size_t MaxFunctionStarts = 1000000;          // FunctionStarts of a PE32+ image
-inline constexpr std::size_t StringPoolSize = 1000000;             // bytes of string reference text
-inline constexpr std::size_t MaxFunctionNames = 1000000;           // function names of an image (exports, COFF symbols)
-inline constexpr std::size_t MaxSymbolNameLength = 1023;           // a COFF symbol name as read, before demangling
+inline constexpr std::size_t MaxObjects = 300;            // ObjectTable, SegmentTable, DataSegmentNumbers
+inline constexpr std::size_t MaxImportModules = 25;       // ImportTable
+inline constexpr std::size_t MaxModuleFunctions = 1500;   // Functions of one module
+inline constexpr std::size_t MaxExports = 2000;           // ExportTable
+inline constexpr std::size_t MaxNeEntries = 2000;         // slot 0 is the program entry, ordinals 1..1999
+inline constexpr std::size_t MaxLeObjects = 10;           // LeObjectTable
+inline constexpr std::size_t MaxStringRefs = 1000000;     // StringOffsets
+inline constexpr std::size_t MaxFunctionStarts = 1000000; // FunctionStarts of a PE32+ image
+inline constexpr std::size_t StringPoolSize = 50000000;   // bytes of string reference text, 50 an entry at most
+inline constexpr std::size_t MaxFunctionNames = 1000000;  // function names of an image (exports, COFF symbols)
+inline constexpr std::size_t MaxSymbolNameLength = 1023;  // a COFF symbol name as read, before demangling
 inline constexpr std::size_t MaxSymbolStringTableSize = 64u << 20; // bytes of the string table read
 // A function name as shown: its banner line, 52 characters more, stays within MaxLineLength.
 inline constexpr std::size_t MaxFunctionNameLength = 200;

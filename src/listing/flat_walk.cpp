@@ -15,9 +15,11 @@
 #include "decoder/text.h"
 #include "listing/chunk_scheduler.h"
 #include "listing/code_walk.h"
+#include "listing/data_texts.h"
 #include "listing/flat_line_state.h"
 #include "listing/import_refs.h"
 #include "listing/listing_store.h"
+#include "listing/string_candidates.h"
 #include "listing/string_refs.h"
 #include "listing/walk_chunks.h"
 #include "listing/walk_common.h"
@@ -32,6 +34,7 @@ namespace {
 struct FlatWalkSetup {
     ImportSlotIndex Imports;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> ExportsByAddress; // (address, slot)
+    DataTexts Texts;
     std::uint32_t BytesRead = 0;
     std::uint32_t CodeBase = 0;          // listing address of the first code byte
     std::uint32_t FirstObjectEnd = 0;    // listing address just past the first code object
@@ -59,6 +62,7 @@ struct FlatWalkRecords {
 // which are never cut into chunks, read the last instruction line.
 struct FlatLineCaches {
     FunctionCursor Functions;
+    TextRunCache TextRuns;
     std::uint32_t LastInstructionLine = UINT32_MAX;
 };
 
@@ -156,29 +160,49 @@ bool LeObjectStarts(FlatWalk& w, std::uint32_t previousAddress, std::uint32_t& i
     return false;
 }
 
-// v is the address the instruction names: the last four bytes of a 32-bit instruction, the
-// target of a RIP-relative operand (an RVA) in 64-bit code.
-void StringReference(FlatWalk& w, std::uint64_t v, bool& needBlank) {
+constexpr std::string_view StringRefText = "* Possible StringData Ref from Data Obj ->";
+
+// The reference block of a text (quoted: its opening quote and characters), with the separator
+// after it.
+void WriteTextReference(FlatWalk& w, std::string_view quoted, bool& needBlank) {
     WalkRecords& s = w.s;
-    s.Decode.Decoder.StringRefCandidate = 0;
+    WriteStringReference(s.Listing, s.Strings, s.Walk.NoteText, StringRefText, quoted, 40, needBlank);
+    if (!needBlank) {
+        s.Listing.StringRefPending = true;
+        WriteSeparatorLine(s.Listing);
+    }
+}
+
+// v, the last four bytes of a classic candidate, inside the data object: its reference by the
+// data object's own rule, which takes any run of characters whose first byte follows none.
+// True when v lies in the data object, whatever it holds.
+bool DataObjectReference(FlatWalk& w, std::uint32_t v, bool& needBlank) {
+    WalkRecords& s = w.s;
     const std::uint64_t low = std::uint64_t{s.Image.ImageBase} + s.Image.DataRva;
-    if (v < low || v >= low + s.Image.DataSize) return;
-    const std::uint32_t p = static_cast<std::uint32_t>(v) - s.Image.DataRva - s.Image.ImageBase +
-                            s.Image.DataFileOffset - s.Image.CodeFileOffset;
+    if (v < low || v >= low + s.Image.DataSize) return false;
+    const std::uint32_t p = v - s.Image.DataRva - s.Image.ImageBase + s.Image.DataFileOffset - s.Image.CodeFileOffset;
     const std::uint32_t bytesRead = w.Setup.BytesRead;
     const std::uint8_t* code = s.Input.CodeRegion.Data();
-    if (p >= bytesRead || !IsTextByte(code[p]) || (p > 0 && IsTextByte(code[p - 1]))) return;
+    if (p >= bytesRead || !IsTextByte(code[p]) || (p > 0 && IsTextByte(code[p - 1]))) return true;
     char quoted[MaxStringChars + 1];
     std::size_t n = 0;
     quoted[n++] = '"';
     for (std::uint32_t q = p; q < bytesRead && n <= MaxStringChars && IsTextByte(code[q]); ++q)
         quoted[n++] = static_cast<char>(code[q]);
-    WriteStringReference(s.Listing, s.Strings, s.Walk.NoteText, "* Possible StringData Ref from Data Obj ->",
-                         std::string_view(quoted, n), 40, needBlank);
-    if (!needBlank) {
-        s.Listing.StringRefPending = true;
-        WriteSeparatorLine(s.Listing);
-    }
+    WriteTextReference(w, std::string_view(quoted, n), needBlank);
+    return true;
+}
+
+// The text whose first byte lies at address, in any object of the data: an ASCII one in quotes,
+// a wide one with L before them.
+void DataTextReference(FlatWalk& w, std::uint32_t address, bool& needBlank) {
+    char quoted[MaxStringChars + 2];
+    const FoundText text = TextAt(w.Setup.Texts, w.Caches.TextRuns, address, quoted + 2, MaxStringChars);
+    if (text.Kind == TextKind::None) return;
+    const std::size_t at = text.Kind == TextKind::Wide ? 0 : 1;
+    quoted[0] = 'L';
+    quoted[1] = '"';
+    WriteTextReference(w, std::string_view(quoted + at, text.Length + 2 - at), needBlank);
 }
 
 void ExportLines(FlatWalk& w) {
@@ -214,6 +238,7 @@ FlatWalkSetup StartWalk(WalkRecords& s, Host& host, WalkProgress& progress) {
     PrepareLookups(setup, s.Image);
     DecoderState& d = s.Decode.Decoder;
     setup.BytesRead = CodeRegionBytes(s.Input);
+    setup.Texts = FindDataTexts(s.Input, s.Image, s.Input.CodeRegion.Data(), setup.BytesRead);
     s.Listing.ReservedLines = TrailerLines;
     s.Walk.WalkLength = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(std::uint64_t{s.Image.CodeSize} + s.Image.SecondCodeSize, setup.BytesRead));
@@ -261,22 +286,6 @@ bool RunsAcrossFunctionStart(FlatWalk& w, std::uint32_t first, std::uint32_t& in
     return true;
 }
 
-// 64-bit code: the instructions whose RIP-relative operand may name a text, lea and mov.
-bool MayNameText(std::uint8_t opcode) {
-    switch (opcode) {
-    case 0x88:
-    case 0x89:
-    case 0x8A:
-    case 0x8B:
-    case 0x8D:
-    case 0xC6:
-    case 0xC7:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The line's bytes decoded: prefixes, the second-object switch, the zero-byte rule or the
 // handler of the dispatched byte. Gives the index of the line's last byte.
 template <ListingKind Kind>
@@ -321,7 +330,7 @@ template <ListingKind Kind>
 // import reference waits in NoteText for AnnotationLines, the string reference block is
 // written.
 template <ListingKind Kind>
-[[gnu::always_inline]] inline void ReferenceLines(FlatWalk& w, std::uint32_t last) {
+[[gnu::always_inline]] inline void ReferenceLines(FlatWalk& w, std::uint32_t first, std::uint32_t last) {
     WalkRecords& s = w.s;
     DecodeContext& c = w.c;
     DecoderState& d = c.Decoder;
@@ -337,8 +346,9 @@ template <ListingKind Kind>
             st.ImportRefPending =
                 d.RipTarget <= UINT32_MAX &&
                 ImportSlotReference(s.Walk.NoteText, imports, static_cast<std::uint32_t>(d.RipTarget));
-        if (d.RipRelative && MayNameText(d.OpcodeByte) && StringRefRoom(s.Strings))
-            StringReference(w, d.RipTarget, needBlank);
+        if (MayPoint64(d) && StringRefRoom(s.Strings))
+            if (const std::optional<std::uint32_t> address = PointedAddress64(c, first, last))
+                DataTextReference(w, *address, needBlank);
         d.RelCallJmp = d.IndirectCallJmp = d.RipRelative = 0;
     } else {
         // The last four bytes of the instruction: the call's displacement or the slot's address.
@@ -348,8 +358,10 @@ template <ListingKind Kind>
         if (d.AbsoluteMemOperand && d.IndirectCallJmp && image.HasImportSection)
             st.ImportRefPending = ImportSlotReference(s.Walk.NoteText, imports, CodeDword(c, last - 3));
         d.AbsoluteMemOperand = d.IndirectCallJmp = 0;
-        if (!image.IsLE && d.StringRefCandidate && StringRefRoom(s.Strings))
-            StringReference(w, CodeDword(c, last - 3), needBlank);
+        if (!image.IsLE && MayPoint32(d) && StringRefRoom(s.Strings))
+            if (const std::optional<PointedAddress> p = PointedAddress32(c, first, last))
+                if (!p->Classic || !DataObjectReference(w, p->Address, needBlank))
+                    DataTextReference(w, p->Address, needBlank);
     }
     d.StringRefCandidate = 0;
 }
@@ -417,7 +429,7 @@ template <ListingKind Kind>
             return index + 1;
         }
     }
-    ReferenceLines<Kind>(w, index);
+    ReferenceLines<Kind>(w, first, index);
     AnnotationLines(w);
     InstructionLine<Kind>(w, first, index);
     return index + 1;

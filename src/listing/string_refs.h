@@ -18,20 +18,24 @@ struct StringRefTable {
     std::uint32_t StringPoolUsed = 0;
     ZeroedArray<std::uint32_t> StringOffsets; // per reference, its text's offset in the pool
     std::uint32_t StringRefCount = 0;
+    // The references it takes: MaxStringRefs, lower where a test fills the table; a load keeps it.
+    std::uint32_t RefLimit = MaxStringRefs;
 };
 
 // Empties the table for the next listing, its pool and offsets allocated afresh. False when they
 // cannot be.
 bool ResetStringRefs(StringRefTable& t);
 
-inline constexpr std::uint32_t StringPoolLimit = 999800;
+// Below it the pool has room for the longest entry: a first line's part of at most 47
+// characters (its opening quote, and L, among them), the closing quote and the zero byte.
+inline constexpr std::uint32_t StringPoolLimit = StringPoolSize - 200;
 inline constexpr std::size_t MaxStringChars = 391;
 
 inline bool IsTextByte(std::uint8_t b) { return b >= 32 && b <= 125; }
 
 // True while another reference may be collected.
 inline bool StringRefRoom(const StringRefTable& t) {
-    return t.StringPoolUsed < StringPoolLimit && t.StringRefCount < MaxStringRefs;
+    return t.StringPoolUsed < StringPoolLimit && t.StringRefCount < t.RefLimit;
 }
 
 // Stores the first line's text (quoted) in the pool and writes the reference block: a blank

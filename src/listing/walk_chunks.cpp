@@ -39,7 +39,8 @@ bool PrepareChunk(WalkChunk& chunk, ListingKind kind, std::uint32_t span, ChunkS
     st.EntryPointLineKnown = false;
     st.WorkingFile.KeepInMemory(std::size_t{span} * 24);
     chunk.StringsFrom = from;
-    chunk.Strings.StringRefCount = from == ChunkStrings::Full      ? MaxStringRefs
+    chunk.Strings.RefLimit = strings.RefLimit;
+    chunk.Strings.StringRefCount = from == ChunkStrings::Full      ? strings.RefLimit
                                    : from == ChunkStrings::Listing ? strings.StringRefCount
                                                                    : 0;
     chunk.Strings.StringPoolUsed = from == ChunkStrings::Listing ? strings.StringPoolUsed : 0;
@@ -100,7 +101,7 @@ PieceFit PieceFits(const ListingStore& st, const StringRefTable& strings, const 
     // The table only grows: room before the last reference means room before each.
     const std::uint64_t poolBefore = chunk.Strings.StringOffsets[b.Refs - 1] - chunk.Strings.StringOffsets[a.Refs];
     return strings.StringPoolUsed + poolBefore < StringPoolLimit &&
-                   std::uint64_t{strings.StringRefCount} + (b.Refs - a.Refs - 1) < MaxStringRefs
+                   std::uint64_t{strings.StringRefCount} + (b.Refs - a.Refs - 1) < strings.RefLimit
                ? PieceFit::Fits
                : PieceFit::OtherStrings;
 }

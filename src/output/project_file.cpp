@@ -353,14 +353,17 @@ struct FaultText {
     const char* Text;
 };
 
+// The texts name the capacities.
+static_assert(MaxStringRefs == 1000000 && StringPoolSize == 50000000);
+
 constexpr FaultText FaultTexts[] = {
     {ProjectFault::CutShort, "Project File %s Is Damaged: It Ends Before Its Last Table"},
     {ProjectFault::ExtraBytes, "Project File %s Is Damaged: More Bytes Follow Its Last Table"},
     {ProjectFault::TooManyLines, "Project File %s Is Damaged: It Holds More Listing Lines Than Can Be Loaded"},
     {ProjectFault::LineOutsideListing, "Project File %s Is Damaged: It Names a Line Outside the Listing"},
     {ProjectFault::MarkOutsideListing, "Project File %s Is Damaged: It Marks a Line Outside the Listing"},
-    {ProjectFault::TooManyStringRefs, "Project File %s Is Damaged: It Holds More Than 25000 String Data References"},
-    {ProjectFault::StringDataTooLarge, "Project File %s Is Damaged: Its String Data Is Larger Than 1000000 Bytes"},
+    {ProjectFault::TooManyStringRefs, "Project File %s Is Damaged: It Holds More Than 1000000 String Data References"},
+    {ProjectFault::StringDataTooLarge, "Project File %s Is Damaged: Its String Data Is Larger Than 50000000 Bytes"},
     {ProjectFault::StringOutsideData,
      "Project File %s Is Damaged: A String Data Reference Lies Outside Its String Data"},
     {ProjectFault::StringWithoutEnd, "Project File %s Is Damaged: A String Data Reference Has No End"},

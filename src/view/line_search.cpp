@@ -37,6 +37,9 @@ bool IsNameChar(char c) {
 // Neither side of the hit at p continues a name across its edge.
 bool WholeAt(std::string_view line, std::size_t p, std::string_view text) {
     if (p > 0 && IsNameChar(line[p - 1]) && IsNameChar(text.front())) return false;
+    // A quote after an L (l where the case is folded) opens a wide text: the ASCII text of the
+    // same characters is another.
+    if (p > 0 && (line[p - 1] == 'L' || line[p - 1] == 'l') && text.front() == '"') return false;
     const std::size_t end = p + text.size();
     return end >= line.size() || !IsNameChar(line[end]) || !IsNameChar(text.back());
 }

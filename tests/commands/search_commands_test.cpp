@@ -189,7 +189,7 @@ class Lists : public SearchCommands {
             s.Image.ExportOrdinals.push_back(static_cast<std::uint16_t>(s.Image.ExportCount + 3));
             ++s.Image.ExportCount;
         }
-        for (const char* text : {"\"Hello\"", "\"abc\"", "\"Hello\"", "\"ABC\"", "\"Hello\""})
+        for (const char* text : {"\"Hello\"", "\"abc\"", "\"Hello\"", "\"ABC\"", "\"Hello\"", "L\"Hello\""})
             AddString(text);
 
         Add(" Addr:0000E46A hint(03C2) Name: printf");
@@ -219,6 +219,8 @@ class Lists : public SearchCommands {
         Code(0x401028);
         for (int i = 0; i < 40; ++i)
             Code(0x401030 + 4 * i);
+        String("L\"Hello\"");
+        Code(0x4010D0);
         Show();
     }
     void AddString(const char* text) {
@@ -275,7 +277,7 @@ TEST_F(Lists, WindowsShowTheirEntriesInAlphabeticalOrderOnce) {
     EXPECT_EQ(Shown(1), (std::vector<std::string>{"Alpha", "Beta", "Missing", "No Name Assigned", "No Name Assigned"}));
     EXPECT_EQ(host.ListWindowsShown[2].Caption, "Orlenix List of String Data Items");
     EXPECT_EQ(host.ListWindowsShown[2].HelpText, "To Search Disassembly for String Data, Double Click on Text");
-    EXPECT_EQ(Shown(2), (std::vector<std::string>{"\"ABC\"", "\"abc\"", "\"Hello\""}));
+    EXPECT_EQ(Shown(2), (std::vector<std::string>{"\"ABC\"", "\"abc\"", "\"Hello\"", "L\"Hello\""}));
 }
 
 TEST_F(Lists, ImportDoubleClicksWalkThroughEveryReferenceAndStartAgain) {
@@ -334,6 +336,17 @@ TEST_F(Lists, StringReferencesWrapAroundAndKeepTheExportTitle) {
     Pick(ListWindow::Strings, "\"nowhere\"");
     EXPECT_EQ(host.MessageLines(), std::vector<std::string>{"Export Search Message: Data Reference Not Found."});
     EXPECT_EQ(host.MessageOwners, std::vector<ListWindow>{ListWindow::Strings});
+}
+
+TEST_F(Lists, AWideTextFindsItsOwnReferencesAndNotTheAsciiOnes) {
+    Run(CommandId::StringReferences);
+    const std::uint32_t wide = Pick(ListWindow::Strings, "L\"Hello\"");
+    EXPECT_EQ(Text(wide), "* Possible StringData Ref from Data Obj ->L\"Hello\"");
+    EXPECT_EQ(Pick(ListWindow::Strings, "L\"Hello\""), wide);
+    const std::uint32_t ascii = Pick(ListWindow::Strings, "\"Hello\"");
+    EXPECT_EQ(Text(ascii), "* Possible StringData Ref from Data Obj ->\"Hello\"");
+    EXPECT_EQ(Pick(ListWindow::Strings, "\"Hello\""), ascii) << "the wide reference is not the ASCII text's";
+    EXPECT_TRUE(host.Messages.empty());
 }
 
 TEST_F(Lists, TwoListsPickedBeforeOneIdlePassEachKeepTheirOwnFilter) {

@@ -161,9 +161,9 @@ TEST(CodeWalk64, CallsAndJumpsThroughRipRelativeSlotsAndThunksAreAnnotated) {
     EXPECT_EQ(s.Listing.LineIndex[ref + 2] & ImportRefMark, 0u);
 }
 
-TEST(CodeWalk64, LeaAndMovOfATextInTheDataObjectGetStringReferences) {
+TEST(CodeWalk64, LeaOfATextGetsAStringReferenceAndALoadOfItNone) {
     Bytes code = {0x48, 0x8D, 0x0D, 0, 0, 0, 0, // 1000 lea rcx, [rip+x]: the text
-                  0x48, 0x8B, 0x05, 0, 0, 0, 0, // 1007 mov rax, [rip+x]: the text
+                  0x48, 0x8B, 0x05, 0, 0, 0, 0, // 1007 mov rax, [rip+x]: the text, read and not pointed at
                   0x48, 0x8D, 0x0D, 0, 0, 0, 0, // 100E lea rcx, [rip+x]: the middle of the text
                   0x48, 0x8D, 0x0D, 0, 0, 0, 0, // 1015 lea rcx, [rip+x]: the code
                   0x48, 0x03, 0x05, 0, 0, 0, 0, // 101C add rax, [rip+x]: the text, but no lea or mov
@@ -188,8 +188,8 @@ TEST(CodeWalk64, LeaAndMovOfATextInTheDataObjectGetStringReferences) {
             EXPECT_EQ(body[i + 1], Separator);
             referenced.push_back(body[i + 2].substr(0, 17));
         }
-    EXPECT_EQ(referenced, (std::vector<std::string>{":0000000140001000", ":0000000140001007"}));
-    EXPECT_EQ(w->S().Strings.StringRefCount, 2u);
+    EXPECT_EQ(referenced, (std::vector<std::string>{":0000000140001000"}));
+    EXPECT_EQ(w->S().Strings.StringRefCount, 1u);
 }
 
 TEST(CodeWalk64, InstructionsRunningAcrossAFunctionStartAreWithdrawn) {

@@ -76,6 +76,7 @@ struct Input {
     bool Raw32 = false;
     std::uint64_t FailWritesAfter = UINT64_MAX;
     std::string Stop = {}; // the start of the message the walk stops with, if any
+    std::uint32_t StringRefLimit = MaxStringRefs;
 };
 
 WalkOutcome WalkWith(const Input& in, FlatWalkPlan plan) {
@@ -83,6 +84,7 @@ WalkOutcome WalkWith(const Input& in, FlatWalkPlan plan) {
     const std::string path = w->Dir.Write(in.Name, in.Data);
     if (in.Raw32) w->Host.DialogEntries.push_back(RawBinaryDialogData{"0", false});
     w->S().Listing.Faults.WorkingFile = in.FailWritesAfter;
+    w->S().Strings.RefLimit = in.StringRefLimit;
     w->Result.Opened = OpenInputFile(w->Result.State->Input, path);
     if (w->Result.Opened) w->Result.Loaded = test::LoadOpened(*w->Result.State, w->Host, LoadMode::Full, plan);
     EXPECT_GE(w->S().Walk.WalkLength, 2 * std::max<std::uint32_t>(plan.ChunkBytes, 1))
@@ -272,8 +274,8 @@ TEST(WalkChunks, WalksMeetOnlyWhereTheirStatesAreEqual) {
 }
 
 TEST(WalkChunks, RealProgramsListAsInOrder) {
-    for (const char* name :
-         {"console.exe", "gui.exe", "pelib.dll", "strings.exe", "console64.exe", "vectors64_sse.exe"}) {
+    for (const char* name : {"console.exe", "gui.exe", "pelib.dll", "strings.exe", "strings_mov.exe", "console64.exe",
+                             "vectors64_sse.exe"}) {
         const std::string path = std::string(ZORBIX_MINGW_DIR) + "/" + name;
         ASSERT_TRUE(std::filesystem::exists(path)) << path << " " << ZORBIX_MINGW_MISSING << ZORBIX_MINGW64_MISSING;
         ExpectSameWalks({name, ProgramBytes(path)}, {61, 700, 2000});
@@ -294,16 +296,23 @@ TEST(WalkChunks, BuiltImagesAndRandomBytesListAsInOrder) {
 // that fail at once or only in a tail written behind.
 TEST(WalkChunks, EarlyStopsAndAFullStringTableComeAsInOrder) {
     std::mt19937 rng(7);
+    const Bytes data = TextData(400);
+    std::vector<std::uint32_t> starts = {0};
+    for (std::uint32_t i = 0; i + 1 < data.size(); ++i)
+        if (data[i] == 0) starts.push_back(i + 1);
     Bytes pushes;
     for (std::uint32_t i = 0; i < 32000; ++i) {
         pushes.push_back(0x68);
-        const std::uint32_t text = 0x408000 + 81 * (i % 400);
+        const std::uint32_t text = 0x408000 + starts[i % starts.size()];
         for (int b = 0; b < 4; ++b)
             pushes.push_back(static_cast<std::uint8_t>(text >> (8 * b)));
     }
     PeImage manyTexts = test::CodeImage(pushes);
-    manyTexts.Sections.push_back({".data", 0x8000, fixtures::PeData, TextData(400)});
-    ExpectSameWalks({"texts.exe", fixtures::BuildPe(manyTexts)}, {4096, 50000});
+    manyTexts.Sections.push_back({".data", 0x8000, fixtures::PeData, data});
+    // 32,000 references into a table of 10,000.
+    const Input texts{"texts.exe", fixtures::BuildPe(manyTexts), false, UINT64_MAX, "", 10000};
+    ExpectSameWalks(texts, {4096, 50000});
+    EXPECT_EQ(WalkWith(texts, {1, 0}).StringOffsets.size(), 10000u);
 
     PeImage nops = test::CodeImage(Bytes(130000, 0x90), 0x1800);
     nops.Sections[0].RawSize = 130000;

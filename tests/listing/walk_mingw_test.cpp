@@ -127,6 +127,42 @@ TEST(WalkMingw, PushedTextsGetStringReferencesWrappedOverLines) {
     EXPECT_EQ(l.Lines[wrapped + 6].compare(10, 2, "68"), 0) << l.Lines[wrapped + 6];
 }
 
+// The texts strings.c passes to calls, as their reference lines show them: arrays in the data
+// object, literals in the read-only data, ASCII and wide.
+const char* const PassedTexts[] = {
+    "\"Hello from the zorbix string test\"",
+    "\"zorbix\"",
+    "\"This text is long enough to be \"",
+    "\"Read-only literal\"",
+    "L\"Wide text of the test\"",
+    "L\"Wide caption\"",
+    "L\"Wide literal to a call\"",
+};
+
+class WalkMingwStrings : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WalkMingwStrings, EveryTextPassedToACallIsReferencedAboveItsInstruction) {
+    const std::string path = GetParam();
+    const Listing l = path.rfind("x64/", 0) == 0 ? ListProgram(path.substr(4), ZORBIX_MINGW64_DIR) : ListProgram(path);
+    for (const char* text : PassedTexts) {
+        SCOPED_TRACE(text);
+        const long at = l.Find("* Possible StringData Ref from Data Obj ->" + std::string(text));
+        ASSERT_NE(at, -1);
+        long end = at + 1;
+        while (end < static_cast<long>(l.Lines.size()) && l.Lines[end].rfind(std::string(40, ' ') + "->\"", 0) == 0)
+            ++end;
+        ASSERT_LT(end + 1, static_cast<long>(l.Lines.size()));
+        EXPECT_EQ(l.Lines[end], "                                  |");
+        EXPECT_EQ(l.Lines[end + 1].rfind(":", 0), 0u) << l.Lines[end + 1];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, WalkMingwStrings,
+                         ::testing::Values("strings.exe", "strings_mov.exe", "x64/strings.exe"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                             return std::string(p.index == 0 ? "Pushed" : p.index == 1 ? "Moved" : "Rip");
+                         });
+
 TEST(WalkMingw, ZeroFillerAndTheTrailerEndTheListing) {
     const Listing l = ListProgram("strings.exe");
     const auto filler = std::count_if(l.Lines.begin(), l.Lines.end(), [](const std::string& line) {
