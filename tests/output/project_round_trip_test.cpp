@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "analysis/resource_test_support.h"
 #include "fixtures/le_builder.h"
@@ -26,6 +28,12 @@ struct RoundTrip {
     std::optional<RawBinaryDialogData> Raw;
 };
 
+Bytes MingwProgram(const std::string& name) {
+    std::ifstream in(std::string(ZORBIX_MINGW_DIR) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name << " " << ZORBIX_MINGW_MISSING << ZORBIX_MINGW64_MISSING;
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
 std::vector<RoundTrip> RoundTrips() {
     Bytes raw(0x80, 0x90);
     raw[0x40] = 0xC3;
@@ -41,6 +49,10 @@ std::vector<RoundTrip> RoundTrips() {
         {"raw binary from a start offset", "blob.bin", raw, RawBinaryDialogData{"20", false}},
         {"COM file", "tool.com", com, RawBinaryDialogData{"0", true}},
         {"LE driver", "driver.vxd", fixtures::BuildLe(fixtures::DriverWithThreeObjects()), std::nullopt},
+        {"MinGW program with texts in .rdata, ASCII and wide", "strings.exe", MingwProgram("strings_mov.exe"),
+         std::nullopt},
+        {"MinGW x64 program with texts in .rdata, ASCII and wide", "strings64.exe", MingwProgram("x64/strings.exe"),
+         std::nullopt},
     };
 }
 
@@ -169,6 +181,15 @@ TEST(ProjectRoundTrip, TheFixturesCarryWhatTheRoundTripsCompare) {
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.rfind("* Reference To: ", 0) == 0; }),
               3);
+    for (const char* name : {"strings_mov.exe", "x64/strings.exe"}) {
+        auto mingw = LoadListing("strings.exe", MingwProgram(name));
+        const StringRefTable& t = mingw->State->Strings;
+        std::vector<std::string> texts;
+        for (std::uint32_t i = 0; i < t.StringRefCount; ++i)
+            texts.push_back(t.StringPool.data() + t.StringOffsets[i]);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "L\"Wide caption\""), texts.end()) << name;
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "\"Read-only literal\""), texts.end()) << name;
+    }
     auto ne = LoadListing("sample.exe", fixtures::BuildNe(fixtures::SampleNe()));
     EXPECT_GT(ne->State->Image.ImportTable[0].FunctionCount, 0u); // collected by the walk
     EXPECT_GT(ne->State->Walk.SegmentFirstLine[2], 0u);
