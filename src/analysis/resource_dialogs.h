@@ -8,6 +8,7 @@
 
 #include "analysis/resource_text.h"
 #include "base/byte_reader.h"
+#include "base/control_kind.h"
 
 namespace zorbix {
 
@@ -20,20 +21,6 @@ inline constexpr std::uint16_t ListBox = 0x83;
 inline constexpr std::uint16_t ScrollBar = 0x84;
 inline constexpr std::uint16_t ComboBox = 0x85;
 } // namespace ControlAtoms
-
-// What a control is, for its predefined class and, for buttons, its style.
-enum class ControlKind : std::uint8_t {
-    PushButton,
-    CheckBox,
-    RadioButton,
-    GroupBox,
-    Edit,
-    Static,
-    ListBox,
-    ComboBox,
-    ScrollBar,
-    Custom, // any other class
-};
 
 struct DialogControl {
     std::uint32_t Id = 0; // 16 bits but in the extended template, as the file gives it

@@ -3,10 +3,12 @@
 // widgets, the batch tool with stderr and its options, the tests with a scripted host.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/control_kind.h"
 #include "base/page_device.h"
 
 namespace zorbix {
@@ -115,6 +117,43 @@ struct AboutBoxData {
     std::string Caption, Title, Version, Copyright, SpecialBuild;
 };
 
+// A dialog template's font, which the window measures for the dialog's base units.
+struct DialogFont {
+    std::u16string Name;
+    int PointSize = 8;
+    int Weight = 400;
+    bool Italic = false;
+};
+
+// A font's average character width and character height in pixels, from which dialog units
+// become pixels.
+struct DialogBaseUnits {
+    int Width = 0, Height = 0;
+    friend bool operator==(const DialogBaseUnits&, const DialogBaseUnits&) = default;
+};
+
+// One control of a drawn dialog, in pixels of its client area.
+struct DrawnControl {
+    ControlKind Kind = ControlKind::Custom;
+    std::uint32_t Id = 0;
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    std::u16string Text;  // its text; a custom control's class name; a picture's resource
+    std::string Hint;     // what pointing at it shows: id and class
+    bool Default = false; // a default push button
+    bool Multiline = false;
+    bool Vertical = false; // a scroll bar
+    bool Picture = false;  // a static that shows an icon or a bitmap
+};
+
+// A dialog as its program would lay it out: its caption, its client area and its controls.
+struct DialogDrawing {
+    std::u16string Caption;
+    std::string Title; // the window's title, naming the dialog
+    DialogFont Font;
+    int Width = 0, Height = 0;
+    std::vector<DrawnControl> Controls;
+};
+
 class Host {
   public:
     virtual ~Host() = default;
@@ -188,6 +227,12 @@ class Host {
     virtual void HelpCursor(bool) {}
     // The modal About box.
     virtual void AboutBox(const AboutBoxData&) {}
+    // Show Dialog: the choice of a dialog, by its row in names; the base units of its font; the
+    // modeless window that draws it, one at a time.
+    virtual std::optional<std::size_t> ChooseDialog(const std::vector<std::string>&) { return std::nullopt; }
+    virtual DialogBaseUnits MeasureDialogFont(const DialogFont&) { return {6, 13}; }
+    virtual void ShowDialogDrawing(const DialogDrawing&) {}
+    virtual void CloseDialogDrawing() {}
 };
 
 // Shows an OK message; the usual way the core reports a failure.

@@ -34,6 +34,7 @@ enum class CommandId : std::uint16_t {
     SelectFont = 24380,
     SaveDefaultFont = 24381,
     Resources = 24390,
+    ShowDialog = 24391,
     OpenProject = 25332,
 };
 

@@ -11,7 +11,7 @@ constexpr CommandId FileItems[] = {Open, OpenProject, SaveText, Sep, PrintPrevie
 constexpr CommandId SearchItems[] = {FindText, FindNext};
 constexpr CommandId GotoItems[] = {GotoCodeStart, GotoEntryPoint, GotoPage,    GotoCodeLocation, Sep,
                                    ExecuteJump,   ReturnFromJump, ExecuteCall, ReturnFromCall};
-constexpr CommandId DisplayItems[] = {Imports, Exports, StringReferences, Resources, Sep, HexData, HexCode};
+constexpr CommandId DisplayItems[] = {Imports, Exports, StringReferences, Resources, ShowDialog, Sep, HexData, HexCode};
 constexpr CommandId FontItems[] = {SelectFont, SaveDefaultFont};
 constexpr CommandId HelpItems[] = {HelpContents, ContextHelp, Sep, About};
 

@@ -1,6 +1,7 @@
 #include "commands/command_table.h"
 
 #include "commands/context_help.h"
+#include "commands/dialog_commands.h"
 #include "commands/file_commands.h"
 #include "commands/font_commands.h"
 #include "commands/help_commands.h"
@@ -43,6 +44,8 @@ const Command Table[] = {
      StringReferencesCommand, StringReferencesEnabled, StringReferencesIdle},
     {Resources, "Reso&urces", "List and Search for Strings, Dialogs, Controls and Menus Used in the Code", "",
      ResourcesCommand, ResourcesEnabled, ResourcesIdle},
+    {ShowDialog, "Show &Dialog...", "Draws a Dialog of the Program as the Program Would Show It", "", ShowDialogCommand,
+     ShowDialogEnabled},
     {ExecuteJump, "Execute &Jump", "Executes generic jump displayed at top of screen. ** HotKey = Right Arrow", "Right",
      ExecuteJumpCommand, JumpEnabled},
     {ReturnFromJump, "Return From Last Jmp", "Returns from last executed jump. ** HotKey = Left Arrow", "Left",

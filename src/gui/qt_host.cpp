@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFontDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include "commands/dialog_commands.h"
 #include "commands/search_commands.h"
 #include "gui/binary_file_dialog.h"
 #include "gui/dialog_parts.h"
@@ -32,7 +34,7 @@ namespace {
 
 constexpr qint64 PumpIntervalMs = 30;
 // How far along the frame's edge the windows of this host open, clear of one another's captions.
-constexpr int HexCodeShift = 120, HexDataShift = 0, HelpWindowShift = 160;
+constexpr int HexCodeShift = 120, HexDataShift = 0, HelpWindowShift = 160, DrawnDialogShift = 200;
 
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -217,6 +219,37 @@ void QtHost::ListMessage(ListWindow owner, std::string_view title, std::string_v
     ReferenceListDialog* window = Lists_[static_cast<int>(owner)];
     Box(window ? static_cast<QWidget*>(window) : Frame_, title, text, MessageKind::Info);
 }
+
+std::optional<std::size_t> QtHost::ChooseDialog(const std::vector<std::string>& names) {
+    QStringList items;
+    for (const std::string& name : names)
+        items.push_back(QString::fromLatin1(name));
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(DialogOwner(), "Show Dialog", "Dialog to Draw:", items, 0, false, &ok);
+    if (!ok) return std::nullopt;
+    const qsizetype row = items.indexOf(chosen);
+    if (row < 0) return std::nullopt;
+    return static_cast<std::size_t>(row);
+}
+
+DialogBaseUnits QtHost::MeasureDialogFont(const DialogFont& font) { return MeasureDialogTemplateFont(font); }
+
+void QtHost::ShowDialogDrawing(const DialogDrawing& drawing) {
+    if (!Frame_) return;
+    Release(Drawn_);
+    auto* dialog = new DrawnDialog(Frame_, drawing);
+    dialog->OnDoubleClicked = [this](std::optional<std::size_t> control) {
+        Frame_->RunEvent([control](CommandContext& c) { DrawnDialogDoubleClicked(c, control); });
+    };
+    dialog->OnClosing = [this, dialog] {
+        DrawnDialogClosed(Frame_->Context());
+        dialog->deleteLater();
+    };
+    Drawn_ = dialog;
+    ShowBeside(Frame_, dialog, false, DrawnDialogShift);
+}
+
+void QtHost::CloseDialogDrawing() { Release(Drawn_); }
 
 Answer QtHost::OpenFileDialog(OpenFileDialogData& data) {
     FileOpenDialog dialog(Frame_ ? static_cast<QWidget*>(Frame_->View()) : nullptr, data);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/host.h"
+#include "gui/drawn_dialog.h"
 #include "gui/find_dialog.h"
 #include "gui/qt_printer.h"
 #include "gui/reference_list_dialog.h"
@@ -66,6 +67,11 @@ class QtHost : public Host {
     void CloseHelp() override;
     void HelpCursor(bool on) override;
     void AboutBox(const AboutBoxData& data) override;
+    std::optional<std::size_t> ChooseDialog(const std::vector<std::string>& names) override;
+    DialogBaseUnits MeasureDialogFont(const DialogFont& font) override;
+    void ShowDialogDrawing(const DialogDrawing& drawing) override;
+    void CloseDialogDrawing() override;
+    DrawnDialog* OpenDrawnDialog() const { return Drawn_; }
 
     HelpWindow* Help() const; // null until help is first shown
 
@@ -97,6 +103,7 @@ class QtHost : public Host {
     QtPrinter Printers_;
     QPointer<FindDialog> Find_;
     std::array<QPointer<ReferenceListDialog>, 4> Lists_;
+    QPointer<DrawnDialog> Drawn_;
 };
 
 } // namespace zorbix

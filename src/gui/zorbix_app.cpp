@@ -15,6 +15,7 @@
 
 #include "app/settings.h"
 #include "commands/context_help.h"
+#include "commands/dialog_commands.h"
 #include "commands/help_commands.h"
 #include "commands/hex_commands.h"
 #include "commands/search_commands.h"
@@ -39,6 +40,7 @@ zorbixApp::zorbixApp(int& argc, char** argv, const FlatWalkPlan& walkPlan)
     Host_.Attach(Frame_.get());
     Context_.CloseMainWindow = [this] { QTimer::singleShot(0, Frame_.get(), &QWidget::close); };
     AddSearchWindowClosers(Context_);
+    AddDialogWindowCloser(Context_);
     AddHexDisplayClosers(Context_);
     std::error_code ec;
     StartHelp(State_->Help, std::filesystem::current_path(ec).string(),

@@ -81,6 +81,7 @@ struct NavigationState {
     std::uint32_t FoundTopLine = 0;
     FindState Find;
     ReferenceLists Lists;
+    std::optional<std::uint32_t> ShownDialog; // the dialog Show Dialog's window draws, while open
 };
 
 // Forgets the previous listing's places: the jump and call history, where the searches go on from

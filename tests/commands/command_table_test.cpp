@@ -35,6 +35,7 @@ const std::vector<Row> Expected = {
     {24358, "&Exports", "Lists and Search for Exported Functions", ""},
     {24359, "&String Data References", "List and Search for String Data References in Disassembly", ""},
     {24390, "Reso&urces", "List and Search for Strings, Dialogs, Controls and Menus Used in the Code", ""},
+    {24391, "Show &Dialog...", "Draws a Dialog of the Program as the Program Would Show It", ""},
     {24360, "Execute &Jump", "Executes generic jump displayed at top of screen. ** HotKey = Right Arrow", "Right"},
     {24370, "Return From Last Jmp", "Returns from last executed jump. ** HotKey = Left Arrow", "Left"},
     {24361, "Execute &Call", "Executes call instruction displayed at top of screen.", ""},

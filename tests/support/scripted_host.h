@@ -67,6 +67,13 @@ class ScriptedHost : public Host {
     std::vector<FindDialogData> FindDialogsShown;
     bool FindDialogUp = false;
     std::vector<std::string> FindCaptions;
+    // Show Dialog: the row chosen (none: cancelled), the base units every font measures.
+    std::optional<std::size_t> DialogChoice;
+    DialogBaseUnits FontUnits{6, 13};
+    std::vector<std::vector<std::string>> DialogChoicesShown;
+    std::vector<DialogFont> FontsMeasured;
+    std::vector<DialogDrawing> DrawingsShown;
+    int DrawingCloses = 0;
     std::vector<ListWindowData> ListWindowsShown;
     std::vector<ListWindow> ListWindowsClosed;
     // The hex windows: each open and close asked for, and each content shown.
@@ -191,6 +198,16 @@ class ScriptedHost : public Host {
     void CloseHelp() override { ++HelpCloses; }
     void HelpCursor(bool on) override { HelpCursorOn = on; }
     void AboutBox(const AboutBoxData& data) override { AboutBoxes.push_back(data); }
+    std::optional<std::size_t> ChooseDialog(const std::vector<std::string>& names) override {
+        DialogChoicesShown.push_back(names);
+        return DialogChoice;
+    }
+    DialogBaseUnits MeasureDialogFont(const DialogFont& font) override {
+        FontsMeasured.push_back(font);
+        return FontUnits;
+    }
+    void ShowDialogDrawing(const DialogDrawing& drawing) override { DrawingsShown.push_back(drawing); }
+    void CloseDialogDrawing() override { ++DrawingCloses; }
 
     // "Title: text" of every message, for compact assertions.
     std::vector<std::string> MessageLines() const {
