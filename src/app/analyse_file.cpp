@@ -56,14 +56,15 @@ std::string Pe32PlusText(std::uint16_t machine) {
     return text;
 }
 
-// True when the reader read the file; otherwise tells the user why not.
-bool Read(Host& host, ReadFailure failure, const ImageTables& image) {
+// True when the reader read the file; otherwise tells the user why not, of the file named.
+bool Read(Host& host, ReadFailure failure, const InputData& input, const ImageTables& image) {
     if (failure == ReadFailure::None) return true;
-    if (failure == ReadFailure::Pe32Plus) ShowMessage(host, "Orlenix Message", Pe32PlusText(image.Machine));
+    if (failure == ReadFailure::Pe32Plus)
+        host.Failure("Orlenix Message", Pe32PlusText(image.Machine), input.InputPath, {});
     for (const FailureMessage& m : FailureMessages) {
         if (m.Reason != failure) continue;
         if (m.Beep) host.Beep();
-        ShowMessage(host, m.Title, m.Text);
+        host.Failure(m.Title, m.Text, input.InputPath, {});
     }
     return false;
 }
@@ -218,19 +219,19 @@ bool Load(DisassemblyState& s, Host& host, const LoadRequest& request) {
         return false;
     }
     s.Image.DemangleNames = request.DemangleNames;
-    if (!s.Input.InputFile) return Read(host, ReadFailure::CannotReadInputFile, s.Image);
+    if (!s.Input.InputFile) return Read(host, ReadFailure::CannotReadInputFile, s.Input, s.Image);
     FileFormat format = FileFormat::Raw;
-    if (!Read(host, DetectFormat(s.Input, s.Image, format), s.Image)) return false;
+    if (!Read(host, DetectFormat(s.Input, s.Image, format), s.Input, s.Image)) return false;
     switch (format) {
     case FileFormat::Pe:
-        if (!Read(host, ReadPeHeaders(s.Input, s.Image), s.Image)) return false;
+        if (!Read(host, ReadPeHeaders(s.Input, s.Image), s.Input, s.Image)) return false;
         if (IsForeignMachine(s.Image.Machine)) TellForeignMachine(host, s.Image.Machine);
         break;
     case FileFormat::Ne:
-        if (!Read(host, ReadNeTables(s.Input, s.Image), s.Image)) return false;
+        if (!Read(host, ReadNeTables(s.Input, s.Image), s.Input, s.Image)) return false;
         break;
     case FileFormat::Le:
-        if (!Read(host, ReadLeTables(s.Input, s.Image), s.Image)) return false;
+        if (!Read(host, ReadLeTables(s.Input, s.Image), s.Input, s.Image)) return false;
         break;
     case FileFormat::Raw:
         break;
@@ -243,9 +244,10 @@ bool Load(DisassemblyState& s, Host& host, const LoadRequest& request) {
     if (!AllocateLineArrays(s.Listing, host, std::uint64_t{s.Image.CodeSize} + s.Image.SecondCodeSize)) return false;
     StatusF(host, "Loading File %s", s.Input.InputTitle);
 
-    if (!Read(host, CheckTableReadable(s.Input, s.Image, format), s.Image)) return false;
+    if (!Read(host, CheckTableReadable(s.Input, s.Image, format), s.Input, s.Image)) return false;
     FindDataObject(s.Image, format);
-    if (format == FileFormat::Pe && !Read(host, ReadPeImportsAndExports(s.Input, s.Image), s.Image)) return false;
+    if (format == FileFormat::Pe && !Read(host, ReadPeImportsAndExports(s.Input, s.Image), s.Input, s.Image))
+        return false;
     if (format == FileFormat::Pe) ReadPeFunctionStarts(s.Input, s.Image);
     if (format == FileFormat::Ne) ReadNeNames(s.Input, s.Image);
     if (format == FileFormat::Pe) s.Resources = ReadPeResources(s.Input, s.Image);

@@ -27,7 +27,8 @@ void StderrHost::Say(std::string_view text) {
 void StderrHost::SayFailure(std::string_view title, std::string_view text, std::string_view what,
                             std::string_view reason) {
     Message(title, text, MessageKind::Info);
-    Say(std::string(what) + ": " + std::string(reason));
+    // Without a reason the message says why of the file the user named.
+    if (!reason.empty()) Say(std::string(what) + ": " + std::string(reason));
 }
 
 void StderrHost::StatusText(std::string_view text) {

@@ -161,6 +161,7 @@ class Host {
     virtual Answer Message(std::string_view title, std::string_view text, MessageKind kind) = 0;
     // A failure to open or write a file: the message, with what failed (a path) and the system's
     // reason where the host has room for them (the batch tools give them a line of their own).
+    // Without a reason the text says why and the window names the file under it.
     virtual void Failure(std::string_view title, std::string_view text, std::string_view /*what*/,
                          std::string_view /*reason*/) {
         Message(title, text, MessageKind::Info);

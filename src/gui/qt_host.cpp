@@ -71,8 +71,10 @@ void QtHost::Failure(std::string_view title, std::string_view text, std::string_
     std::string full(text);
     full += "\n\n";
     full += what;
-    full += ": ";
-    full += reason;
+    if (!reason.empty()) {
+        full += ": ";
+        full += reason;
+    }
     Box(Frame_, title, full, MessageKind::Info);
 }
 

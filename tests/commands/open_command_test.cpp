@@ -186,14 +186,16 @@ TEST_F(OpenCommand, AFailedLoadSaysWhyAndTheStatusAsksForAFileAgain) {
     const std::string empty = Dir.Write("input/empty.exe", {});
     const std::string missing = (Dir.Path() / "input" / "missing.exe").string();
     const std::string folder = (Dir.Path() / "input").string();
+    // Named: the file a failure names beside its text (the window writes it under the text).
     struct Case {
         std::string Path, Message;
+        std::vector<std::string> Named;
     };
     const Case cases[] = {
-        {missing, "Error: Could Not Get File Handle\n\n" + missing + ": No such file or directory"},
-        {folder, "Error: Could Not Get File Handle\n\n" + folder + ": Is a directory"},
-        {empty, "Orlenix Message: This File Is Empty, Which Cannot Be Disassembled"},
-        {RawPath, ""}, // the raw-binary dialog cancelled
+        {missing, "Error: Could Not Get File Handle\n\n" + missing + ": No such file or directory", {}},
+        {folder, "Error: Could Not Get File Handle\n\n" + folder + ": Is a directory", {}},
+        {empty, "Orlenix Message: This File Is Empty, Which Cannot Be Disassembled", {empty}},
+        {RawPath, "", {}}, // the raw-binary dialog cancelled
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Path);
@@ -201,6 +203,7 @@ TEST_F(OpenCommand, AFailedLoadSaysWhyAndTheStatusAsksForAFileAgain) {
         OpenStartFile(c, k.Path);
         EXPECT_EQ(Host.MessageLines(),
                   k.Message.empty() ? std::vector<std::string>{} : std::vector<std::string>{k.Message});
+        EXPECT_EQ(Host.FailureReasons, k.Named);
         ASSERT_FALSE(Host.StatusTexts.empty());
         EXPECT_EQ(Host.StatusTexts.back(), "Select a File for Disassembly");
         EXPECT_FALSE(State->View.ListingShown);

@@ -89,11 +89,12 @@ class ScriptedHost : public Host {
     int HelpCloses = 0;
     std::vector<AboutBoxData> AboutBoxes;
 
-    // "what: reason" of every failure told with its reason (its message is among Messages too).
+    // "what: reason" of every failure told, "what" alone where the text says why (its message is
+    // among Messages too).
     std::vector<std::string> FailureReasons;
     void Failure(std::string_view title, std::string_view text, std::string_view what,
                  std::string_view reason) override {
-        FailureReasons.push_back(std::string(what) + ": " + std::string(reason));
+        FailureReasons.push_back(std::string(what) + (reason.empty() ? "" : ": " + std::string(reason)));
         Message(title, text, MessageKind::Info);
     }
 
