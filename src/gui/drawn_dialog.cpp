@@ -117,7 +117,7 @@ class DrawnDialog::Canvas final : public QWidget {
 QFont DialogTemplateFont(const DialogFont& font) {
     static const char16_t* const SystemFaces[] = {
         u"MS Sans Serif", u"MS Shell Dlg", u"MS Shell Dlg 2", u"Microsoft Sans Serif",
-        u"Tahoma",        u"Segoe UI",     u"System"};
+        u"Tahoma",        u"Segoe UI",     u"System",         u"Helv"};
     QString family = Text(font.Name);
     for (const char16_t* face : SystemFaces)
         if (family.compare(QString::fromUtf16(face), Qt::CaseInsensitive) == 0) family = "Liberation Sans";

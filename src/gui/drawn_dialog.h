@@ -12,8 +12,8 @@
 
 namespace zorbix {
 
-// The font a dialog template names, the faces of the system's dialogs taken by a sans face of the
-// same widths; its pixel size as at 96 dots an inch.
+// The font a dialog template names, the faces of the system's dialogs (16-bit Helv too) taken by a
+// sans face of the same widths; its pixel size as at 96 dots an inch.
 QFont DialogTemplateFont(const DialogFont& font);
 // Its base units: the average width of the 52 letters, rounded, and the character height.
 DialogBaseUnits MeasureDialogTemplateFont(const DialogFont& font);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
 
 #include "analysis/resource_test_support.h"
 
@@ -113,6 +114,34 @@ TEST_P(DialogLayoutOfTheProgram, PutsEveryControlWhereTheSourceDoes) {
 
 INSTANTIATE_TEST_SUITE_P(BothCompilers, DialogLayoutOfTheProgram, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Pe64" : "Pe32"; });
+
+// A 16-bit program's dialog, read from a built NE image, laid out as a PE one is.
+TEST(DialogLayout, AnNeProgramsDialog) {
+    fixtures::NeDialog dialog;
+    dialog.Width = 180, dialog.Height = 96;
+    dialog.Caption = "About Sample";
+    dialog.PointSize = 10;
+    dialog.Controls = {{1, 0x50010001, 120, 74, 50, 14, 0x80, "", "OK"},
+                       {0xFFFF, 0x50000000, 100, 22, 70, 8, 0x82, "", "Label:"},
+                       {108, 0x50800000, 4, 80, 60, 10, 0, "SampleGauge", "gauge"}};
+    fixtures::NeImage image = fixtures::SampleNe();
+    image.Resources = {{ResourceTypes::Dialog, "", {{100, "", fixtures::NeDialogTemplate(dialog)}}}};
+    const test::LoadedResources r = test::LoadResourceBytes(fixtures::BuildNe(image));
+    ASSERT_TRUE(r.Loaded);
+    EXPECT_EQ(DialogChoices(r.Set), std::vector<std::string>{"Dialog 100 \"About Sample\""});
+    EXPECT_EQ(TemplateFont(r.Set.Dialogs.at(0).Value).Name, u"Helv");
+    const DialogDrawing drawing = LayOutDialog(r.Set, 0, {8, 16});
+    EXPECT_EQ(std::tie(drawing.Width, drawing.Height), std::make_tuple(360, 192));
+    ASSERT_EQ(drawing.Controls.size(), 3u);
+    const DrawnControl& ok = drawing.Controls[0];
+    EXPECT_EQ(std::tie(ok.X, ok.Y, ok.Width, ok.Height), std::make_tuple(240, 148, 100, 28));
+    EXPECT_EQ(ok.Kind, ControlKind::PushButton);
+    EXPECT_TRUE(ok.Default);
+    EXPECT_EQ(ok.Text, u"OK");
+    EXPECT_EQ(drawing.Controls[1].Hint, "Control -1: Static");
+    EXPECT_EQ(drawing.Controls[2].Kind, ControlKind::Custom);
+    EXPECT_EQ(drawing.Controls[2].Text, u"SampleGauge");
+}
 
 TEST(DialogLayout, FontsOfTheTemplateOrTheSystem) {
     DialogTemplate t;
