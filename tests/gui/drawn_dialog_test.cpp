@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QToolTip>
 #include <map>
 
 #include "analysis/resource_test_support.h"
@@ -102,6 +103,26 @@ TEST(DrawnDialog, ADoubleClickReportsTheControlUnderThePointerOrNone) {
     doubleClick(QPoint(mode.X + mode.Width - 2, mode.Y + mode.Height - 2));
     doubleClick(QPoint(drawing.Width - 1, 1));
     EXPECT_EQ(reported, (std::vector<std::optional<std::size_t>>{4, 3, std::nullopt}));
+}
+
+TEST(DrawnDialog, PointingAtAControlShowsItsIdAndClass) {
+    const test::LoadedResources r = test::LoadResources(test::ResourceProgram(false));
+    ASSERT_TRUE(r.Loaded);
+    const DialogDrawing drawing = LayOutDialog(r.Set, 0, {6, 13});
+    DrawnDialog window(nullptr, drawing);
+    window.show();
+    const auto point = [&](QPoint at) {
+        QHelpEvent e(QEvent::ToolTip, at, window.Client()->mapToGlobal(at));
+        QCoreApplication::sendEvent(window.Client(), &e);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const DrawnControl& gauge = drawing.Controls[11];
+    ASSERT_EQ(gauge.Id, 1010u);
+    EXPECT_EQ(point(QPoint(gauge.X + 3, gauge.Y + 3)), "Control 1010: ZORBIXGAUGE");
+    const DrawnControl& verbose = drawing.Controls[2];
+    EXPECT_EQ(point(QPoint(verbose.X + 1, verbose.Y + 1)), "Control 1001: Button");
+    const DrawnControl& mode = drawing.Controls[3]; // the group box, where none of its radio buttons is
+    EXPECT_EQ(point(QPoint(mode.X + mode.Width - 2, mode.Y + mode.Height - 2)), "Control 1004: Button");
 }
 
 } // namespace
