@@ -74,6 +74,7 @@ std::optional<ResourceUse> UseOfType(UseFrom from, std::uint32_t type) {
 
 // The name without its A or W when that is one of the functions.
 std::string_view BaseName(std::string_view name) {
+    if (name.empty()) return {};
     const auto known = [](std::string_view n) {
         return std::any_of(std::begin(Functions), std::end(Functions),
                            [&](const ResourceFunction& f) { return f.Name == n; });
@@ -84,21 +85,51 @@ std::string_view BaseName(std::string_view name) {
     return {};
 }
 
-// Register names by number: 0 ax, 1 cx, 2 dx, 3 bx, 4 sp, 5 bp, 6 si, 7 di, 8 to 15 r8 to r15.
+// Register names by number: 0 ax, 1 cx, 2 dx, 3 bx, 4 sp, 5 bp, 6 si, 7 di, 8 to 15 r8 to r15, in
+// every width.
 std::optional<int> RegisterNumber(std::string_view r) {
-    static constexpr std::string_view Names[][5] = {
-        {"rax", "eax", "ax", "al", "ah"},    {"rcx", "ecx", "cx", "cl", "ch"},    {"rdx", "edx", "dx", "dl", "dh"},
-        {"rbx", "ebx", "bx", "bl", "bh"},    {"rsp", "esp", "sp", "spl", ""},     {"rbp", "ebp", "bp", "bpl", ""},
-        {"rsi", "esi", "si", "sil", ""},     {"rdi", "edi", "di", "dil", ""},     {"r8", "r8d", "r8w", "r8b", ""},
-        {"r9", "r9d", "r9w", "r9b", ""},     {"r10", "r10d", "r10w", "r10b", ""}, {"r11", "r11d", "r11w", "r11b", ""},
-        {"r12", "r12d", "r12w", "r12b", ""}, {"r13", "r13d", "r13w", "r13b", ""}, {"r14", "r14d", "r14w", "r14b", ""},
-        {"r15", "r15d", "r15w", "r15b", ""},
-    };
-    if (r.empty()) return std::nullopt;
-    for (int n = 0; n < 16; ++n)
-        for (std::string_view name : Names[n])
-            if (!name.empty() && name == r) return n;
+    if (r.size() < 2 || r.size() > 4) return std::nullopt;
+    if (r[0] == 'r' && r[1] >= '0' && r[1] <= '9') { // r8 ... r15 and their d, w, b forms
+        const std::size_t digits = r.size() > 2 && r[2] >= '0' && r[2] <= '9' ? 2 : 1;
+        const int n = digits == 2 ? (r[1] - '0') * 10 + (r[2] - '0') : r[1] - '0';
+        if (n < 8 || n > 15) return std::nullopt;
+        const std::string_view suffix = r.substr(1 + digits);
+        if (suffix.empty() || suffix == "d" || suffix == "w" || suffix == "b") return n;
+        return std::nullopt;
+    }
+    static constexpr std::string_view Cores[] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
+    std::string_view core = r;
+    if (r.size() == 3 && (r[0] == 'e' || r[0] == 'r'))
+        core = r.substr(1);
+    else if (r.size() == 3 && r[2] == 'l')
+        core = r.substr(0, 2); // spl, bpl, sil, dil
+    else if (r.size() != 2)
+        return std::nullopt;
+    for (int n = 0; n < 8; ++n)
+        if (Cores[n] == core) return n;
+    if (r.size() == 2 && (r[1] == 'l' || r[1] == 'h')) { // al ... bh
+        static constexpr std::string_view Bytes = "acdb";
+        const std::size_t n = Bytes.find(r[0]);
+        if (n != std::string_view::npos) return static_cast<int>(n);
+    }
     return std::nullopt;
+}
+
+// Whether an instruction of 32-bit code can matter to the tracker while no register holds an
+// import: a push, pop, call, a store or load (mov), an end of the run, or a write to esp.
+bool MattersTo32(std::string_view mnemonic, std::string_view first) {
+    switch (mnemonic.empty() ? '\0' : mnemonic[0]) {
+    case 'p':
+    case 'c':
+    case 'm':
+    case 'j':
+    case 'r':
+    case 'i':
+    case 'l':
+        return true;
+    default:
+        return first == "esp";
+    }
 }
 
 std::optional<std::uint64_t> Hex(std::string_view text) {
@@ -165,6 +196,7 @@ void ResourceArgTracker::Forget() {
     ArgRegisters_ = {};
     for (std::string& name : RegisterImport_)
         name.clear();
+    HeldImports_ = 0;
 }
 
 std::optional<ResourceArgTracker::Value> ResourceArgTracker::Argument(std::uint8_t position) const {
@@ -196,6 +228,8 @@ void ResourceArgTracker::Step(const CodeStep& step, std::vector<ResourceArgHit>&
     const std::size_t comma = operands.find(", ");
     const std::string_view first = operands.substr(0, comma);
     const std::string_view second = comma == std::string_view::npos ? std::string_view() : operands.substr(comma + 2);
+    // Most instructions change nothing the tracker holds: they leave before the operand is read.
+    if (!Registers64_ && HeldImports_ == 0 && !MattersTo32(mnemonic, first)) return;
     const std::optional<int> target = RegisterNumber(first);
 
     if (mnemonic == "call") {
@@ -205,7 +239,10 @@ void ResourceArgTracker::Step(const CodeStep& step, std::vector<ResourceArgHit>&
         Stack_.clear(); // the callee takes its arguments, or the caller drops them
         ArgRegisters_ = {};
         for (int r = 0; r < 16; ++r)
-            if (Volatile[r]) RegisterImport_[r].clear();
+            if (Volatile[r]) {
+                RegisterImport_[r].clear();
+                HeldImports_ &= static_cast<std::uint16_t>(~(1u << r));
+            }
         return;
     }
     if (EndsRun(mnemonic)) {
@@ -246,12 +283,16 @@ void ResourceArgTracker::Step(const CodeStep& step, std::vector<ResourceArgHit>&
     }
     if (!target || ReadsOnly(mnemonic)) return;
     RegisterImport_[*target].clear();
+    HeldImports_ &= static_cast<std::uint16_t>(~(1u << *target));
     if (mnemonic == "mov") {
         const std::optional<std::uint64_t> slot = AbsoluteAddress(second);
         const auto it =
             slot ? std::find_if(Slots_.begin(), Slots_.end(), [&](const auto& s) { return s.first == *slot; })
                  : Slots_.end();
-        if (it != Slots_.end()) RegisterImport_[*target] = it->second;
+        if (it != Slots_.end()) {
+            RegisterImport_[*target] = it->second;
+            HeldImports_ |= static_cast<std::uint16_t>(1u << *target);
+        }
     }
     const int arg = ArgRegisterOf[*target];
     if (!Registers64_ || arg < 0) return;

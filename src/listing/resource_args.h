@@ -58,6 +58,7 @@ class ResourceArgTracker {
     std::vector<Value> Stack_;                                 // 32-bit: the pushes, the last one last
     std::array<std::optional<Value>, 4> ArgRegisters_;         // x86-64: rcx, rdx, r8, r9
     std::array<std::string, 16> RegisterImport_;               // the import each register holds
+    std::uint16_t HeldImports_ = 0;                            // the registers that hold one
 };
 
 } // namespace zorbix
