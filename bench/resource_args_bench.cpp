@@ -20,7 +20,8 @@ namespace {
 struct Instructions {
     std::unique_ptr<DisassemblyState> State = std::make_unique<DisassemblyState>();
     std::vector<CodeStep> Steps;
-    std::vector<std::string> Texts, Imports;
+    std::string Pool; // the texts one after another, as the walk has them at hand: in the cache
+    std::vector<std::size_t> Starts;
     double ListingSeconds = 0;
     bool Ok = false;
 };
@@ -52,12 +53,18 @@ Instructions& Large() {
             const std::size_t text = line.find_first_not_of(' ', line.find(' ', space + 1));
             if (text == std::string_view::npos) continue;
             addresses.push_back(std::stoull(std::string(line.substr(1, space - 1)), nullptr, 16));
-            in.Texts.emplace_back(line.substr(text));
-            in.Imports.push_back(import);
+            in.Starts.push_back(in.Pool.size());
+            in.Pool += line.substr(text);
+            in.Starts.push_back(in.Pool.size());
+            in.Pool += import;
             import.clear();
         }
-        for (std::size_t i = 0; i < in.Texts.size(); ++i)
-            in.Steps.push_back({addresses[i], in.Texts[i], in.Imports[i]});
+        in.Starts.push_back(in.Pool.size());
+        const std::string_view pool = in.Pool;
+        for (std::size_t i = 0; i < addresses.size(); ++i) {
+            const std::size_t* at = &in.Starts[2 * i];
+            in.Steps.push_back({addresses[i], pool.substr(at[0], at[1] - at[0]), pool.substr(at[1], at[2] - at[1])});
+        }
         in.Ok = true;
         return in;
     }();

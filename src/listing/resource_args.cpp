@@ -74,7 +74,8 @@ std::optional<ResourceUse> UseOfType(UseFrom from, std::uint32_t type) {
 
 // The name without its A or W when that is one of the functions.
 std::string_view BaseName(std::string_view name) {
-    if (name.empty()) return {};
+    // Every name of the table begins with one of these: most imports leave here.
+    if (name.empty() || std::string_view("CDFGILS").find(name[0]) == std::string_view::npos) return {};
     const auto known = [](std::string_view n) {
         return std::any_of(std::begin(Functions), std::end(Functions),
                            [&](const ResourceFunction& f) { return f.Name == n; });
@@ -97,7 +98,6 @@ std::optional<int> RegisterNumber(std::string_view r) {
         if (suffix.empty() || suffix == "d" || suffix == "w" || suffix == "b") return n;
         return std::nullopt;
     }
-    static constexpr std::string_view Cores[] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
     std::string_view core = r;
     if (r.size() == 3 && (r[0] == 'e' || r[0] == 'r'))
         core = r.substr(1);
@@ -105,8 +105,29 @@ std::optional<int> RegisterNumber(std::string_view r) {
         core = r.substr(0, 2); // spl, bpl, sil, dil
     else if (r.size() != 2)
         return std::nullopt;
-    for (int n = 0; n < 8; ++n)
-        if (Cores[n] == core) return n;
+    const auto pair = [](char a, char b) {
+        return (static_cast<unsigned char>(a) << 8) | static_cast<unsigned char>(b);
+    };
+    switch (pair(core[0], core[1])) {
+    case pair('a', 'x'):
+        return 0;
+    case pair('c', 'x'):
+        return 1;
+    case pair('d', 'x'):
+        return 2;
+    case pair('b', 'x'):
+        return 3;
+    case pair('s', 'p'):
+        return 4;
+    case pair('b', 'p'):
+        return 5;
+    case pair('s', 'i'):
+        return 6;
+    case pair('d', 'i'):
+        return 7;
+    default:
+        break;
+    }
     if (r.size() == 2 && (r[1] == 'l' || r[1] == 'h')) { // al ... bh
         static constexpr std::string_view Bytes = "acdb";
         const std::size_t n = Bytes.find(r[0]);
