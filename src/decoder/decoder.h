@@ -20,7 +20,8 @@ using HandlerSet = std::array<OpcodeHandler, 256>;
 
 // The handlers of code with 32-bit default operand and address size. The prefix bytes 26, 2E,
 // 36, 3E, 64, 65, 66 and 67 are taken by DecodePrefixes; called directly, their handlers show
-// the byte as data ("db 66").
+// the byte as data ("db 66"). Every set raises Transfer and TransferTarget for a direct call or
+// jump, as its text shows it; as with RelCallJmp, the reader clears the flag.
 extern const HandlerSet DecodeSet32;
 
 // The handlers of code with 16-bit default operand and address size (NE code segments, raw

@@ -5,6 +5,10 @@
 
 namespace zorbix {
 
+// What a direct call or jump is (call rel, jmp rel, jcc, loop, loopz, loopnz, jcxz and its wider
+// forms): a call, a jump taken on a condition, or one always taken.
+enum class TransferKind : std::uint8_t { None, Call, Conditional, Unconditional };
+
 struct DecoderState {
     std::uint32_t CodeBufferBase = 0; // code bytes are read at Code.Data + CodeBufferBase + index
     std::uint32_t CurrentAddress = 0; // listing address of the opcode byte being decoded
@@ -39,6 +43,11 @@ struct DecoderState {
     // far above it does not wrap onto the image).
     std::uint32_t RipRelative = 0;
     std::uint64_t RipTarget = 0;
+    // A direct call or jump, and the target its text names: the listing address (64-bit code:
+    // relative to AddressBase64, 64 bits wide, so that a target outside the image does not wrap
+    // onto it; 16-bit code: the offset in the segment).
+    TransferKind Transfer = TransferKind::None;
+    std::uint64_t TransferTarget = 0;
 };
 
 } // namespace zorbix

@@ -37,6 +37,15 @@ inline TextOut WritePair(DecoderState& d, std::string_view mnemonic, bool regFir
     return out;
 }
 
+// A direct call or jump for the walk, by its first opcode byte: E8 calls, E9 and EB always jump,
+// the others (70 to 7F, E0 to E3, 0F 80 to 8F) jump on a condition. target as TransferTarget holds it.
+inline void RaiseTransfer(DecoderState& d, std::uint8_t opcode, std::uint64_t target) {
+    d.Transfer = opcode == 0xE8                     ? TransferKind::Call
+                 : opcode == 0xE9 || opcode == 0xEB ? TransferKind::Unconditional
+                                                    : TransferKind::Conditional;
+    d.TransferTarget = target;
+}
+
 // "db xx": the opcode byte alone is shown as data; the next byte starts the next instruction.
 inline std::uint32_t UndefinedOpcode(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     WriteDataByte(c.Decoder, opcode);

@@ -313,6 +313,7 @@ std::uint32_t OneByteForms<Code16>::Rel8(DecodeContext& c, std::uint8_t opcode, 
     out.Put(OneByteMap[opcode].Text);
     out.Hex(target, digits);
     RaiseImmediateFlags<Code16>(c, OneByteMap[opcode]);
+    RaiseTransfer(c.Decoder, opcode, target);
     return Done(out, index + 1);
 }
 
@@ -325,6 +326,7 @@ std::uint32_t OneByteForms<Code16>::RelNear(DecodeContext& c, std::uint8_t opcod
     if (OperandIs16<Code16>(c)) {
         d.BranchTarget16 = static_cast<std::uint16_t>(d.CurrentAddress + CodeWord(c, index + 1) + 3);
         out.Hex4(d.BranchTarget16);
+        RaiseTransfer(d, opcode, d.BranchTarget16);
         return Done(out, index + 2);
     }
     std::uint32_t target = d.CurrentAddress + 5 + CodeDword(c, index + 1);
@@ -334,6 +336,7 @@ std::uint32_t OneByteForms<Code16>::RelNear(DecodeContext& c, std::uint8_t opcod
         d.RelCallJmp = 1; // the walk looks for an import thunk at the target
     }
     out.Hex8(target);
+    RaiseTransfer(d, opcode, target);
     return Done(out, index + 4);
 }
 

@@ -26,8 +26,11 @@ std::uint64_t SignExtended8(std::uint8_t v) {
 }
 
 // A branch target: `length` bytes from the opcode byte on, plus the displacement.
-void PutTarget(const DecodeContext& c, TextOut& out, std::uint32_t length, std::uint64_t rel) {
-    out.Hex16(c.AddressBase64 + c.Decoder.CurrentAddress + length + rel);
+// A direct transfer's target, also raised for the walk.
+void PutTarget(DecodeContext& c, std::uint8_t opcode, TextOut& out, std::uint32_t length, std::uint64_t rel) {
+    const std::uint64_t target = std::uint64_t{c.Decoder.CurrentAddress} + length + rel;
+    out.Hex16(c.AddressBase64 + target);
+    RaiseTransfer(c.Decoder, opcode, target);
 }
 
 } // namespace
@@ -209,14 +212,14 @@ std::uint32_t Forms64::Rel8(DecodeContext& c, std::uint8_t opcode, std::uint32_t
         out.Put(c.Decoder.AddressSizeToggle ? "jecxz " : "jrcxz ");
     else
         out.Put(OneByteMap[opcode].Text);
-    PutTarget(c, out, 2, SignExtended8(CodeByte(c, index + 1)));
+    PutTarget(c, opcode, out, 2, SignExtended8(CodeByte(c, index + 1)));
     return Done(out, index + 1);
 }
 
 std::uint32_t Forms64::RelNear(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
     TextOut out(c.Decoder);
     out.Put(OneByteMap[opcode].Text);
-    PutTarget(c, out, 5, SignExtended(CodeDword(c, index + 1)));
+    PutTarget(c, opcode, out, 5, SignExtended(CodeDword(c, index + 1)));
     c.Decoder.RelCallJmp = 1; // the walk looks for an import thunk at the target
     return Done(out, index + 4);
 }

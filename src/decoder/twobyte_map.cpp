@@ -109,11 +109,14 @@ std::uint32_t OneByteForms<Code16>::TwoByte(DecodeContext& c, std::uint8_t opcod
         // 32-bit code reads a rel32 whatever the prefixes; 16-bit code keeps every target
         // to 16 bits.
         if (Code16 && OperandIs16<Code16>(c)) {
-            out.Hex4(d.CurrentAddress + 4 + CodeWord(c, index + 2));
+            const std::uint32_t target = (d.CurrentAddress + 4 + CodeWord(c, index + 2)) & 0xFFFF;
+            out.Hex4(target);
+            RaiseTransfer(d, opcode, target);
             last = index + 3;
         } else {
-            const std::uint32_t target = d.CurrentAddress + 6 + CodeDword(c, index + 2);
-            out.Hex8(Code16 ? target & 0xFFFF : target);
+            const std::uint32_t target = (d.CurrentAddress + 6 + CodeDword(c, index + 2)) & (Code16 ? 0xFFFF : ~0u);
+            out.Hex8(target);
+            RaiseTransfer(d, opcode, target);
             last = index + 5;
         }
         break;

@@ -99,7 +99,9 @@ std::uint32_t Forms64::TwoByte(DecodeContext& c, std::uint8_t opcode, std::uint3
     case T::NearBranch: {
         out.Put(row.Text);
         const auto rel = static_cast<std::int32_t>(CodeDword(c, index + 2));
-        out.Hex16(c.AddressBase64 + d.CurrentAddress + 6 + static_cast<std::uint64_t>(rel));
+        const std::uint64_t target = std::uint64_t{d.CurrentAddress} + 6 + static_cast<std::uint64_t>(rel);
+        out.Hex16(c.AddressBase64 + target);
+        RaiseTransfer(d, opcode, target);
         last = index + 5;
         break;
     }
