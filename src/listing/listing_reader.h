@@ -52,10 +52,13 @@ class LineCache {
     std::size_t Filled_ = 0;
 };
 
-// The four marks of line n (FoundMark, ImportRefMark, ExportMark, StringRefMark as bits).
+// The marks of line n: FoundMark and its kind (ImportRefMark, ... as LineKindMask selects it).
 inline std::uint32_t LineMarks(const ListingStore& st, std::uint32_t n) {
     return n < st.LinesStored ? st.LineIndex[n] & ~LineOffsetMask : 0;
 }
+// The kind of line n (ImportRefMark, ExportMark, StringRefMark, CrossRefMark, BannerMark), 0 for a
+// line of none.
+inline std::uint32_t LineKind(const ListingStore& st, std::uint32_t n) { return LineMarks(st, n) & LineKindMask; }
 // The coloured span of line n: its start column in the low byte, its end in the high byte.
 inline std::uint16_t LineSpan(const ListingStore& st, std::uint32_t n) {
     return n < st.LinesStored ? st.LineColours[n] : 0;

@@ -52,19 +52,21 @@ int TryAllocateLineArrays(ListingStore& st, std::uint32_t budget) {
 void ResetListingForLoad(ListingStore& st) {
     st.LineCount = 0;
     st.ImportRefPending = st.ExportLinePending = st.StringRefPending = false;
+    st.AnnotationMark = 0;
     st.EntryPointLine = 0;
     st.EntryPointLineKnown = false;
     st.WalkEndAddress = 0;
     st.Cut = ListingCut::None;
 }
 
-bool AllocateLineArrays(ListingStore& st, Host& host, std::uint64_t codeBytes) {
+bool AllocateLineArrays(ListingStore& st, Host& host, std::uint64_t codeBytes, bool crossReferences) {
     st.LineIndex = {};
     st.LineSizes = {};
     st.LineColours = {};
     st.LineOffsetHigh = {};
     st.LinesStored = 0;
-    const std::uint64_t wanted = codeBytes > UINT64_MAX / 5 ? UINT64_MAX : 5 * codeBytes;
+    const std::uint64_t perByte = crossReferences ? 10 : 5;
+    const std::uint64_t wanted = codeBytes > UINT64_MAX / perByte ? UINT64_MAX : perByte * codeBytes;
     std::uint32_t budget = static_cast<std::uint32_t>(std::min<std::uint64_t>(wanted, 0xFFFFFFF8u));
     if (budget < MinLineBudget) budget = MinLineBudget;
     char text[64];

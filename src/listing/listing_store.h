@@ -19,10 +19,27 @@
 
 namespace zorbix {
 
+// The top four bits of a line's index word: the found mark, and what kind of line it is in the
+// three bits above it. A line is of one kind at most. The three kinds of reference line that
+// were once bits of their own (import, export, string) keep their values, and the two pairs of
+// them that older listings could give one line (an export or a string line written while an
+// import reference waited) are read as the export and the string line they were
+// (NormalLineKind); the kinds added since take the two numbers no older listing holds.
 inline constexpr std::uint32_t FoundMark = 0x10000000;
-inline constexpr std::uint32_t ImportRefMark = 0x20000000;
-inline constexpr std::uint32_t ExportMark = 0x40000000;
-inline constexpr std::uint32_t StringRefMark = 0x80000000;
+inline constexpr std::uint32_t LineKindMask = 0xE0000000;
+inline constexpr std::uint32_t ImportRefMark = 1u << 29;
+inline constexpr std::uint32_t ExportMark = 2u << 29;
+inline constexpr std::uint32_t StringRefMark = 4u << 29;
+inline constexpr std::uint32_t CrossRefMark = 6u << 29; // "* Referenced by" blocks
+inline constexpr std::uint32_t BannerMark = 7u << 29;   // function banners, and the entry point's beside them
+
+// The kind bits of a line's marks as the walks write them today: the old pairs as one kind.
+constexpr std::uint32_t NormalLineKind(std::uint32_t marks) {
+    const std::uint32_t kind = marks & LineKindMask;
+    return kind == (ImportRefMark | ExportMark)      ? ExportMark
+           : kind == (ImportRefMark | StringRefMark) ? StringRefMark
+                                                     : kind;
+}
 
 // Why a walk's listing ends before the code does, as its message told the user.
 enum class ListingCut : std::uint8_t { None, LineLimit, WriteFailed };
@@ -51,10 +68,12 @@ struct ListingStore {
     std::uint32_t ReservedLines = 0; // the last lines of the arrays, kept for a walk's trailer
     bool WriteOk = true;
     std::uint64_t FreeSpaceAtStart = 0;
-    // Marks for the next line written.
+    // Marks for the next line written: one of the three reference kinds (StringRefPending for
+    // one line), or, while an added annotation's lines are written, its kind, which goes first.
     bool ImportRefPending = false;
     bool ExportLinePending = false;
     bool StringRefPending = false;
+    std::uint32_t AnnotationMark = 0;
     // What the header writers and the walks record of the listing they made.
     std::uint32_t CodeListingLine = 0;
     std::uint32_t EntryPointLine = 0;
@@ -71,7 +90,8 @@ void ResetListingForLoad(ListingStore& st);
 
 // Sizes the line arrays for a walk over codeBytes bytes of code, with the wider offsets of a
 // 64-bit listing when Kind says so, and expects the text of such a walk. Shows its own message.
-bool AllocateLineArrays(ListingStore& st, Host& host, std::uint64_t codeBytes);
+// A listing with cross-references gets twice the lines: its blocks are lines too.
+bool AllocateLineArrays(ListingStore& st, Host& host, std::uint64_t codeBytes, bool crossReferences = false);
 
 // Creates the working file exclusively under a unique hidden name in the first of folders that
 // takes it. False, with errno of the last try, when none does.
@@ -132,10 +152,12 @@ inline void SetLineOffset(ListingStore& st, std::uint32_t n, std::uint64_t offse
         st.StringRefPending = false;
         return;
     }
-    std::uint32_t marks = 0;
-    if (st.ImportRefPending) marks |= ImportRefMark;
-    if (st.ExportLinePending) marks |= ExportMark;
-    if (st.StringRefPending) marks |= StringRefMark;
+    // One kind a line: an export line written while the instruction's import reference waits
+    // is an export line.
+    std::uint32_t marks = st.ImportRefPending ? ImportRefMark : 0;
+    if (st.StringRefPending) marks = StringRefMark;
+    if (st.ExportLinePending) marks = ExportMark;
+    if (st.AnnotationMark != 0) marks = st.AnnotationMark;
     SetLineOffset(st, n, f.Size(), marks);
     st.LineSizes[n] = static_cast<std::uint8_t>(length);
     if (marks != 0) st.LineColours[n] = static_cast<std::uint16_t>((length & 0xFF) << 8);

@@ -292,7 +292,8 @@ ProjectFault ReadMarks(Cursor& c, ListingStore& st) {
         if (n == 0) return ProjectFault::None;
         if (n >= st.LinesStored) return ProjectFault::MarkOutsideListing;
         // Only the marks: the lower half of the byte is the offset's, rebuilt from the sizes.
-        st.LineIndex[n] |= static_cast<std::uint32_t>(top & 0xF0) << 24;
+        const std::uint32_t marks = static_cast<std::uint32_t>(top & 0xF0) << 24;
+        st.LineIndex[n] |= NormalLineKind(marks) | (marks & FoundMark);
         st.LineColours[n] = colour;
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The colours of a listing line: its four marks choose one colour for the characters inside its
-// span and one for those outside.
+// The colours of a listing line: its marks (found, and its kind) choose one colour for the
+// characters inside its span and one for those outside.
 #include <cstdint>
 
 namespace zorbix {
@@ -15,32 +15,39 @@ inline constexpr Rgb Red{255, 0, 0};
 inline constexpr Rgb Blue{0, 0, 255};
 inline constexpr Rgb Navy{0, 0, 128};
 inline constexpr Rgb Green{0, 128, 0};
+// The added annotations: dark enough on white, and apart from the others and from each other.
+inline constexpr Rgb Purple{128, 0, 128}; // cross-references
+inline constexpr Rgb Teal{0, 128, 128};   // banners
 
 struct ColourPair {
     Rgb Inside, Outside;
     friend bool operator==(const ColourPair&, const ColourPair&) = default;
 };
 
-// marks: the top four bits of a line's index word as a number from 0 to 15.
-constexpr ColourPair MarkColours(unsigned marks) {
-    switch (marks) {
+// The colour of a line's kind: the kind bits of its marks (LineKindMask) as a number from 0 to 7.
+constexpr Rgb KindColour(unsigned kind) {
+    switch (kind) {
     case 1:
-        return {Red, Black}; // found
+        return Blue; // import reference
     case 2:
-        return {Blue, Black}; // import reference
-    case 3:
-        return {Red, Blue}; // import reference and found
+        return Navy; // export
     case 4:
-        return {Navy, Black}; // export
-    case 5:
-        return {Red, Navy}; // export and found
-    case 8:
-        return {Green, Black}; // string reference
-    case 9:
-        return {Red, Green}; // string reference and found
+        return Green; // string reference
+    case 6:
+        return Purple; // cross-reference
+    case 7:
+        return Teal; // banner
     default:
-        return {Black, Black};
+        return Black;
     }
+}
+
+// marks: the top four bits of a line's index word as a number from 0 to 15: the found mark in
+// the lowest bit, the kind above it. A found span is red, the rest of the line keeps its kind's
+// colour; a line without a found span has its kind's colour throughout (its span covers it).
+constexpr ColourPair MarkColours(unsigned marks) {
+    const Rgb kind = KindColour(marks >> 1);
+    return (marks & 1) != 0 ? ColourPair{Red, kind} : ColourPair{kind, Black};
 }
 
 } // namespace zorbix

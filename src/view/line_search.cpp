@@ -51,8 +51,8 @@ std::size_t FindInLine(std::string_view line, std::string_view text, bool whole)
 }
 
 std::uint64_t EndOf(const ListingStore& st, std::uint32_t n) { return LineOffset(st, n) + st.LineSizes[n]; }
-bool Marked(const ListingStore& st, std::uint32_t n, std::uint32_t mask) {
-    return mask == 0 || (st.LineIndex[n] & mask) != 0;
+bool Marked(const ListingStore& st, std::uint32_t n, std::uint32_t kind) {
+    return kind == 0 || (st.LineIndex[n] & LineKindMask) == kind;
 }
 
 // Lines [First, End) that follow one another in the working file, read in one piece.

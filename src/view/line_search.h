@@ -14,7 +14,7 @@ struct LineSearch {
     std::uint32_t Start = 0;
     bool Down = true;
     bool MatchCase = false;
-    // Only lines with one of these marks; 0 for every line.
+    // Only lines of this kind (ImportRefMark, ...); 0 for every line.
     std::uint32_t MarkMask = 0;
     // The hit may not continue a name on either side ("printf" is no hit in "sprintf").
     bool WholeName = false;

@@ -86,7 +86,7 @@ TEST_F(ListingStoreTest, PendingFlagsMarkLinesAndStringMarkLastsOneLine) {
     EXPECT_EQ(st.LineColours[0], 10u << 8);
     EXPECT_EQ(st.LineIndex[1] & 0xF0000000u, 0u);
     EXPECT_EQ(st.LineColours[1], 0u);
-    EXPECT_EQ(st.LineIndex[2] & 0xF0000000u, ImportRefMark | StringRefMark);
+    EXPECT_EQ(st.LineIndex[2] & 0xF0000000u, StringRefMark); // one kind a line
     EXPECT_EQ(st.LineIndex[3] & 0xF0000000u, 0u);
     EXPECT_EQ(st.LineIndex[4] & 0xF0000000u, ExportMark);
     EXPECT_EQ(st.LineSizes[4], 255u);

@@ -188,6 +188,27 @@ TEST_F(DamagedProject, OnlyTheMarkBitsOfAMarkRecordReachTheOffsets) {
     EXPECT_EQ(p->State->Listing.LineIndex[line], (S().Listing.LineIndex[line] & LineOffsetMask) | ImportRefMark);
 }
 
+// The mark byte as projects hold it: the kinds of today, and the two pairs of kinds that older
+// listings gave a line (an export or string line written while an import reference waited),
+// which read as the export and the string line they are.
+TEST_F(DamagedProject, MarkRecordsOfEveryKindAndOfOlderListingsReadAsTheirKind) {
+    std::uint32_t line = 0;
+    for (int i = 0; i < 4; ++i)
+        line |= static_cast<std::uint32_t>(static_cast<unsigned char>(Good[At.Marks + i])) << (8 * i);
+    const std::pair<unsigned char, std::uint32_t> cases[] = {
+        {0x20, ImportRefMark}, {0x40, ExportMark}, {0x80, StringRefMark}, {0xC0, CrossRefMark},
+        {0xE0, BannerMark},    {0x60, ExportMark}, {0xA0, StringRefMark}, {0xB0, StringRefMark | FoundMark},
+    };
+    for (const auto& [byte, marks] : cases) {
+        Bytes damaged = Good;
+        damaged[At.Marks + 4] = static_cast<char>(byte);
+        Write("prog.opj", damaged);
+        auto p = test::OpenProject(L->Path("prog.opj"));
+        ASSERT_TRUE(p->Opened);
+        EXPECT_EQ(p->State->Listing.LineIndex[line] & ~LineOffsetMask, marks) << int{byte};
+    }
+}
+
 // Where the record of the pair a project was saved with begins, in its reserved bytes.
 constexpr std::size_t PairRecordAt = 62;
 

@@ -26,14 +26,17 @@ class ListingBuilder {
     }
     ~ListingBuilder() { DeleteWorkingFile(s.Listing); }
 
-    // Appends a line with the given marks (ImportRefMark, ExportMark, StringRefMark or 0).
-    std::uint32_t Add(const std::string& text, std::uint32_t marks = 0) {
+    // Appends a line of the given kind (ImportRefMark, ExportMark, StringRefMark, CrossRefMark,
+    // BannerMark or 0), written as the walks write such lines.
+    std::uint32_t Add(const std::string& text, std::uint32_t kind = 0) {
         ListingStore& st = s.Listing;
-        st.ImportRefPending = (marks & ImportRefMark) != 0;
-        st.ExportLinePending = (marks & ExportMark) != 0;
-        st.StringRefPending = (marks & StringRefMark) != 0;
+        st.ImportRefPending = kind == ImportRefMark;
+        st.ExportLinePending = kind == ExportMark;
+        st.StringRefPending = kind == StringRefMark;
+        st.AnnotationMark = kind == CrossRefMark || kind == BannerMark ? kind : 0;
         WriteLine(st, text);
         st.ImportRefPending = st.ExportLinePending = false;
+        st.AnnotationMark = 0;
         return st.LineCount - 1;
     }
     // The listing is complete: shown from line 0, and the host has seen nothing yet.

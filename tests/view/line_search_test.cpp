@@ -116,7 +116,7 @@ TEST_F(LineSearchTest, BlocksGiveTheResultsOfALineByLineSearch) {
                         std::uint32_t mask) -> std::pair<std::uint32_t, std::uint16_t> {
         if (!matchCase) std::transform(needle.begin(), needle.end(), needle.begin(), ::tolower);
         for (std::int64_t n = std::min(start, count - 1); down ? n < count : n >= 0; n += down ? 1 : -1) {
-            if (mask && !(LineMarks(s.Listing, n) & mask)) continue;
+            if (mask && LineKind(s.Listing, n) != mask) continue;
             const std::string& text = matchCase ? texts[n] : folded[n];
             const std::size_t p = text.find(needle);
             if (p != std::string::npos)

@@ -116,6 +116,53 @@ TEST_F(ViewRows, MarksAndSpansGiveTheRowColoursAndRuns) {
     EXPECT_EQ(runs[2].Colour, Blue);
 }
 
+// Each kind of line the walks write is drawn in a colour of its own, found or not; an added kind
+// shows in no colour of the others.
+TEST_F(ViewRows, EachKindOfLineHasAColourOfItsOwn) {
+    struct Case {
+        const char* Text;
+        std::uint32_t Kind;
+        Rgb Colour;
+    };
+    const Case cases[] = {
+        {"plain", 0, Black},
+        {"* Reference To: KERNEL32.GetTickCount, Ord:0000h", ImportRefMark, Blue},
+        {"Exported fn(): Alpha - Ord:0001h", ExportMark, Navy},
+        {"* Possible StringData Ref from Data Obj ->\"text\"", StringRefMark, Green},
+        {"* Referenced by CALL at :00401000", CrossRefMark, Purple},
+        {"//******************** Function main ********************", BannerMark, Teal},
+    };
+    for (const Case& c : cases) {
+        Listing->ImportRefPending = c.Kind == ImportRefMark;
+        Listing->ExportLinePending = c.Kind == ExportMark;
+        Listing->StringRefPending = c.Kind == StringRefMark;
+        Listing->AnnotationMark = c.Kind == CrossRefMark || c.Kind == BannerMark ? c.Kind : 0;
+        WriteLine(*Listing, c.Text);
+    }
+    Listing->ImportRefPending = Listing->ExportLinePending = false;
+    Listing->AnnotationMark = 0;
+    const std::uint32_t count = std::size(cases);
+    for (std::uint32_t n = 0; n < count; ++n)
+        EXPECT_EQ(LineKind(*Listing, n), cases[n].Kind) << cases[n].Text;
+    // Every line found: the match red, the rest in the colour of its kind.
+    for (std::uint32_t n = 0; n < count; ++n)
+        MarkFound(*Listing, n, static_cast<std::uint16_t>(2 | (3 << 8)));
+    View.TopLine = 0;
+    View.LinesPerScreen = count + 1;
+    Texts();
+    for (std::uint32_t n = 0; n < count; ++n) {
+        const ViewRow& row = Slice.Rows[n + 1]; // the page's separator comes first
+        EXPECT_EQ(row.Colours.Outside, cases[n].Colour) << cases[n].Text;
+        EXPECT_EQ(row.Colours.Inside, Red) << cases[n].Text;
+        for (std::uint32_t m = 0; m < n; ++m) {
+            if (cases[m].Kind != 0) {
+                EXPECT_NE(cases[m].Colour, cases[n].Colour) << cases[n].Text;
+            }
+        }
+    }
+    EXPECT_EQ(MarkColours(CrossRefMark >> 28), (ColourPair{Purple, Black})); // unfound: the kind throughout
+}
+
 TEST_F(ViewRows, StatusTextNamesTheTopCodeLinesAddressAndFileOffset) {
     ImageTables s;
     WalkState walk;
