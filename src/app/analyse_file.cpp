@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "analysis/detect.h"
+#include "analysis/function_names.h"
 #include "analysis/le_reader.h"
 #include "analysis/ne_reader.h"
 #include "analysis/pe_machine.h"
@@ -196,6 +197,7 @@ void KeepSegmentWalkFinds(ImageTables& image, SegmentWalkFinds& finds) {
 
 bool Walk(DisassemblyState& s, Host& host, const LoadRequest& request) {
     WalkRecords records{s.Input, s.Image, s.Decode, s.Listing, s.Walk, s.Strings};
+    const WalkAdditions additions{request.CrossReferences, &s.Functions};
     bool walked;
     if (s.Image.IsNE || s.Image.Is16BitBinary) {
         if (s.Image.IsNE) s.Image.Is16BitBinary = false;
@@ -203,9 +205,9 @@ bool Walk(DisassemblyState& s, Host& host, const LoadRequest& request) {
         if (finds) KeepSegmentWalkFinds(s.Image, *finds);
         walked = finds.has_value();
     } else if (s.Listing.Kind == ListingKind::Flat64) {
-        walked = CodeWalk64(records, host, request.WalkPlan);
+        walked = CodeWalk64(records, host, request.WalkPlan, additions);
     } else {
-        walked = CodeWalk32(records, host, request.WalkPlan);
+        walked = CodeWalk32(records, host, request.WalkPlan, additions);
     }
     s.Listing.WalkEndAddress = s.Decode.Decoder.CurrentAddress;
     s.Navigation.GotoLocation = CodeStartLocation(s.Image, s.Walk);
@@ -241,7 +243,9 @@ bool Load(DisassemblyState& s, Host& host, const LoadRequest& request) {
     s.Listing.Kind = KindOfListing(s.Image);
 
     if (!SizeFileBuffer(s, host)) return false;
-    if (!AllocateLineArrays(s.Listing, host, std::uint64_t{s.Image.CodeSize} + s.Image.SecondCodeSize)) return false;
+    if (!AllocateLineArrays(s.Listing, host, std::uint64_t{s.Image.CodeSize} + s.Image.SecondCodeSize,
+                            request.CrossReferences))
+        return false;
     StatusF(host, "Loading File %s", s.Input.InputTitle);
 
     if (!Read(host, CheckTableReadable(s.Input, s.Image, format), s.Input, s.Image)) return false;
@@ -251,6 +255,7 @@ bool Load(DisassemblyState& s, Host& host, const LoadRequest& request) {
     if (format == FileFormat::Pe) ReadPeFunctionStarts(s.Input, s.Image);
     if (format == FileFormat::Ne) ReadNeNames(s.Input, s.Image);
     if (format == FileFormat::Pe) s.Resources = ReadPeResources(s.Input, s.Image);
+    if (format == FileFormat::Pe && request.CrossReferences) s.Functions = ReadFunctionNames(s.Input, s.Image);
     if (format == FileFormat::Ne) s.Resources = ReadNeResources(s.Input, s.Image);
 
     if (!OpenWorkingFile(s, host, request.WorkingFileFolders)) return false;

@@ -30,6 +30,9 @@ struct LoadRequest {
     // Folders the 16-bit walk looks for system module files in, in order.
     std::vector<std::string> ModuleFolders;
     bool DemangleNames = true; // names beginning with "@" are demangled before they are kept
+    // The flat walks add cross-reference blocks and function banners (the CrossReferences setting;
+    // the batch tool's default); without, the classic listing.
+    bool CrossReferences = false;
     // How the flat walk uses the cores (the program's environment gives it at its start).
     FlatWalkPlan WalkPlan;
 };

@@ -214,6 +214,7 @@ void ReadStartupSettings(SettingsRecord& s, const IniFile& ini) {
         n.Set(s, ini.GetInt(FontSection, n.Key, n.Default));
     s.ViewLogFont.FaceName = ini.GetString(FontSection, "F15", "Courier New", 31);
     s.FontStyleText = ini.GetString(FontSection, "F16", "Regular", 31);
+    s.CrossReferences = ini.GetInt("LISTING", "CrossReferences", 1) != 0;
 }
 
 void StoreDefaultFont(const SettingsRecord& s, IniFile& ini) {

@@ -20,6 +20,9 @@ struct SettingsRecord {
     std::uint32_t FontDialogFlags = 195;
     std::string FontStyleText = "Regular";
     std::uint16_t FontType = 8192;
+    // The next load's listing has cross-references and function banners (CrossReferences=1 in
+    // the LISTING section, the default); 0 gives the classic listing.
+    bool CrossReferences = true;
 };
 
 inline constexpr const char* SettingsFileName = "orlenix5.ini";

@@ -11,6 +11,7 @@ bool ResetForLoad(DisassemblyState& s) {
     s.Decode = DecodeContext{};
     s.Walk = WalkState{};
     s.Resources = ResourceSet{};
+    s.Functions = FunctionNames{};
     ResetListingForLoad(s.Listing);
     return ResetImageForLoad(s.Image) && ResetStringRefs(s.Strings) && ResetFileBuffer(s.Input);
 }

@@ -2,6 +2,7 @@
 // The one record of everything the system knows about the loaded file and its listing: one
 // sub-record per subsystem, each defined where its subsystem lives. Functions below this level
 // take the sub-records they need.
+#include "analysis/function_names.h"
 #include "analysis/image_tables.h"
 #include "analysis/input_file.h"
 #include "analysis/resources.h"
@@ -20,8 +21,9 @@ namespace zorbix {
 struct DisassemblyState {
     InputData Input;
     ImageTables Image;
-    ResourceSet Resources; // read by every load, a project's too
-    DecodeContext Decode;  // the decoder's state and the code it reads, set by each walk
+    ResourceSet Resources;   // read by every load, a project's too
+    FunctionNames Functions; // a PE image's function names, read by a load with cross-references
+    DecodeContext Decode;    // the decoder's state and the code it reads, set by each walk
     ListingStore Listing;
     WalkState Walk;
     StringRefTable Strings;

@@ -15,8 +15,10 @@ inline constexpr std::size_t MaxLeObjects = 10;           // LeObjectTable
 inline constexpr std::size_t MaxStringRefs = 1000000;     // StringOffsets
 inline constexpr std::size_t MaxFunctionStarts = 1000000; // FunctionStarts of a PE32+ image
 inline constexpr std::size_t StringPoolSize = 50000000;   // bytes of string reference text, 50 an entry at most
-inline constexpr std::size_t MaxFunctionNames = 1000000;  // function names of an image (exports, COFF symbols)
-inline constexpr std::size_t MaxSymbolNameLength = 1023;  // a COFF symbol name as read, before demangling
+// Direct calls and jumps kept for the cross-reference blocks (12 bytes each).
+inline constexpr std::size_t MaxCodeTransfers = 8000000;
+inline constexpr std::size_t MaxFunctionNames = 1000000;           // function names of an image (exports, COFF symbols)
+inline constexpr std::size_t MaxSymbolNameLength = 1023;           // a COFF symbol name as read, before demangling
 inline constexpr std::size_t MaxSymbolStringTableSize = 64u << 20; // bytes of the string table read
 // A function name as shown: its banner line, 52 characters more, stays within MaxLineLength.
 inline constexpr std::size_t MaxFunctionNameLength = 200;

@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path current = std::filesystem::current_path(noCurrent);
     zorbix::LoadRequest request = zorbix::LoadFrom(noCurrent ? std::string() : current.string());
     request.WalkPlan = zorbix::WalkPlanFromEnvironment();
+    request.CrossReferences = options->CrossReferences;
     const auto load = [&] {
         return zorbix::SettleRawStart(host, s.Input, options->Raw, s.Settings.RawBinary16BitChoice, request.Raw) &&
                zorbix::AnalyseFile(s, host, request);

@@ -20,7 +20,7 @@ std::optional<std::string> OffsetText(std::string_view text) {
 } // namespace
 
 const char* const UsageText =
-    "usage: zorbix-dasm [--offset HEX] [--16 | --32] [-o FILE [--project]] [--] INPUT\n"
+    "usage: zorbix-dasm [--offset HEX] [--16 | --32] [--no-xrefs] [-o FILE [--project]] [--] INPUT\n"
     "       zorbix-dasm --help | --version\n"
     "  Writes the disassembly listing of INPUT (PE, NE, LE, or raw code) to FILE or stdout.\n"
     "  --offset HEX  start offset of a raw binary file, in hexadecimal (default 00000000)\n"
@@ -30,6 +30,7 @@ const char* const UsageText =
     "                is replaced only when the whole listing has been written\n"
     "  --project     save FILE as the program's Save command does, with the project file beside\n"
     "                it (FILE minus its last three characters, plus \"opj\")\n"
+    "  --no-xrefs    the classic listing: no cross-reference blocks and no function banners\n"
     "  --            take the next argument as INPUT even if it begins with -\n"
     "  -h, --help    show this help and exit\n"
     "  --version     show the name and version and exit\n"
@@ -55,6 +56,8 @@ std::optional<Options> ParseArguments(int argc, char** argv, std::string& proble
             std::string& value = a == "-o" ? o.Output : o.Raw.OffsetText;
             value = argv[++i];
             if (value.empty() && a == "-o") return std::nullopt;
+        } else if (a == "--no-xrefs") {
+            o.CrossReferences = false;
         } else if (a == "--project") {
             o.Project = true;
         } else if ((a == "--16" || a == "--32") && !o.Raw.SixteenBit) {

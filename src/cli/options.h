@@ -11,7 +11,8 @@ struct Options {
     RawStartArguments Raw; // --offset, --16 and --32
     std::string Output;    // empty: stdout
     std::string Input;
-    bool Project = false; // Output saved as the Save command saves it, with its project file
+    bool CrossReferences = true; // --no-xrefs: the classic listing
+    bool Project = false;        // Output saved as the Save command saves it, with its project file
     bool Help = false;
     bool Version = false;
 };

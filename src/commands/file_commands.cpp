@@ -109,6 +109,7 @@ void LoadChosenFile(CommandContext& c, const std::string& path, IniFile* dialogS
 
     LoadRequest request = LoadFrom(FolderOf(path));
     request.WalkPlan = c.WalkPlan;
+    request.CrossReferences = s.Settings.CrossReferences;
     if (!SettleRawStart(c.Ui, s.Input, given, s.Settings.RawBinary16BitChoice, request.Raw) ||
         !AnalyseFile(s, c.Ui, request)) {
         s.Listing.ListingUnsaved = false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/function_names.h"
 #include "analysis/image_tables.h"
 #include "analysis/input_file.h"
 #include "base/capacities.h"
@@ -37,11 +38,18 @@ struct SegmentWalkFinds {
     std::uint16_t SegmentCount = 0;
 };
 
+// What a flat walk adds to the classic listing when asked: the cross-reference blocks (a first
+// pass over the code gathers the transfers), and the banners of the functions names gives.
+struct WalkAdditions {
+    bool CrossReferences = false;
+    const FunctionNames* Names = nullptr;
+};
+
 // False when the walk failed. CodeWalk64 walks the 64-bit code of a PE32+ image: addresses are
 // RVAs, printed with ImageBase64 added. Code of some megabytes is walked in chunks on several
 // threads as the plan says.
-bool CodeWalk32(WalkRecords& s, Host& host, const FlatWalkPlan& plan);
-bool CodeWalk64(WalkRecords& s, Host& host, const FlatWalkPlan& plan);
+bool CodeWalk32(WalkRecords& s, Host& host, const FlatWalkPlan& plan, const WalkAdditions& add = {});
+bool CodeWalk64(WalkRecords& s, Host& host, const FlatWalkPlan& plan, const WalkAdditions& add = {});
 // None when the walk failed. The names of functions imported by ordinal come from the system
 // module files in moduleFolders.
 std::optional<SegmentWalkFinds> CodeWalk16(WalkRecords& s, Host& host, const std::vector<std::string>& moduleFolders);

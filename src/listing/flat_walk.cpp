@@ -14,6 +14,7 @@
 #include "decoder/decoder.h"
 #include "decoder/text.h"
 #include "listing/chunk_scheduler.h"
+#include "listing/code_refs.h"
 #include "listing/code_walk.h"
 #include "listing/data_texts.h"
 #include "listing/flat_line_state.h"
@@ -39,6 +40,11 @@ struct FlatWalkSetup {
     std::uint32_t CodeBase = 0;          // listing address of the first code byte
     std::uint32_t FirstObjectEnd = 0;    // listing address just past the first code object
     std::uint32_t SecondObjectShift = 0; // how far the second object's addresses lie beyond the first one's end
+    // The additions asked for: the first pass's transfers (empty without cross-references) and
+    // the function names (none without).
+    bool Additions = false;
+    CodeRefTable Refs;
+    const FunctionNames* Names = nullptr;
 };
 
 // 64-bit code: the function starts from the next one on, and that one's address (none:
@@ -64,6 +70,8 @@ struct FlatLineCaches {
     FunctionCursor Functions;
     TextRunCache TextRuns;
     std::uint32_t LastInstructionLine = UINT32_MAX;
+    std::size_t NextRef = 0; // in Setup.Refs.ByTarget: the first whose target lies at or after the line
+    FunctionNameCursor Names;
 };
 
 struct FlatWalk : FlatWalkRecords {
@@ -82,9 +90,10 @@ const HandlerSet& Handlers() {
 
 template <ListingKind Kind>
 FlatWalk MakeWalk(WalkRecords& s, const FlatWalkSetup& setup, WalkChunk* chunk) {
+    static const FunctionNames NoNames;
     return {{s, WalkDecodeContext(s, Kind == ListingKind::Flat64 ? CodeKind::Code64 : CodeKind::Code32), setup, chunk},
             {},
-            {}};
+            {.Names = FunctionNameCursor(setup.Names ? *setup.Names : NoNames)}};
 }
 
 // How far the second code object's addresses lie beyond the first one's end.
@@ -271,7 +280,9 @@ std::uint32_t IndexOfAddress(const FlatWalk& w, const CodeAddress& line) {
 // listing out of step. Called for a line whose last byte lies at or past the next start; true
 // when the instruction from buffer index first to index was withdrawn, index is then the last
 // byte before the start.
-bool RunsAcrossFunctionStart(FlatWalk& w, std::uint32_t first, std::uint32_t& index) {
+// dataLine(address, buffer index) writes each data byte line (the first pass only notes them).
+template <class DataLine>
+bool RunsAcrossFunctionStart(FlatWalk& w, std::uint32_t first, std::uint32_t& index, DataLine dataLine) {
     const std::uint32_t address = w.s.Decode.Decoder.CurrentAddress;
     FunctionCursor& f = w.Caches.Functions;
     while (f.Next != f.End && *f.Next <= address)
@@ -280,9 +291,8 @@ bool RunsAcrossFunctionStart(FlatWalk& w, std::uint32_t first, std::uint32_t& in
     if (f.NextStart - address > index - first) return false;
     const std::uint32_t start = f.NextStart;
     for (std::uint32_t a = address; a < start; ++a)
-        WriteDataByteLine(w.s.Listing, w.c.AddressBase64 + a, CodeByte(w.c, first + (a - address)));
+        dataLine(a, first + (a - address));
     index = first + (start - address) - 1;
-    WriteBlankLine(w.s.Listing);
     return true;
 }
 
@@ -366,26 +376,62 @@ template <ListingKind Kind>
     d.StringRefCandidate = 0;
 }
 
-// The lines between the references and the instruction: exports, the import reference block,
-// the entry point banner.
-[[gnu::always_inline]] inline void AnnotationLines(FlatWalk& w) {
+// The import reference block that ReferenceLines left waiting.
+[[gnu::always_inline]] inline void ImportBlock(FlatWalk& w) {
+    ListingStore& st = w.s.Listing;
+    if (!st.ImportRefPending) return;
+    WriteBlankLine(st);
+    WriteLine(st, w.s.Walk.NoteText);
+    WriteSeparatorLine(st);
+    st.ImportRefPending = false;
+}
+
+// The entry point's banner, with mark as its mark (BannerMark beside function banners).
+[[gnu::always_inline]] inline void EntryPointBanner(FlatWalk& w, std::uint32_t mark) {
     WalkRecords& s = w.s;
     ListingStore& st = s.Listing;
     const ImageTables& image = s.Image;
-    if (image.HasExports) ExportLines(w);
-    if (st.ImportRefPending) {
-        WriteBlankLine(st);
-        WriteLine(st, s.Walk.NoteText);
-        WriteSeparatorLine(st);
-        st.ImportRefPending = false;
-    }
-    if (s.Decode.Decoder.CurrentAddress == image.EntryPointAddress && image.EntryPointRva != 0) {
-        WriteBlankLine(st);
-        st.EntryPointLineKnown = true;
-        st.EntryPointLine = st.LineCount;
-        if (w.Chunk) w.Chunk->EntryLines.push_back(st.LineCount);
-        WriteLine(st, "//******************** Program Entry Point ********");
-    }
+    if (s.Decode.Decoder.CurrentAddress != image.EntryPointAddress || image.EntryPointRva == 0) return;
+    WriteBlankLine(st);
+    st.EntryPointLineKnown = true;
+    st.EntryPointLine = st.LineCount;
+    if (w.Chunk) w.Chunk->EntryLines.push_back(st.LineCount);
+    st.AnnotationMark = mark;
+    WriteLine(st, "//******************** Program Entry Point ********");
+    st.AnnotationMark = 0;
+}
+
+// The lines between the references and the instruction in the classic listing: exports, the
+// import reference block, the entry point banner.
+[[gnu::always_inline]] inline void AnnotationLines(FlatWalk& w) {
+    if (w.s.Image.HasExports) ExportLines(w);
+    ImportBlock(w);
+    EntryPointBanner(w, 0);
+}
+
+// The listing with additions: the cross-reference block of the line start at buffer index.
+void CrossRefBlock(FlatWalk& w, std::uint32_t index) {
+    const std::vector<CodeTransfer>& refs = w.Setup.Refs.ByTarget;
+    std::size_t& next = w.Caches.NextRef;
+    while (next < refs.size() && refs[next].TargetIndex < index)
+        ++next;
+    std::size_t end = next;
+    while (end < refs.size() && refs[end].TargetIndex == index)
+        ++end;
+    if (end == next) return;
+    WriteCrossRefBlock(w.s.Listing, w.s.Listing.Kind, w.c.AddressBase64, refs.data() + next, refs.data() + end);
+    next = end;
+}
+
+// The listing with additions: the lines before a line's references, in the order exports, entry
+// point banner, function banner, cross-reference block.
+void AddedLinesBefore(FlatWalk& w, std::uint32_t first) {
+    WalkRecords& s = w.s;
+    const std::uint32_t address = s.Decode.Decoder.CurrentAddress;
+    if (s.Image.HasExports) ExportLines(w);
+    EntryPointBanner(w, BannerMark);
+    if (const std::optional<std::string_view> name = w.Caches.Names.At(address)) WriteFunctionBanner(s.Listing, *name);
+    CrossRefBlock(w, first);
 }
 
 // The instruction line of buffer indices first to last, laid out in place in the working
@@ -422,17 +468,99 @@ template <ListingKind Kind>
         if (w.s.Image.IsLE && LeObjectStarts(w, previousAddress, index)) return index + 1;
     }
     SecondObjectBanner(w, previousAddress);
+    const bool additions = w.Setup.Additions;
     if constexpr (Kind == ListingKind::Flat64) {
         if (w.c.Decoder.CurrentAddress + (index - first) >= w.Caches.Functions.NextStart &&
-            RunsAcrossFunctionStart(w, first, index)) {
+            RunsAcrossFunctionStart(w, first, index, [&](std::uint32_t address, std::uint32_t at) {
+                if (additions) CrossRefBlock(w, at);
+                WriteDataByteLine(w.s.Listing, w.c.AddressBase64 + address, CodeByte(w.c, at));
+            })) {
+            WriteBlankLine(w.s.Listing);
             w.s.Walk.BlankAfter = w.State.ZeroRun = false;
             return index + 1;
         }
     }
-    ReferenceLines<Kind>(w, first, index);
-    AnnotationLines(w);
+    if (additions) {
+        AddedLinesBefore(w, first);
+        ReferenceLines<Kind>(w, first, index);
+        ImportBlock(w);
+    } else {
+        ReferenceLines<Kind>(w, first, index);
+        AnnotationLines(w);
+    }
     InstructionLine<Kind>(w, first, index);
     return index + 1;
+}
+
+// The buffer index of the line a transfer's target (a listing address, in a 64-bit listing the
+// RVA) would start; none outside the walked code.
+std::optional<std::uint32_t> TargetIndex(const FlatWalk& w, std::uint64_t target) {
+    const FlatWalkSetup& setup = w.Setup;
+    const std::uint32_t length = w.s.Walk.WalkLength;
+    if (target < setup.CodeBase) return std::nullopt;
+    const std::uint64_t i = target - setup.CodeBase;
+    const std::uint64_t firstLength = std::min<std::uint64_t>(setup.FirstObjectEnd - setup.CodeBase, length);
+    const std::uint32_t shift = w.s.Image.HasSecondCodeObject ? setup.SecondObjectShift : 0;
+    if (i < firstLength || (shift == 0 && i < length)) return static_cast<std::uint32_t>(i);
+    if (shift == 0 || i < shift) return std::nullopt;
+    const std::uint64_t j = i - shift;
+    if (j >= firstLength && j < length) return static_cast<std::uint32_t>(j);
+    return std::nullopt;
+}
+
+// One line start of the first pass: the line decoded as WalkLine decodes it, with the same
+// decisions on where the next line starts, and nothing written; the line start and a direct
+// transfer noted.
+template <ListingKind Kind>
+[[gnu::always_inline]] inline std::uint32_t PassLine(FlatWalk& w, std::uint32_t index, CodeRefCollector& refs) {
+    const std::uint32_t first = index;
+    DecoderState& d = w.c.Decoder;
+    index = DecodeFlatLine<Kind>(w, index);
+    if (w.State.SecondObjectShift != 0 && w.s.Image.HasSecondCodeObject) w.State.SecondBannerDone = true;
+    w.s.Walk.BlankAfter = false;
+    d.RelCallJmp = d.IndirectCallJmp = d.RipRelative = d.AbsoluteMemOperand = d.StringRefCandidate = 0;
+    const TransferKind transfer = d.Transfer;
+    d.Transfer = TransferKind::None;
+    if constexpr (Kind == ListingKind::Flat64) {
+        if (d.CurrentAddress + (index - first) >= w.Caches.Functions.NextStart &&
+            RunsAcrossFunctionStart(w, first, index, [&](std::uint32_t, std::uint32_t at) { refs.LineStart(at); })) {
+            w.State.ZeroRun = false;
+            return index + 1;
+        }
+    }
+    refs.LineStart(first);
+    if (transfer != TransferKind::None) refs.Transfer(TargetIndex(w, d.TransferTarget), d.CurrentAddress, transfer);
+    return index + 1;
+}
+
+// The first pass over the code, before any line is written: a walk of its own (its own decoder
+// and walk records) over the same code, in the state the listing's walk starts in.
+template <ListingKind Kind>
+CodeRefTable FirstPass(WalkRecords& s, const FlatWalkSetup& setup, const FlatLineState& start) {
+    DecodeContext decode = s.Decode;
+    WalkState walk;
+    walk.WalkLength = s.Walk.WalkLength;
+    WalkRecords records{s.Input, s.Image, decode, s.Listing, walk, s.Strings};
+    FlatWalk w = MakeWalk<Kind>(records, setup, nullptr);
+    w.State = start;
+    FunctionCursor& f = w.Caches.Functions;
+    f.Next = s.Image.FunctionStarts.begin();
+    f.End = s.Image.FunctionStarts.end();
+    f.NextStart = f.Next != f.End ? *f.Next : UINT32_MAX;
+    CodeRefCollector refs(walk.WalkLength, MaxCodeTransfers);
+    for (std::uint32_t index = 0; index < walk.WalkLength;)
+        index = PassLine<Kind>(w, index, refs);
+    return refs.Finish();
+}
+
+// Cross-references need addresses that run up without wrapping (a second code object after the
+// first), and an LE image's object starts take back lines the pass cannot foresee.
+bool CrossReferencesFit(const WalkRecords& s, const FlatWalkSetup& setup) {
+    const ImageTables& image = s.Image;
+    if (image.IsLE) return false;
+    if (!image.HasSecondCodeObject) return std::uint64_t{setup.CodeBase} + s.Walk.WalkLength <= UINT32_MAX;
+    return image.SecondCodeRva >= image.CodeRva + std::uint64_t{image.CodeSize} &&
+           std::uint64_t{setup.CodeBase} + s.Walk.WalkLength + setup.SecondObjectShift <= UINT32_MAX;
 }
 
 // The walk in order from index on, with the host told of its progress and of an early stop.
@@ -456,6 +584,11 @@ void EnterState(FlatWalk& w, const LineTop& top) {
     f.Next = std::lower_bound(starts.begin(), starts.end(), w.Setup.CodeBase + top.Index + top.State.SecondObjectShift);
     f.End = starts.end();
     f.NextStart = f.Next != f.End ? *f.Next : UINT32_MAX;
+    const std::vector<CodeTransfer>& refs = w.Setup.Refs.ByTarget;
+    w.Caches.NextRef = static_cast<std::size_t>(
+        std::lower_bound(refs.begin(), refs.end(), top.Index,
+                         [](const CodeTransfer& t, std::uint32_t index) { return t.TargetIndex < index; }) -
+        refs.begin());
 }
 
 // A chunk's walk from top's state, into the chunk, until its StopAt, its capacity or, when meet
@@ -582,9 +715,19 @@ std::optional<LineTop> WalkFlatChunks(FlatWalk& w, Host& host, WalkProgress& pro
 }
 
 template <ListingKind Kind>
-bool WalkFlatCode(WalkRecords& s, Host& host, const FlatWalkPlan& plan) {
+bool WalkFlatCode(WalkRecords& s, Host& host, const FlatWalkPlan& plan, const WalkAdditions& add) {
     WalkProgress progress;
-    const FlatWalkSetup setup = StartWalk(s, host, progress);
+    FlatWalkSetup setup = StartWalk(s, host, progress);
+    if (add.CrossReferences) {
+        setup.Additions = true;
+        setup.Names = add.Names;
+        if (CrossReferencesFit(s, setup)) setup.Refs = FirstPass<Kind>(s, setup, FlatLineState{});
+        s.Walk.TargetsInsideLines = setup.Refs.TargetsInsideLines;
+        s.Walk.TargetsOutsideCode = setup.Refs.TargetsOutsideCode;
+        if (setup.Refs.Cut)
+            ShowMessage(host, "Orlenix User Message",
+                        "Too Many Calls and Jumps: Cross-References Were Cut at " + std::to_string(MaxCodeTransfers));
+    }
     FlatWalk w = MakeWalk<Kind>(s, setup, nullptr);
     FunctionCursor& f = w.Caches.Functions;
     f.Next = s.Image.FunctionStarts.begin();
@@ -608,12 +751,12 @@ bool WalkFlatCode(WalkRecords& s, Host& host, const FlatWalkPlan& plan) {
 
 } // namespace
 
-bool CodeWalk32(WalkRecords& s, Host& host, const FlatWalkPlan& plan) {
-    return WalkFlatCode<ListingKind::Flat32>(s, host, plan);
+bool CodeWalk32(WalkRecords& s, Host& host, const FlatWalkPlan& plan, const WalkAdditions& add) {
+    return WalkFlatCode<ListingKind::Flat32>(s, host, plan, add);
 }
 
-bool CodeWalk64(WalkRecords& s, Host& host, const FlatWalkPlan& plan) {
-    return WalkFlatCode<ListingKind::Flat64>(s, host, plan);
+bool CodeWalk64(WalkRecords& s, Host& host, const FlatWalkPlan& plan, const WalkAdditions& add) {
+    return WalkFlatCode<ListingKind::Flat64>(s, host, plan, add);
 }
 
 } // namespace zorbix

@@ -18,6 +18,9 @@ struct WalkState {
     std::uint32_t SecondObjectStartAddress = 0;
     std::uint32_t LastProgressLine = 0;
     bool BlankAfter = false;
+    // The first pass's transfers whose target starts no line: inside one, or outside the code.
+    std::uint64_t TargetsInsideLines = 0;
+    std::uint64_t TargetsOutsideCode = 0;
     std::string NoteText;
     std::array<bool, MaxLeObjects> LeObjectBannerDone = {};
     // 16-bit walk: per segment number (1-based), its first and last listing lines

@@ -55,8 +55,8 @@ TEST(ManualPage, NamesExactlyTheOptionsOfHelp) {
     ASSERT_EQ(help.Status, 0);
     const std::string page = PlainRoff(ReadFileText(ZORBIX_MAN_PAGE));
     const std::set<std::string> fromHelp = OptionsIn(help.Out);
-    EXPECT_EQ(fromHelp, (std::set<std::string>{"--offset", "--16", "--32", "-o", "--project", "--", "-h", "--help",
-                                               "--version"}));
+    EXPECT_EQ(fromHelp, (std::set<std::string>{"--offset", "--16", "--32", "--no-xrefs", "-o", "--project", "--", "-h",
+                                               "--help", "--version"}));
     EXPECT_EQ(OptionsIn(Tags(Section(page, "OPTIONS"))), fromHelp);
     for (const std::string& option : fromHelp)
         EXPECT_NE(Section(page, "SYNOPSIS").find(option), std::string::npos) << option;

@@ -50,11 +50,13 @@ std::vector<Input> Inputs(const TempDir& dir) {
     return inputs;
 }
 
-// The listing the load writes into its working file.
+// The listing the load writes into its working file, with cross-references as the tool's.
 std::string CoreListing(const Input& in) {
     test::ScriptedHost host;
     if (in.Dialog) host.DialogEntries.push_back(in.Dialog);
-    test::LoadResult r = test::LoadFile(in.Path, host);
+    test::LoadResult r;
+    r.Opened = OpenInputFile(r.State->Input, in.Path);
+    r.Loaded = r.Opened && test::LoadOpened(*r.State, host, LoadMode::Full, {}, true);
     EXPECT_TRUE(r.Loaded) << in.Path;
     FlushWorkingFile(r.State->Listing);
     std::string text = ReadFileText(r.State->Listing.WorkingFile.Path());

@@ -40,18 +40,23 @@ struct WalkedFile {
 };
 
 inline std::unique_ptr<WalkedFile> WalkBytes(const fixtures::Bytes& bytes, const std::string& name = "image.exe",
-                                             std::uint64_t failWritesAfter = UINT64_MAX) {
+                                             std::uint64_t failWritesAfter = UINT64_MAX, bool crossReferences = false) {
     auto w = std::make_unique<WalkedFile>();
     std::string path = w->Dir.Write(name, bytes);
     w->Result.State->Listing.Faults.WorkingFile = failWritesAfter;
     w->Result.Opened = OpenInputFile(w->Result.State->Input, path);
-    if (w->Result.Opened) w->Result.Loaded = test::LoadOpened(*w->Result.State, w->Host);
+    if (w->Result.Opened)
+        w->Result.Loaded = test::LoadOpened(*w->Result.State, w->Host, LoadMode::Full, {}, crossReferences);
     w->Lines = ListingLines(w->Result.State->Listing);
     return w;
 }
 
 inline std::unique_ptr<WalkedFile> WalkPe(const fixtures::PeImage& image, const std::string& name = "image.exe") {
     return WalkBytes(fixtures::BuildPe(image), name);
+}
+// The same with cross-references and function banners.
+inline std::unique_ptr<WalkedFile> WalkPeWithXrefs(const fixtures::PeImage& image) {
+    return WalkBytes(fixtures::BuildPe(image), "image.exe", UINT64_MAX, true);
 }
 
 // A PE image with one code section ".text" at RVA 0x1000 holding code, entry at its start

@@ -21,12 +21,14 @@ struct LoadResult {
 
 // The load of the opened input as the Open command makes it, from the input's folder, the
 // raw-binary dialog asked through host first; headers only as a project of a raw binary from
-// offset 0 loads. Flat code is walked on the cores as walkPlan says.
+// offset 0 loads. Flat code is walked on the cores as walkPlan says; the listing is the classic
+// one unless crossReferences asks for the additions.
 inline bool LoadOpened(DisassemblyState& s, Host& host, LoadMode mode = LoadMode::Full,
-                       const FlatWalkPlan& walkPlan = {}) {
+                       const FlatWalkPlan& walkPlan = {}, bool crossReferences = false) {
     LoadRequest request = LoadFrom(std::filesystem::path(s.Input.InputPath).parent_path().string());
     request.Mode = mode;
     request.WalkPlan = walkPlan;
+    request.CrossReferences = crossReferences;
     if (mode == LoadMode::HeadersOnly)
         request.Raw = RawStart{};
     else if (!SettleRawStart(host, s.Input, std::nullopt, s.Settings.RawBinary16BitChoice, request.Raw))
