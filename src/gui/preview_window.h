@@ -30,7 +30,7 @@ enum PreviewButton : int {
     PageField = 24504,
     DoneButton = 24505,
     PrintButton = 24337,
-    // Beside the spec's buttons: the zoom.
+    // After the page and print buttons: the zoom.
     FitPageButton = 24506,
     FitWidthButton = 24507,
     ActualSizeButton = 24508,

@@ -77,7 +77,7 @@ TEST_F(Preview, TheToolbarHoldsItsButtonsInOrderWithTheirGaps) {
     Open(18, 3);
     EXPECT_EQ(Window->windowTitle(), "Print Preview");
     const QList<QAction*> items = Window->ToolBar()->actions();
-    ASSERT_EQ(items.size(), 15); // the spec's eleven, a gap and the three zoom buttons
+    ASSERT_EQ(items.size(), 15); // the eleven of the preview, a gap and the three zoom buttons
     const PreviewButton buttons[] = {PreviousPageButton, NextPageButton, OnePageButton,
                                      TwoPagesButton,     PrintButton,    DoneButton};
     const int buttonAt[] = {0, 1, 3, 4, 8, 10};
