@@ -1,6 +1,7 @@
 #include "listing/data_texts.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 
 #include "listing/string_refs.h"
@@ -109,21 +110,26 @@ DataTexts FindDataTexts(const InputData& in, const ImageTables& image, const std
     return texts;
 }
 
-FoundText TextAt(const DataTexts& texts, TextRunCache& runs, std::uint64_t address, char* out, std::size_t room) {
+namespace {
+
+// The verdict of an address not asked about lately.
+TextVerdict Judge(const DataTexts& texts, TextRunCache& runs, std::uint64_t address) {
+    TextVerdict v{.Address = address};
     const auto after = std::upper_bound(texts.Regions.begin(), texts.Regions.end(), address,
                                         [](std::uint64_t a, const TextRegion& r) { return a < r.Start; });
-    if (after == texts.Regions.begin()) return {};
+    if (after == texts.Regions.begin()) return v;
     const TextRegion& r = *(after - 1);
-    if (address - r.Start >= r.Size) return {};
+    if (address - r.Start >= r.Size) return v;
     const std::size_t p = static_cast<std::size_t>(address - r.Start);
     const std::uint8_t* b = r.Bytes;
-    if (!IsTextByte(b[p])) return {};
+    if (!IsTextByte(b[p])) return v;
+    v.Bytes = b + p;
     if (p == 0 || !IsTextByte(b[p - 1])) {
         const std::size_t q = RunEnd<1>(r, runs, p);
         if (q - p >= 4 && q < r.Size && b[q] == 0) {
-            const std::size_t n = std::min(q - p, room);
-            std::copy_n(b + p, n, out);
-            return {TextKind::Ascii, n};
+            v.Length = static_cast<std::uint32_t>(q - p);
+            v.Kind = TextKind::Ascii;
+            return v;
         }
     }
     // A character unit before the first belongs to the text only where a wide text could hold it:
@@ -133,13 +139,29 @@ FoundText TextAt(const DataTexts& texts, TextRunCache& runs, std::uint64_t addre
     if (p + 1 < r.Size && b[p + 1] == 0 && !unitBefore) {
         const std::size_t q = RunEnd<2>(r, runs, p);
         if ((q - p) / 2 >= 4 && q + 1 < r.Size && b[q] == 0 && b[q + 1] == 0) {
-            const std::size_t n = std::min((q - p) / 2, room);
-            for (std::size_t i = 0; i < n; ++i)
-                out[i] = static_cast<char>(b[p + 2 * i]);
-            return {TextKind::Wide, n};
+            v.Length = static_cast<std::uint32_t>((q - p) / 2);
+            v.Kind = TextKind::Wide;
         }
     }
-    return {};
+    return v;
+}
+
+} // namespace
+
+FoundText TextAt(const DataTexts& texts, TextRunCache& runs, std::uint64_t address, char* out, std::size_t room) {
+    // Direct-mapped by a multiplicative hash of the address's low half.
+    const std::uint32_t slot = (static_cast<std::uint32_t>(address) * 0x9E3779B1u) >> 22;
+    static_assert(std::tuple_size_v<decltype(runs.Verdicts)> == 1u << 10);
+    TextVerdict& v = runs.Verdicts[slot];
+    if (v.Address != address) v = Judge(texts, runs, address);
+    const std::size_t n = std::min<std::size_t>(v.Length, room);
+    if (v.Kind == TextKind::Ascii) {
+        std::memcpy(out, v.Bytes, n);
+    } else if (v.Kind == TextKind::Wide) {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = static_cast<char>(v.Bytes[2 * i]);
+    }
+    return {v.Kind, n};
 }
 
 } // namespace zorbix

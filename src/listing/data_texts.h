@@ -5,6 +5,7 @@
 // characters of 32 to 125 ended by a zero byte, or at least 4 UTF-16LE units of such a character
 // and a zero high byte ended by a zero unit; the byte or unit before its first is none of its
 // characters (a character unit right after a byte other than zero ends an ASCII text instead).
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -20,12 +21,6 @@ struct TextRegion {
     std::uint32_t Start = 0; // the listing's address of its first byte (the RVA in a 64-bit image)
     std::uint32_t Size = 0;
     const std::uint8_t* Bytes = nullptr;
-};
-
-// The ends of the long texts a walk has found, by the address of their first byte, ASCII and
-// wide: a walk scans each long run of characters once, however often the code points at it.
-struct TextRunCache {
-    std::unordered_map<std::uint64_t, std::uint64_t> Ends[2];
 };
 
 struct DataTexts {
@@ -45,6 +40,23 @@ DataTexts FindDataTexts(const InputData& in, const ImageTables& image, const std
                         std::uint64_t codeBytes);
 
 enum class TextKind : std::uint8_t { None, Ascii, Wide };
+
+// What an address was found to be: nothing, or the first byte of a text of Length characters.
+struct TextVerdict {
+    std::uint64_t Address = UINT64_MAX;  // none asked yet
+    const std::uint8_t* Bytes = nullptr; // the text's first byte
+    std::uint32_t Length = 0;
+    TextKind Kind = TextKind::None;
+};
+
+// What a walk has found of the data: the ends of the long texts by the address of their first
+// byte, ASCII and wide, so that each long run of characters is scanned once, and the verdicts
+// of the addresses asked about lately, by address, as code names the same texts and the same
+// constants again and again.
+struct TextRunCache {
+    std::unordered_map<std::uint64_t, std::uint64_t> Ends[2];
+    std::array<TextVerdict, 1024> Verdicts{};
+};
 
 struct FoundText {
     TextKind Kind = TextKind::None;

@@ -16,7 +16,7 @@ struct Opcode {
     std::uint8_t Rex = 0;
 };
 
-Opcode FindOpcode(const DecodeContext& c, std::uint32_t first, std::uint32_t last) {
+[[gnu::always_inline]] inline Opcode FindOpcode(const DecodeContext& c, std::uint32_t first, std::uint32_t last) {
     Opcode o{first};
     for (; o.Index < last; ++o.Index) {
         const std::uint8_t b = CodeByte(c, o.Index);
