@@ -368,7 +368,7 @@ template <ListingKind Kind>
         if (d.AbsoluteMemOperand && d.IndirectCallJmp && image.HasImportSection)
             st.ImportRefPending = ImportSlotReference(s.Walk.NoteText, imports, CodeDword(c, last - 3));
         d.AbsoluteMemOperand = d.IndirectCallJmp = 0;
-        if (!image.IsLE && MayPoint32(d) && StringRefRoom(s.Strings))
+        if (MayPoint32(d) && !image.IsLE && StringRefRoom(s.Strings))
             if (const std::optional<PointedAddress> p = PointedAddress32(c, first, last))
                 if (!p->Classic || !DataObjectReference(w, p->Address, needBlank))
                     DataTextReference(w, p->Address, needBlank);

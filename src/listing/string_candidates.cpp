@@ -36,12 +36,10 @@ constexpr std::uint8_t RexW = 0x08;
 std::optional<PointedAddress> PointedAddress32(const DecodeContext& c, std::uint32_t first, std::uint32_t last) {
     const DecoderState& d = c.Decoder;
     if (last < first + 3) return std::nullopt;
-    const std::uint32_t value = CodeDword(c, last - 3);
-    if (d.StringRefCandidate) return PointedAddress{value, true};
+    if (d.StringRefCandidate) return PointedAddress{CodeDword(c, last - 3), true};
     const Opcode o = FindOpcode(c, first, last);
     const std::uint8_t opcode = CodeByte(c, o.Index);
     if (opcode != d.OpcodeByte || o.Operand16) return std::nullopt;
-    const std::uint8_t modrm = CodeByte(c, o.Index + 1);
     switch (opcode) {
     case 0xB8:
     case 0xB9:
@@ -49,9 +47,10 @@ std::optional<PointedAddress> PointedAddress32(const DecodeContext& c, std::uint
         if (last != o.Index + 4) return std::nullopt;
         break;
     case 0xC7:
-        if (((modrm >> 3) & 7) != 0 || last < o.Index + 5) return std::nullopt;
+        if (((CodeByte(c, o.Index + 1) >> 3) & 7) != 0 || last < o.Index + 5) return std::nullopt;
         break;
     case 0x8D: {
+        const std::uint8_t modrm = CodeByte(c, o.Index + 1);
         if (o.Address16 || (modrm >> 6) != 0) return std::nullopt;
         const std::uint8_t sib = CodeByte(c, o.Index + 2);
         const bool bare = (modrm & 7) == 5 && last == o.Index + 5;
@@ -62,7 +61,7 @@ std::optional<PointedAddress> PointedAddress32(const DecodeContext& c, std::uint
     default:
         return std::nullopt;
     }
-    return PointedAddress{value, false};
+    return PointedAddress{CodeDword(c, last - 3), false};
 }
 
 std::optional<std::uint32_t> PointedAddress64(const DecodeContext& c, std::uint32_t first, std::uint32_t last) {

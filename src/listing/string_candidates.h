@@ -26,7 +26,9 @@ inline constexpr std::array<bool, 256> PointerOpcodes32 = [] {
 }();
 
 // Whether the instruction just decoded may name an address; cheap, for every line of the walk.
-inline bool MayPoint32(const DecoderState& d) { return d.StringRefCandidate || PointerOpcodes32[d.OpcodeByte]; }
+inline bool MayPoint32(const DecoderState& d) {
+    return (d.StringRefCandidate | static_cast<std::uint32_t>(PointerOpcodes32[d.OpcodeByte])) != 0;
+}
 inline bool MayPoint64(const DecoderState& d) {
     return (d.RipRelative && d.OpcodeByte == 0x8D) || (d.OpcodeByte & 0xF8) == 0xB8;
 }
