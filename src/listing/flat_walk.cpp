@@ -3,9 +3,11 @@
 // it. One walk, parameterised by the listing's kind; the 32-bit one keeps its code and speed.
 // Code of some megabytes is walked in chunks on several threads (chunk_scheduler.h).
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -511,8 +513,8 @@ std::optional<std::uint32_t> TargetIndex(const FlatWalk& w, std::uint64_t target
 // One line start of the first pass: the line decoded as WalkLine decodes it, with the same
 // decisions on where the next line starts, and nothing written; the line start and a direct
 // transfer noted.
-template <ListingKind Kind>
-[[gnu::always_inline]] inline std::uint32_t PassLine(FlatWalk& w, std::uint32_t index, CodeRefCollector& refs) {
+template <ListingKind Kind, class Sink>
+[[gnu::always_inline]] inline std::uint32_t PassLine(FlatWalk& w, std::uint32_t index, Sink& refs) {
     const std::uint32_t first = index;
     DecoderState& d = w.c.Decoder;
     index = DecodeFlatLine<Kind>(w, index);
@@ -534,22 +536,115 @@ template <ListingKind Kind>
 }
 
 // The first pass over the code, before any line is written: a walk of its own (its own decoder
-// and walk records) over the same code, in the state the listing's walk starts in.
-template <ListingKind Kind>
-CodeRefTable FirstPass(WalkRecords& s, const FlatWalkSetup& setup, const FlatLineState& start) {
+// and walk records) over the same code, from index begin in state start, until end or until
+// stop(index, state) says so before a line start.
+template <ListingKind Kind, class Sink, class Stop>
+void PassOver(WalkRecords& s, const FlatWalkSetup& setup, const FlatLineState& start, std::uint32_t begin, Sink& sink,
+              Stop stop) {
     DecodeContext decode = s.Decode;
     WalkState walk;
     walk.WalkLength = s.Walk.WalkLength;
     WalkRecords records{s.Input, s.Image, decode, s.Listing, walk, s.Strings};
     FlatWalk w = MakeWalk<Kind>(records, setup, nullptr);
     w.State = start;
+    w.c.Decoder.CurrentAddress = setup.CodeBase + begin;
+    const std::vector<std::uint32_t>& starts = s.Image.FunctionStarts;
     FunctionCursor& f = w.Caches.Functions;
-    f.Next = s.Image.FunctionStarts.begin();
-    f.End = s.Image.FunctionStarts.end();
+    f.Next = std::lower_bound(starts.begin(), starts.end(), setup.CodeBase + begin);
+    f.End = starts.end();
     f.NextStart = f.Next != f.End ? *f.Next : UINT32_MAX;
-    CodeRefCollector refs(walk.WalkLength, MaxCodeTransfers);
-    for (std::uint32_t index = 0; index < walk.WalkLength;)
-        index = PassLine<Kind>(w, index, refs);
+    for (std::uint32_t index = begin; index < walk.WalkLength && !stop(index, w.State);)
+        index = PassLine<Kind>(w, index, sink);
+}
+
+// A piece of the pass on a thread of its own: its line starts and transfers from its begin on,
+// past its end as far as Window bytes (where the next piece's walk is expected to meet it), and
+// the states of its line starts within Window bytes of its begin and past its end.
+struct PassPiece {
+    static constexpr std::uint32_t Window = 4096;
+    std::uint32_t Begin = 0, End = 0;
+    std::vector<std::uint32_t> Starts;
+    std::vector<std::pair<CodeTransfer, bool>> Transfers; // bool: the target lies in the code
+    std::vector<std::pair<std::uint32_t, FlatLineState>> Head, Over;
+
+    void LineStart(std::uint32_t index) { Starts.push_back(index); }
+    void Transfer(std::optional<std::uint32_t> target, std::uint32_t source, TransferKind kind) {
+        Transfers.push_back({{target.value_or(0), source, kind}, target.has_value()});
+    }
+};
+
+// The first meeting of piece a's walk past its end with piece b's walk in the same state.
+std::optional<std::uint32_t> MeetingOf(const PassPiece& a, const PassPiece& b) {
+    std::size_t j = 0;
+    for (const auto& [index, state] : a.Over) {
+        while (j < b.Head.size() && b.Head[j].first < index)
+            ++j;
+        if (j < b.Head.size() && b.Head[j].first == index && b.Head[j].second == state) return index;
+    }
+    return std::nullopt;
+}
+
+// The pass cut into pieces walked on threads, joined where each walk meets the next one's; none
+// when two never met within the window (the pass in order then does it all).
+template <ListingKind Kind>
+std::optional<CodeRefTable> PassInPieces(WalkRecords& s, const FlatWalkSetup& setup, unsigned threads,
+                                         std::uint32_t pieceBytes) {
+    const std::uint32_t length = s.Walk.WalkLength;
+    std::vector<PassPiece> pieces;
+    for (std::uint64_t b = 0; b < length; b += pieceBytes)
+        pieces.push_back({.Begin = static_cast<std::uint32_t>(b),
+                          .End = static_cast<std::uint32_t>(std::min<std::uint64_t>(b + pieceBytes, length))});
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t k = next++; k < pieces.size(); k = next++) {
+            PassPiece& p = pieces[k];
+            PassOver<Kind>(s, setup, FlatLineState{}, p.Begin, p, [&](std::uint32_t index, const FlatLineState& st) {
+                if (index < p.Begin + PassPiece::Window) p.Head.emplace_back(index, st);
+                if (index < p.End) return false;
+                if (index >= p.End + PassPiece::Window || k + 1 == pieces.size()) return true;
+                p.Over.emplace_back(index, st);
+                return false;
+            });
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+    CodeRefCollector refs(length, MaxCodeTransfers);
+    std::uint32_t from = 0;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        std::uint32_t to = length;
+        if (k + 1 < pieces.size()) {
+            const std::optional<std::uint32_t> meeting = MeetingOf(pieces[k], pieces[k + 1]);
+            if (!meeting) return std::nullopt;
+            to = *meeting;
+        }
+        for (const std::uint32_t i : pieces[k].Starts)
+            if (i >= from && i < to) refs.LineStart(i);
+        for (const auto& [t, inCode] : pieces[k].Transfers) {
+            const std::uint32_t i = t.Source - setup.CodeBase;
+            if (i >= from && i < to)
+                refs.Transfer(inCode ? std::optional<std::uint32_t>(t.TargetIndex) : std::nullopt, t.Source, t.Kind);
+        }
+        pieces[k] = PassPiece{};
+        from = to;
+    }
+    return refs.Finish();
+}
+
+// The first pass: in pieces on the cores where the walk uses them for this code (code in one
+// object), else in order.
+template <ListingKind Kind>
+CodeRefTable FirstPass(WalkRecords& s, const FlatWalkSetup& setup, unsigned threads, std::uint32_t pieceBytes) {
+    if (threads >= 2 && !s.Image.HasSecondCodeObject) {
+        if (std::optional<CodeRefTable> table = PassInPieces<Kind>(s, setup, threads, pieceBytes))
+            return std::move(*table);
+    }
+    CodeRefCollector refs(s.Walk.WalkLength, MaxCodeTransfers);
+    PassOver<Kind>(s, setup, FlatLineState{}, 0, refs, [](std::uint32_t, const FlatLineState&) { return false; });
     return refs.Finish();
 }
 
@@ -624,7 +719,16 @@ class FlatChunkWalker final : public ChunkWalker {
     bool Walk(WalkChunk& chunk, const LineTop& from, const WalkChunk* meet, ChunkStrings strings) const override {
         WalkRecords& s = Main.s;
         const std::uint32_t stopAt = chunk.StopAt;
-        if (!PrepareChunk(chunk, s.Listing.Kind, stopAt - std::min(stopAt, from.Index) + 16, strings, s.Strings))
+        // A cross-reference block may be longer than the lines an instruction writes (a function
+        // called from everywhere): the chunk gets room for every block of its range besides.
+        const std::vector<CodeTransfer>& refs = Main.Setup.Refs.ByTarget;
+        const auto below = [](const CodeTransfer& t, std::uint32_t index) { return t.TargetIndex < index; };
+        const std::size_t blockRoom =
+            5 * static_cast<std::size_t>(std::lower_bound(refs.begin(), refs.end(), stopAt, below) -
+                                         std::lower_bound(refs.begin(), refs.end(), from.Index, below));
+        const std::uint64_t span = std::uint64_t{stopAt - std::min(stopAt, from.Index)} + 16 + blockRoom;
+        if (span > UINT32_MAX ||
+            !PrepareChunk(chunk, s.Listing.Kind, static_cast<std::uint32_t>(span), strings, s.Strings))
             return false;
         chunk.StopAt = stopAt;
         chunk.Decode = StartDecode;
@@ -721,7 +825,13 @@ bool WalkFlatCode(WalkRecords& s, Host& host, const FlatWalkPlan& plan, const Wa
     if (add.CrossReferences) {
         setup.Additions = true;
         setup.Names = add.Names;
-        if (CrossReferencesFit(s, setup)) setup.Refs = FirstPass<Kind>(s, setup, FlatLineState{});
+        // The pass goes on the cores when the walk would: code of some megabytes, or any chunk size
+        // asked for.
+        const std::uint32_t pieceBytes = plan.ChunkBytes != 0 ? plan.ChunkBytes : DefaultChunkBytes;
+        const std::uint32_t length = s.Walk.WalkLength;
+        const bool pieces = length >= 2ull * pieceBytes && (plan.ChunkBytes != 0 || length >= MinChunkedWalkBytes);
+        if (CrossReferencesFit(s, setup))
+            setup.Refs = FirstPass<Kind>(s, setup, pieces ? WalkThreads(plan) : 1, pieceBytes);
         s.Walk.TargetsInsideLines = setup.Refs.TargetsInsideLines;
         s.Walk.TargetsOutsideCode = setup.Refs.TargetsOutsideCode;
         if (setup.Refs.Cut)

@@ -108,28 +108,49 @@ TEST(CrossReferences, LongBlocksWrapWithinOneHundredCharacters) {
     EXPECT_GT(expected[0].size() + 10, 100u); // one more address would pass 100
 }
 
-// The chunked walk writes the blocks the walk in order writes, byte for byte.
+// The chunked walk (and the first pass in pieces) writes the blocks the walk in order writes,
+// byte for byte: over small functions that call and jump, and over a function called from
+// everywhere, whose block runs to thousands of lines.
 TEST(CrossReferences, TheChunkedWalkWritesTheSameBlocks) {
-    Bytes code;
-    for (int i = 0; i < 4096; ++i) {
-        code.insert(code.end(), {0x55, 0x8B, 0xEC, 0x74, 0x02, 0xEB, 0xF9, 0xE8, 0xF4, 0xFF, 0xFF, 0xFF, 0x5D, 0xC3});
+    Bytes small;
+    for (int i = 0; i < 4096; ++i)
+        small.insert(small.end(), {0x55, 0x8B, 0xEC, 0x74, 0x02, 0xEB, 0xF9, 0xE8, 0xF4, 0xFF, 0xFF, 0xFF, 0x5D, 0xC3});
+    // 65,000 calls on either side of a ret in the middle of the code, all calling it.
+    Bytes everywhere;
+    const std::uint32_t middle = 65000 * 5;
+    for (std::uint32_t i = 0; i < 130001; ++i) {
+        const std::uint32_t at = i * 5 - (i > 65000 ? 4 : 0);
+        if (i == 65000) {
+            everywhere.push_back(0xC3);
+            continue;
+        }
+        const std::uint32_t rel = middle - (at + 5);
+        everywhere.insert(everywhere.end(),
+                          {0xE8, static_cast<std::uint8_t>(rel), static_cast<std::uint8_t>(rel >> 8),
+                           static_cast<std::uint8_t>(rel >> 16), static_cast<std::uint8_t>(rel >> 24)});
     }
-    PeImage image = test::CodeImage(code, 0x1800);
-    image.Sections[0].RawSize = static_cast<std::uint32_t>(code.size());
-    const Bytes file = fixtures::BuildPe(image);
-    std::vector<std::string> listings[2];
-    for (int chunked = 0; chunked < 2; ++chunked) {
-        test::TempDir dir;
-        test::ScriptedHost host;
-        test::LoadResult r;
-        r.Opened = OpenInputFile(r.State->Input, dir.Write("image.exe", file));
-        const FlatWalkPlan plan{.Threads = chunked ? 4u : 1u, .ChunkBytes = chunked ? 4096u : 0u};
-        ASSERT_TRUE(r.Opened && test::LoadOpened(*r.State, host, LoadMode::Full, plan, true));
-        listings[chunked] = test::ListingLines(r.State->Listing);
-        ReleaseAll(*r.State);
+    const std::pair<const Bytes*, std::string> cases[] = {{&small, "* Referenced by JUMP at :00401005(U)"},
+                                                          {&everywhere,
+                                                           "* Referenced by CALL at :00401000 :00401005 "
+                                                           ":0040100A :0040100F :00401014 :00401019 :0040101E"}};
+    for (const auto& [code, expected] : cases) {
+        PeImage image = test::CodeImage(*code, 0x1800);
+        image.Sections[0].RawSize = static_cast<std::uint32_t>(code->size());
+        const Bytes file = fixtures::BuildPe(image);
+        std::vector<std::string> listings[2];
+        for (int chunked = 0; chunked < 2; ++chunked) {
+            test::TempDir dir;
+            test::ScriptedHost host;
+            test::LoadResult r;
+            r.Opened = OpenInputFile(r.State->Input, dir.Write("image.exe", file));
+            const FlatWalkPlan plan{.Threads = chunked ? 4u : 1u, .ChunkBytes = chunked ? 4096u : 0u};
+            ASSERT_TRUE(r.Opened && test::LoadOpened(*r.State, host, LoadMode::Full, plan, true));
+            listings[chunked] = test::ListingLines(r.State->Listing);
+            ReleaseAll(*r.State);
+        }
+        EXPECT_TRUE(listings[0] == listings[1]) << expected;
+        EXPECT_GT(std::count(listings[0].begin(), listings[0].end(), expected), 0) << expected;
     }
-    EXPECT_EQ(listings[0], listings[1]);
-    EXPECT_GT(std::count(listings[0].begin(), listings[0].end(), "* Referenced by JUMP at :00401005(U)"), 0);
 }
 
 // An unstripped MinGW program: each function of its source has its banner, right above the
