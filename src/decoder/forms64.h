@@ -52,9 +52,13 @@ struct Forms64 {
     static std::uint32_t Movsxd(DecodeContext& c, std::uint8_t opcode, std::uint32_t index);
     // C4, C5 and 62 are always VEX and EVEX here; "db xx" when no instruction follows.
     static std::uint32_t Vex(DecodeContext& c, std::uint8_t opcode, std::uint32_t index);
-    // F2 and F3: the mandatory prefix of the instruction behind [REX] 0F (or F3 90), else a
-    // line of their own.
+    // F2 and F3: the mandatory prefix of the instruction behind [REX] 0F (or F3 90), else as
+    // LinePrefix.
     static std::uint32_t RepeatPrefix(DecodeContext& c, std::uint8_t opcode, std::uint32_t index);
+    // F0, F2, F3 in front of an instruction: on its line, as the processor reads them ("repz
+    // stosq", "lock cmpxchg [rbx], rsi"); in front of another prefix or of bytes that form no
+    // instruction, a line of its own.
+    static std::uint32_t LinePrefix(DecodeContext& c, std::uint8_t opcode, std::uint32_t index);
     static std::uint32_t Group(DecodeContext& c, std::uint8_t opcode, std::uint32_t index);
     static std::uint32_t Escape(DecodeContext& c, std::uint8_t opcode, std::uint32_t index);
     static std::uint32_t TwoByte(DecodeContext& c, std::uint8_t opcode, std::uint32_t index);

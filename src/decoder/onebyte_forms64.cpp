@@ -1,5 +1,8 @@
 // The handlers of DecodeSet64 behind the rows of the one-byte map.
+#include <cstring>
+
 #include "decoder/code_bytes.h"
+#include "decoder/decoder.h"
 #include "decoder/forms64.h"
 #include "decoder/handler_common.h"
 #include "decoder/modern_rows.h"
@@ -293,8 +296,44 @@ std::uint32_t Forms64::RepeatPrefix(DecodeContext& c, std::uint8_t opcode, std::
     } else if (next == 0x0F || (opcode == 0xF3 && next == 0x90 && at == index + 1)) {
         if (const std::optional<std::uint32_t> modern = ModernRow(c, index, CodeKind::Code64, true)) return *modern;
     }
-    TextOut out(c.Decoder);
-    out.Put(OneByteMap[opcode].Text);
+    // A 0F row that the prefix selects nothing of keeps the prefix on a line of its own.
+    if (next == 0x0F) {
+        TextOut out(c.Decoder);
+        out.Put(OneByteMap[opcode].Text);
+        return Done(out, index);
+    }
+    return LinePrefix(c, opcode, index);
+}
+
+std::uint32_t Forms64::LinePrefix(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
+    DecoderState& d = c.Decoder;
+    const std::string_view prefix = OneByteMap[opcode].Text;
+    const std::uint8_t next = CodeByte(c, index + 1);
+    // Another prefix behind it, or the line's room for prefixes spent: a line of its own.
+    const bool alone =
+        PrefixKinds[next] != 0 || next == 0xF0 || next == 0xF2 || next == 0xF3 || d.PrefixBytes == MaxPrefixBytes;
+    if (!alone) {
+        ++d.PrefixBytes;
+        ++d.CurrentAddress; // relative targets count from the opcode byte
+        d.OpcodeByte = next;
+        const std::uint32_t last = DecodeSet64[next](c, next, index + 1);
+        const std::string_view text(d.InstructionText, d.InstructionTextLength);
+        if (!text.starts_with("db ")) {
+            char instruction[sizeof d.InstructionText];
+            std::memcpy(instruction, d.InstructionText, text.size());
+            TextOut out(d);
+            out.Put(prefix);
+            out.Put(" ");
+            out.Put(std::string_view(instruction, text.size()));
+            return Done(out, last);
+        }
+        // No instruction behind it: the prefix keeps its line, the bytes behind start the next.
+        --d.PrefixBytes;
+        --d.CurrentAddress;
+        d.OpcodeByte = opcode;
+    }
+    TextOut out(d);
+    out.Put(prefix);
     return Done(out, index);
 }
 

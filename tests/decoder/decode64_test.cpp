@@ -80,13 +80,21 @@ TEST(Decoder64ModernRows, Sha256rnds2NamesItsImplicitXmm0) {
     });
 }
 
-// lock and the repeat prefixes of the string rows keep lines of their own; 66, F2 and F3 in
+// lock and the repeat prefixes stand on the line of the instruction behind them, as objdump
+// starts it (66 F3 AB is rep stosw, the 66 reaching past the repeat prefix); in front of another
+// prefix or of bytes that form no instruction they keep a line of their own. 66, F2 and F3 in
 // front of [REX] 0F select the instruction and stand on its line.
 TEST(Decoder64Prefixes, LockRepeatAndMandatoryPrefixes) {
-    EXPECT_EQ(Texts(DecodeLines64("F0 48 0F B1 0A")), (std::vector<std::string>{"lock", "cmpxchg [rdx], rcx"}));
-    EXPECT_EQ(Texts(DecodeLines64("F3 48 A5")), (std::vector<std::string>{"repz", "movsq"}));
-    EXPECT_EQ(Texts(DecodeLines64("F2 AE")), (std::vector<std::string>{"repnz", "scasb"}));
+    EXPECT_EQ(Texts(DecodeLines64("F0 48 0F B1 0A")), (std::vector<std::string>{"lock cmpxchg [rdx], rcx"}));
+    EXPECT_EQ(Texts(DecodeLines64("F3 48 A5")), (std::vector<std::string>{"repz movsq"}));
+    EXPECT_EQ(Texts(DecodeLines64("66 F3 AB")), (std::vector<std::string>{"repz stosw"}));
+    EXPECT_EQ(Texts(DecodeLines64("F2 AE")), (std::vector<std::string>{"repnz scasb"}));
+    EXPECT_EQ(Texts(DecodeLines64("F3 C3")), (std::vector<std::string>{"repz ret"}));
+    EXPECT_EQ(Texts(DecodeLines64("F0 3F")), (std::vector<std::string>{"lock", "db 3f"}));
+    EXPECT_EQ(Texts(DecodeLines64("F3 48 F0 01 C8")), (std::vector<std::string>{"repz", "db 48", "lock add eax, ecx"}));
     ExpectCases64({
+        {"F0 FF 05 F9 FF FF FF", 7, "lock inc dword ptr [0000000140001000]", P},
+        {"F2 E8 00 00 00 00", 6, "repnz call 0000000140001006", R},
         {"F3 48 0F B8 C1", 5, "popcnt rax, rcx"},
         {"F3 66 0F B8 C1", 5, "popcnt ax, cx"},
         {"F3 66 48 0F B8 C1", 6, "popcnt rax, rcx"},
@@ -357,7 +365,7 @@ TEST(Decoder64TwoByte, RowsWithRex) {
         {"48 0F A5 C8", 4, "shld rax, rcx, cl"},
         {"48 0F AC C8 05", 5, "shrd rax, rcx, 05"},
         {"4C 0F AF C1", 4, "imul r8, rcx"},
-        {"F0 48 0F C1 02", 1, "lock"},
+        {"F0 48 0F C1 02", 5, "lock xadd [rdx], rax"},
         {"48 0F C1 02", 4, "xadd [rdx], rax"},
         {"40 0F B0 32", 4, "cmpxchg [rdx], sil"},
         {"48 0F B6 C4", 4, "movzx rax, spl"},
