@@ -29,6 +29,18 @@ struct GroupImmediate64 {
     bool Extended8 = false; // an imm8 sign-extended to the operand width
 };
 
+// The mnemonic of a reg field in 64-bit code: as the one-byte map has it, but with the aliases
+// processors run (F6 /1 and F7 /1 test, the shifts' /6 shl), and 8F with a reg field other than
+// 0 no pop (processors refuse it; an XOP prefix begins so). Empty: no instruction.
+std::string_view Mnemonic64(const GroupRow& group, std::uint8_t opcode, unsigned reg) {
+    if (opcode == 0x8F && reg != 0) return {};
+    if (reg == 1 && (opcode == 0xF6 || opcode == 0xF7)) return group.Mnemonics[0];
+    if (reg == 6 && group.Mnemonics[6].empty() &&
+        (opcode == 0xC0 || opcode == 0xC1 || (opcode >= 0xD0 && opcode <= 0xD3)))
+        return group.Mnemonics[4];
+    return group.Mnemonics[reg];
+}
+
 GroupImmediate64 ImmediateOf64(const GroupRow& group, unsigned reg, Width64 width) {
     switch (group.Operand) {
     case GroupOperand::Imm8:
@@ -38,7 +50,7 @@ GroupImmediate64 ImmediateOf64(const GroupRow& group, unsigned reg, Width64 widt
     case GroupOperand::Imm8Extended:
         return {width, 1, true};
     case GroupOperand::TestOnly:
-        if (reg == 0) return {width, ImmediateBytes64(width)};
+        if (reg <= 1) return {width, ImmediateBytes64(width)};
         break;
     case GroupOperand::None:
     case GroupOperand::One:
@@ -54,7 +66,7 @@ std::uint32_t Forms64::Group(DecodeContext& c, std::uint8_t opcode, std::uint32_
     DecoderState& d = c.Decoder;
     const GroupRow& group = *OneByteMap[opcode].Group;
     const unsigned reg = (CodeByte(c, index + 1) >> 3) & 7;
-    const std::string_view mnemonic = group.Mnemonics[reg];
+    const std::string_view mnemonic = Mnemonic64(group, opcode, reg);
     if (mnemonic.empty()) return UndefinedOpcode(c, opcode, index);
 
     const Width64 width = group.Byte ? Width64::Byte : GroupWidth(d, opcode, reg);

@@ -352,8 +352,23 @@ TEST(Decoder64Groups, WidthsAndImmediates) {
         {"8F C0", 2, "pop rax"},
         {"FF 5C 24 08", 4, "call far dword ptr [rsp + 08]"},
         {"48 FF 2C 24", 4, "jmp far qword ptr [rsp]"},
-        {"48 F7 C8", 2, "db f7"},
         {"48 FE 38", 2, "db fe"},
+    });
+}
+
+// The reg fields the one-byte map leaves undefined but processors run as aliases, as objdump
+// decodes them in 64-bit code: F6 /1 and F7 /1 are test, the shifts' /6 is shl; 8F with a reg
+// field other than 0 is no pop. The bytes are from the data in real programs' code objects.
+TEST(Decoder64Groups, AliasedAndRefusedRegFields) {
+    ExpectCases64({
+        {"F6 0C 00 5F", 4, "test byte ptr [rax + rax], 5F"},
+        {"48 F7 C8 FF 00 00 00", 7, "test rax, 00000000000000FF"},
+        {"66 F7 0C 00 2D F8", 6, "test word ptr [rax + rax], F82D"},
+        {"C1 30 0C", 3, "shl dword ptr [rax], 0C"},
+        {"48 D1 F0", 3, "shl rax, 1"},
+        {"D2 F1", 2, "shl cl, cl"},
+        {"8F 31", 1, "db 8f"},
+        {"41 8F C8", 2, "db 8f"},
     });
 }
 

@@ -260,21 +260,12 @@ std::vector<Bytes> GenerateCases(CodeKind kind) {
 
 // The differences of every set.
 const ExpectedDifference SharedDifferences[] = {
-    {"8F /1-7", 0, "pop whatever the reg field: objdump reads an XOP prefix or gives up"},
     {"8D /*r", 0, "lea with a register operand is decoded as lea"},
     {"C6 /1-7", 0, "mov whatever the reg field"},
     {"C7 /1-7", 0, "mov whatever the reg field"},
     {"FE /6", 0, "FE /6 is push"},
     {"FF /3r", 0, "call far through a register is decoded as such"},
     {"FF /5r", 0, "jmp far through a register is decoded as such"},
-    {"C0 /6", 1, "undefined reg field: a db line of the opcode byte"},
-    {"C1 /6", 1, "undefined reg field: a db line of the opcode byte"},
-    {"D0 /6", 1, "undefined reg field: a db line of the opcode byte"},
-    {"D1 /6", 1, "undefined reg field: a db line of the opcode byte"},
-    {"D2 /6", 1, "undefined reg field: a db line of the opcode byte"},
-    {"D3 /6", 1, "undefined reg field: a db line of the opcode byte"},
-    {"F6 /1", 1, "undefined reg field: a db line of the opcode byte"},
-    {"F7 /1", 1, "undefined reg field: a db line of the opcode byte"},
     {"F0", 1, "lock is a line of its own (in 64-bit code in front of a prefix or no instruction)"},
     {"F2", 1, "repnz is a line of its own (in 64-bit code in front of a prefix or a 0F row it selects nothing of)"},
     {"F3", 1, "repz is a line of its own (in 64-bit code in front of a prefix or a 0F row it selects nothing of)"},
@@ -294,6 +285,15 @@ const ExpectedDifference SharedDifferences[] = {
 
 // The differences of the 32-bit and 16-bit sets, whose rows 64-bit code lacks or reads otherwise.
 const ExpectedDifference LegacyDifferences[] = {
+    {"8F /1-7", 0, "pop whatever the reg field: objdump reads an XOP prefix or gives up"},
+    {"C0 /6", 1, "undefined reg field: a db line of the opcode byte"},
+    {"C1 /6", 1, "undefined reg field: a db line of the opcode byte"},
+    {"D0 /6", 1, "undefined reg field: a db line of the opcode byte"},
+    {"D1 /6", 1, "undefined reg field: a db line of the opcode byte"},
+    {"D2 /6", 1, "undefined reg field: a db line of the opcode byte"},
+    {"D3 /6", 1, "undefined reg field: a db line of the opcode byte"},
+    {"F6 /1", 1, "undefined reg field: a db line of the opcode byte"},
+    {"F7 /1", 1, "undefined reg field: a db line of the opcode byte"},
     {"62 /*r", 0, "bound with a register operand: objdump reads an EVEX prefix"},
     {"C4 /*r", 0, "les with a register operand: objdump reads a VEX prefix"},
     {"C5 /*r", 0, "lds with a register operand: objdump reads a VEX prefix"},
