@@ -84,8 +84,11 @@ bool IsTransferMnemonic(std::string_view m) {
     return false;
 }
 
-// The target a line's text names when it reads "mnemonic HEX" with a transfer mnemonic.
+// The target a line's text names when it reads "mnemonic HEX" with a transfer mnemonic; in
+// 64-bit code lock or a repeat prefix may stand in front of it ("repnz jmp HEX").
 std::optional<std::uint64_t> TextTarget(std::string_view text) {
+    for (std::string_view prefix : {"lock ", "repnz ", "repz "})
+        if (text.starts_with(prefix)) text.remove_prefix(prefix.size());
     const std::size_t blank = text.find(' ');
     if (blank == std::string_view::npos || !IsTransferMnemonic(text.substr(0, blank))) return std::nullopt;
     const std::string_view digits = text.substr(blank + 1);
