@@ -59,6 +59,9 @@ struct Forms64 {
     // stosq", "lock cmpxchg [rbx], rsi"); in front of another prefix or of bytes that form no
     // instruction, a line of its own.
     static std::uint32_t LinePrefix(DecodeContext& c, std::uint8_t opcode, std::uint32_t index);
+    // 9B: wait, or with the FPU's no-wait control instruction behind it the waiting form, one
+    // instruction as objdump reads it ("fstsw ax" for 9B DF E0).
+    static std::uint32_t Wait(DecodeContext& c, std::uint8_t opcode, std::uint32_t index);
     static std::uint32_t Group(DecodeContext& c, std::uint8_t opcode, std::uint32_t index);
     static std::uint32_t Escape(DecodeContext& c, std::uint8_t opcode, std::uint32_t index);
     static std::uint32_t TwoByte(DecodeContext& c, std::uint8_t opcode, std::uint32_t index);

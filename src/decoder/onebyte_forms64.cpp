@@ -337,4 +337,28 @@ std::uint32_t Forms64::LinePrefix(DecodeContext& c, std::uint8_t opcode, std::ui
     return Done(out, index);
 }
 
+std::uint32_t Forms64::Wait(DecodeContext& c, std::uint8_t opcode, std::uint32_t index) {
+    DecoderState& d = c.Decoder;
+    const std::uint8_t next = CodeByte(c, index + 1), modrm = CodeByte(c, index + 2);
+    const bool store = (next == 0xD9 || next == 0xDD) && (modrm >> 6) != 3 && ((modrm >> 3) & 7) >= 6;
+    const bool waits = store || (next == 0xDF && modrm == 0xE0) || (next == 0xDB && (modrm == 0xE2 || modrm == 0xE3));
+    if (waits && d.PrefixBytes < MaxPrefixBytes) {
+        ++d.PrefixBytes;
+        ++d.CurrentAddress;
+        d.OpcodeByte = next;
+        const std::uint32_t last = DecodeSet64[next](c, next, index + 1);
+        // fnstsw ax, fnstcw, fnstenv, fnsave, fnclex, fninit: their waiting forms drop the n.
+        char instruction[sizeof d.InstructionText];
+        const std::size_t length = d.InstructionTextLength;
+        std::memcpy(instruction, d.InstructionText, length);
+        TextOut out(d);
+        out.Put("f");
+        out.Put(std::string_view(instruction + 2, length - 2));
+        return Done(out, last);
+    }
+    TextOut out(d);
+    out.Put(OneByteMap[opcode].Text);
+    return Done(out, index);
+}
+
 } // namespace zorbix

@@ -150,6 +150,7 @@ constinit const HandlerSet DecodeSet64 = [] {
         set[rex] = &Forms64::Rex;
     set[0x63] = &Forms64::Movsxd;
     set[0x90] = &Forms64::Nop;
+    set[0x9B] = &Forms64::Wait;
     set[0xF0] = &Forms64::LinePrefix;
     return set;
 }();

@@ -372,6 +372,23 @@ TEST(Decoder64Groups, AliasedAndRefusedRegFields) {
     });
 }
 
+// wait in front of the FPU's no-wait control instructions forms their waiting form, one line as
+// objdump starts it; in front of anything else it is wait.
+TEST(Decoder64Fpu, WaitFormsTheWaitingControlInstructions) {
+    ExpectCases64({
+        {"9B DF E0", 3, "fstsw ax"},
+        {"9B DD 7D F8", 4, "fstsw word ptr [rbp-08]"},
+        {"9B D9 7C 24 08", 5, "fstcw word ptr [rsp + 08]"},
+        {"9B DB E2", 3, "fclex"},
+        {"9B DB E3", 3, "finit"},
+        {"9B D9 30", 3, "fstenv [rax]"},
+        {"9B DD 30", 3, "fsave [rax]"},
+        {"9B D9 E8", 1, "wait"},
+        {"9B D9 F8", 1, "wait"},
+        {"9B 90", 1, "wait"},
+    });
+}
+
 // The general-purpose rows of 0F with REX; syscall and the rest go to the rows beyond the maps.
 TEST(Decoder64TwoByte, RowsWithRex) {
     ExpectCases64({
