@@ -1,9 +1,10 @@
-// The resource id tracker on the large program's code: every instruction of its listing, as the
+// The resource id tracker on the large programs' code (32- and 64-bit): every instruction of its listing, as the
 // walk decodes them, stepped through one tracker, against the time of the listing itself.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,17 +21,23 @@ namespace {
 struct Instructions {
     std::unique_ptr<DisassemblyState> State = std::make_unique<DisassemblyState>();
     std::vector<CodeStep> Steps;
-    std::string Pool; // the texts one after another, as the walk has them at hand: in the cache
-    std::vector<std::size_t> Starts;
+    std::vector<std::uint8_t> Pool; // the bytes one after another, as the walk has them: in the code
     double ListingSeconds = 0;
     bool Ok = false;
 };
 
-// The code lines of the listing: address, instruction text and the import its reference names.
-Instructions& Large() {
-    static Instructions in = [] {
+// The import slot of a function of the image.
+std::optional<std::uint64_t> SlotOf(const ImageTables& image, std::string_view name) {
+    for (std::uint32_t m = 0; m < image.ImportModuleCount; ++m)
+        for (const ImportedFunction& f : image.ImportTable[m].Functions)
+            if (f.Name == name) return f.SlotAddress;
+    return std::nullopt;
+}
+
+// The code lines of the listing: address, bytes and the import slot its reference names.
+Instructions Listed(const std::filesystem::path& exe) {
+    {
         Instructions in;
-        const std::filesystem::path exe = bench::LargeProgram();
         QuietHost host;
         const auto start = std::chrono::steady_clock::now();
         if (!std::filesystem::exists(exe) || !OpenInputFile(in.State->Input, exe.string()) ||
@@ -38,41 +45,46 @@ Instructions& Large() {
             return in;
         in.ListingSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ListingStore& st = in.State->Listing;
+        const ImageTables& image = in.State->Image;
         LineBuffer buffer;
-        std::string import;
+        std::optional<std::uint64_t> slot;
         const std::string_view reference = "* Reference To: ";
-        std::vector<std::uint64_t> addresses;
+        std::vector<std::size_t> starts;
         for (std::uint32_t n = st.CodeListingLine; n < st.LineCount; ++n) {
             const std::string_view line = ReadLine(st, n, buffer);
             if (line.starts_with(reference)) {
-                import = std::string(line.substr(reference.size(), line.find(',') - reference.size()));
+                slot = SlotOf(image, line.substr(reference.size(), line.find(',') - reference.size()));
                 continue;
             }
             const std::size_t space = line.find(' ');
             if (line.size() < 2 || line[0] != ':' || space == std::string_view::npos) continue;
-            const std::size_t text = line.find_first_not_of(' ', line.find(' ', space + 1));
-            if (text == std::string_view::npos) continue;
-            addresses.push_back(std::stoull(std::string(line.substr(1, space - 1)), nullptr, 16));
-            in.Starts.push_back(in.Pool.size());
-            in.Pool += line.substr(text);
-            in.Starts.push_back(in.Pool.size());
-            in.Pool += import;
-            import.clear();
+            const std::size_t bytesEnd = line.find(' ', space + 1);
+            if (bytesEnd == std::string_view::npos) continue;
+            const std::uint64_t address = std::stoull(std::string(line.substr(1, space - 1)), nullptr, 16);
+            starts.push_back(in.Pool.size());
+            for (std::size_t i = space + 1; i + 1 < bytesEnd; i += 2)
+                in.Pool.push_back(static_cast<std::uint8_t>(std::stoul(std::string(line.substr(i, 2)), nullptr, 16)));
+            in.Steps.push_back({address - image.ImageBase64, nullptr, 0, slot});
+            slot.reset();
         }
-        in.Starts.push_back(in.Pool.size());
-        const std::string_view pool = in.Pool;
-        for (std::size_t i = 0; i < addresses.size(); ++i) {
-            const std::size_t* at = &in.Starts[2 * i];
-            in.Steps.push_back({addresses[i], pool.substr(at[0], at[1] - at[0]), pool.substr(at[1], at[2] - at[1])});
+        starts.push_back(in.Pool.size());
+        for (std::size_t i = 0; i < in.Steps.size(); ++i) {
+            in.Steps[i].Bytes = in.Pool.data() + starts[i];
+            in.Steps[i].Length = static_cast<std::uint32_t>(starts[i + 1] - starts[i]);
         }
         in.Ok = true;
         return in;
-    }();
-    return in;
+    }
 }
 
-void TrackResourceArgsLargeProgram(benchmark::State& state) {
-    Instructions& in = Large();
+Instructions& Large(bool is64) {
+    static Instructions large = Listed(bench::LargeProgram());
+    static Instructions large64 = Listed(bench::LargeProgram64());
+    return is64 ? large64 : large;
+}
+
+void TrackResourceArgs(benchmark::State& state, bool is64) {
+    Instructions& in = Large(is64);
     if (!in.Ok) {
         state.SkipWithError("the large program could not be built or listed");
         return;
@@ -94,7 +106,10 @@ void TrackResourceArgsLargeProgram(benchmark::State& state) {
     state.counters["ns_per_instruction"] = perIteration * 1e9 / double(in.Steps.size());
     state.counters["percent_of_listing"] = 100.0 * perIteration / in.ListingSeconds;
 }
+void TrackResourceArgsLargeProgram(benchmark::State& state) { TrackResourceArgs(state, false); }
+void TrackResourceArgsLargeProgram64(benchmark::State& state) { TrackResourceArgs(state, true); }
 BENCHMARK(TrackResourceArgsLargeProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(TrackResourceArgsLargeProgram64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace zorbix

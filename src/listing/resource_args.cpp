@@ -1,7 +1,7 @@
 #include "listing/resource_args.h"
 
 #include <algorithm>
-#include <charconv>
+#include <iterator>
 
 namespace zorbix {
 
@@ -72,258 +72,563 @@ std::optional<ResourceUse> UseOfType(UseFrom from, std::uint32_t type) {
     }
 }
 
-// The name without its A or W when that is one of the functions.
-std::string_view BaseName(std::string_view name) {
-    // Every name of the table begins with one of these: most imports leave here.
-    if (name.empty() || std::string_view("CDFGILS").find(name[0]) == std::string_view::npos) return {};
-    const auto known = [](std::string_view n) {
-        return std::any_of(std::begin(Functions), std::end(Functions),
-                           [&](const ResourceFunction& f) { return f.Name == n; });
-    };
-    if (known(name)) return name;
-    if (name.size() > 1 && (name.back() == 'A' || name.back() == 'W') && known(name.substr(0, name.size() - 1)))
-        return name.substr(0, name.size() - 1);
-    return {};
-}
-
-// Register names by number: 0 ax, 1 cx, 2 dx, 3 bx, 4 sp, 5 bp, 6 si, 7 di, 8 to 15 r8 to r15, in
-// every width.
-std::optional<int> RegisterNumber(std::string_view r) {
-    if (r.size() < 2 || r.size() > 4) return std::nullopt;
-    if (r[0] == 'r' && r[1] >= '0' && r[1] <= '9') { // r8 ... r15 and their d, w, b forms
-        const std::size_t digits = r.size() > 2 && r[2] >= '0' && r[2] <= '9' ? 2 : 1;
-        const int n = digits == 2 ? (r[1] - '0') * 10 + (r[2] - '0') : r[1] - '0';
-        if (n < 8 || n > 15) return std::nullopt;
-        const std::string_view suffix = r.substr(1 + digits);
-        if (suffix.empty() || suffix == "d" || suffix == "w" || suffix == "b") return n;
+// The row of the table where the function's rows begin, without its A or W; none for another.
+std::optional<std::uint8_t> FunctionRow(std::string_view name) {
+    const auto row = [](std::string_view n) -> std::optional<std::uint8_t> {
+        for (std::size_t r = 0; r < std::size(Functions); ++r)
+            if (Functions[r].Name == n) return static_cast<std::uint8_t>(r);
         return std::nullopt;
-    }
-    std::string_view core = r;
-    if (r.size() == 3 && (r[0] == 'e' || r[0] == 'r'))
-        core = r.substr(1);
-    else if (r.size() == 3 && r[2] == 'l')
-        core = r.substr(0, 2); // spl, bpl, sil, dil
-    else if (r.size() != 2)
-        return std::nullopt;
-    const auto pair = [](char a, char b) {
-        return (static_cast<unsigned char>(a) << 8) | static_cast<unsigned char>(b);
     };
-    switch (pair(core[0], core[1])) {
-    case pair('a', 'x'):
-        return 0;
-    case pair('c', 'x'):
-        return 1;
-    case pair('d', 'x'):
-        return 2;
-    case pair('b', 'x'):
-        return 3;
-    case pair('s', 'p'):
-        return 4;
-    case pair('b', 'p'):
-        return 5;
-    case pair('s', 'i'):
-        return 6;
-    case pair('d', 'i'):
-        return 7;
-    default:
-        break;
-    }
-    if (r.size() == 2 && (r[1] == 'l' || r[1] == 'h')) { // al ... bh
-        static constexpr std::string_view Bytes = "acdb";
-        const std::size_t n = Bytes.find(r[0]);
-        if (n != std::string_view::npos) return static_cast<int>(n);
-    }
+    if (const std::optional<std::uint8_t> r = row(name)) return r;
+    if (name.size() > 1 && (name.back() == 'A' || name.back() == 'W')) return row(name.substr(0, name.size() - 1));
     return std::nullopt;
 }
 
-// Whether an instruction of 32-bit code can matter to the tracker while no register holds an
-// import: a push, pop, call, a store or load (mov), an end of the run, or a write to esp.
-bool MattersTo32(std::string_view mnemonic, std::string_view first) {
-    switch (mnemonic.empty() ? '\0' : mnemonic[0]) {
-    case 'p':
-    case 'c':
-    case 'm':
-    case 'j':
-    case 'r':
-    case 'i':
-    case 'l':
-        return true;
-    default:
-        return first == "esp";
-    }
-}
+// The bytes in front of the opcode the tracker steps over: segments, sizes, lock and repeats.
+constexpr std::array<bool, 256> Prefixes = [] {
+    std::array<bool, 256> p{};
+    for (const std::uint8_t b : {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0x66, 0x67, 0xF0, 0xF2, 0xF3})
+        p[b] = true;
+    return p;
+}();
 
-std::optional<std::uint64_t> Hex(std::string_view text) {
-    if (text.empty() || text.size() > 16) return std::nullopt;
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-// The address of a memory operand that names one: "dword ptr [004072B4]", "[0000000140007040]".
-std::optional<std::uint64_t> AbsoluteAddress(std::string_view operand) {
-    const std::size_t open = operand.find('[');
-    if (open == std::string_view::npos || !operand.ends_with(']')) return std::nullopt;
-    return Hex(operand.substr(open + 1, operand.size() - open - 2));
-}
-
-// The slot of a store to the stack's top, from 0: "dword ptr [esp]", "dword ptr [esp+08]".
-std::optional<std::size_t> StackSlot(std::string_view operand) {
-    constexpr std::string_view Top = "dword ptr [esp";
-    if (!operand.starts_with(Top) || !operand.ends_with(']')) return std::nullopt;
-    const std::string_view rest = operand.substr(Top.size(), operand.size() - Top.size() - 1);
-    if (rest.empty()) return 0;
-    if (rest.front() != '+') return std::nullopt;
-    const std::optional<std::uint64_t> offset = Hex(rest.substr(1));
-    if (!offset || *offset % 4 != 0) return std::nullopt;
-    return static_cast<std::size_t>(*offset / 4);
-}
-
-bool EndsRun(std::string_view mnemonic) {
-    return mnemonic.starts_with('j') || mnemonic.starts_with("ret") || mnemonic.starts_with("iret") ||
-           mnemonic.starts_with("loop");
-}
-
-// Instructions whose first operand is only read.
-bool ReadsOnly(std::string_view mnemonic) {
-    return mnemonic == "cmp" || mnemonic == "test" || mnemonic == "push" || mnemonic == "call" || mnemonic == "bt";
+std::uint32_t Dword(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 
 constexpr int StackPointer = 4;
 constexpr int ArgRegisterOf[16] = {-1, 0, 1, -1, -1, -1, -1, -1, 2, 3, -1, -1, -1, -1, -1, -1};
-// What a call leaves undefined: eax, ecx, edx, and in x86-64 code r8 to r11 too.
-constexpr bool Volatile[16] = {true, true, true, false, false, false, false, false,
-                               true, true, true, true,  false, false, false, false};
 constexpr std::uint32_t MaxId = 0xFFFF; // ids are 16 bits; a larger value is a name's address
-constexpr std::size_t MaxPushes = 64;   // the pushes kept; no call takes more arguments
 
 } // namespace
 
 ResourceArgTracker::ResourceArgTracker(const ImageTables& image) : Registers64_(image.IsPe32Plus) {
-    const std::uint64_t base = image.IsPe32Plus ? image.ImageBase64 : 0;
     const std::uint32_t modules = std::min<std::uint32_t>(image.ImportModuleCount, MaxImportModules);
     for (std::uint32_t m = 0; m < modules; ++m) {
         const ImportModule& module = image.ImportTable[m];
         const std::size_t count = std::min<std::size_t>(module.FunctionCount, module.Functions.size());
         for (std::size_t f = 0; f < count; ++f)
-            if (!BaseName(module.Functions[f].Name).empty())
-                Slots_.push_back({base + module.Functions[f].SlotAddress, module.Functions[f].Name});
+            if (const std::optional<std::uint8_t> row = FunctionRow(module.Functions[f].Name))
+                Slots_.push_back({module.Functions[f].SlotAddress, *row});
     }
+    std::stable_sort(Slots_.begin(), Slots_.end(), [](const Slot& a, const Slot& b) { return a.Address < b.Address; });
+    Forget();
+}
+
+std::optional<std::uint8_t> ResourceArgTracker::FunctionAt(std::uint64_t slot) const {
+    const auto it = std::lower_bound(Slots_.begin(), Slots_.end(), slot,
+                                     [](const Slot& s, std::uint64_t address) { return s.Address < address; });
+    if (it == Slots_.end() || it->Address != slot) return std::nullopt;
+    return it->Function;
 }
 
 void ResourceArgTracker::Forget() {
-    Stack_.clear();
+    Pushes_ = 0;
     ArgRegisters_ = {};
-    for (std::string& name : RegisterImport_)
-        name.clear();
-    HeldImports_ = 0;
+    RegisterImport_ = {};
+    Tracked_ = Registers64_ ? 0 : 1u << StackPointer;
 }
 
-std::optional<ResourceArgTracker::Value> ResourceArgTracker::Argument(std::uint8_t position) const {
-    if (Registers64_) return position >= 1 && position <= 4 ? ArgRegisters_[position - 1] : std::nullopt;
-    if (position < 1 || position > Stack_.size()) return std::nullopt;
-    return Stack_[Stack_.size() - position];
+const ResourceArgTracker::Value* ResourceArgTracker::Argument(std::uint8_t position) const {
+    if (Registers64_) return position >= 1 && position <= 4 ? &ArgRegisters_[position - 1] : nullptr;
+    if (position < 1 || position > Pushes_) return nullptr;
+    return &Stack_[Pushes_ - position];
 }
 
-void ResourceArgTracker::Call(std::string_view function, std::vector<ResourceArgHit>& hits) {
-    const std::string_view base = BaseName(function);
-    for (const ResourceFunction& f : Functions) {
-        if (base.empty() || f.Name != base) continue;
-        const std::optional<Value> id = Argument(f.Argument);
-        if (!id || !id->Constant || *id->Constant > MaxId) continue;
+void ResourceArgTracker::Call(std::uint8_t function, std::vector<ResourceArgHit>& hits) {
+    for (std::size_t r = function; r < std::size(Functions) && Functions[r].Name == Functions[function].Name; ++r) {
+        const ResourceFunction& f = Functions[r];
+        const Value* id = Argument(f.Argument);
+        if (!id || !id->Known || id->Constant > MaxId) continue;
         std::optional<ResourceUse> use = f.Use;
         if (f.From != UseFrom::Fixed) {
-            const std::optional<Value> type = Argument(f.TypeArgument);
-            use = type && type->Constant ? UseOfType(f.From, *type->Constant) : std::nullopt;
+            const Value* type = Argument(f.TypeArgument);
+            use = type && type->Known ? UseOfType(f.From, type->Constant) : std::nullopt;
         }
-        if (use) hits.push_back({id->Carrier, *use, *id->Constant});
+        if (use) hits.push_back({id->Carrier, *use, id->Constant});
     }
 }
 
-void ResourceArgTracker::Step(const CodeStep& step, std::vector<ResourceArgHit>& hits) {
-    const std::string_view text = step.Text;
-    const std::size_t space = text.find(' ');
-    const std::string_view mnemonic = text.substr(0, space);
-    const std::string_view operands = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
-    const std::size_t comma = operands.find(", ");
-    const std::string_view first = operands.substr(0, comma);
-    const std::string_view second = comma == std::string_view::npos ? std::string_view() : operands.substr(comma + 2);
-    // Most instructions change nothing the tracker holds: they leave before the operand is read.
-    if (!Registers64_ && HeldImports_ == 0 && !MattersTo32(mnemonic, first)) return;
-    const std::optional<int> target = RegisterNumber(first);
+// A call: through the slot the walk found, or through a register holding an import (reg, -1 for
+// none). The callee takes its arguments, or the caller drops them, and the volatile registers
+// are undefined after it.
+void ResourceArgTracker::CallThrough(const CodeStep& step, int reg, std::vector<ResourceArgHit>& hits) {
+    std::optional<std::uint8_t> function;
+    if (step.CallSlot)
+        function = FunctionAt(*step.CallSlot);
+    else if (reg >= 0 && RegisterImport_[reg] != 0)
+        function = static_cast<std::uint8_t>(RegisterImport_[reg] - 1);
+    if (function) Call(*function, hits);
+    Pushes_ = 0;
+    ArgRegisters_ = {};
+    for (int r = 0; r < 16; ++r)
+        if ((VolatileRegisters >> r) & 1) RegisterImport_[r] = 0;
+    Tracked_ &= ~VolatileRegisters;
+}
 
-    if (mnemonic == "call") {
-        std::string_view function = step.CallImport;
-        if (function.empty() && target) function = RegisterImport_[*target];
-        Call(function, hits);
-        Stack_.clear(); // the callee takes its arguments, or the caller drops them
-        ArgRegisters_ = {};
-        for (int r = 0; r < 16; ++r)
-            if (Volatile[r]) {
-                RegisterImport_[r].clear();
-                HeldImports_ &= static_cast<std::uint16_t>(~(1u << r));
-            }
-        return;
-    }
-    if (EndsRun(mnemonic)) {
-        Forget();
-        return;
-    }
+// A register written: its import is gone, and an argument register holds value (wide: all of
+// its 32 or 64 bits; a narrower write leaves no constant). In 32-bit code a write to esp that
+// is no push, pop, add or sub of a constant loses the pushes.
+void ResourceArgTracker::Write(int reg, const Value& value, bool wide) {
     if (!Registers64_) {
-        if (mnemonic == "push") {
-            const std::optional<std::uint64_t> value = Hex(first);
-            Value pushed{step.Address, std::nullopt};
-            if (value && *value <= UINT32_MAX) pushed.Constant = static_cast<std::uint32_t>(*value);
-            if (Stack_.size() == MaxPushes) Stack_.erase(Stack_.begin());
-            Stack_.push_back(pushed);
+        if (reg == StackPointer) {
+            Pushes_ = 0;
             return;
         }
-        if (mnemonic == "mov") {
-            const std::optional<std::size_t> slot = StackSlot(first);
-            if (slot && *slot < MaxPushes) {
-                // A store into an argument slot the frame keeps: slot 0 is the top of the stack.
-                if (Stack_.size() <= *slot) Stack_.insert(Stack_.begin(), *slot + 1 - Stack_.size(), Value{});
-                Value& stored = Stack_[Stack_.size() - 1 - *slot];
-                stored = Value{step.Address, std::nullopt};
-                const std::optional<std::uint64_t> value = Hex(second);
-                if (value && *value <= UINT32_MAX) stored.Constant = static_cast<std::uint32_t>(*value);
-                return;
-            }
+    } else if (const int arg = ArgRegisterOf[reg]; arg >= 0) {
+        ArgRegisters_[arg] = value;
+        ArgRegisters_[arg].Known = value.Known && wide;
+        RegisterImport_[reg] = 0;
+        Tracked_ = ArgRegisters_[arg].Known ? Tracked_ | (1u << reg) : Tracked_ & ~(1u << reg);
+        return;
+    }
+    RegisterImport_[reg] = 0;
+    Tracked_ &= ~(1u << reg);
+}
+
+// 32-bit code: add or sub esp, bytes (group 0 or 5 of 81 and 83) moves the pushes' count.
+void ResourceArgTracker::StackPointerWritten(std::uint8_t group, std::uint32_t bytes) {
+    if (group == 5 && bytes / 4 <= MaxPushes - Pushes_) {
+        for (std::uint32_t k = 0; k < bytes / 4; ++k)
+            Stack_[Pushes_++] = Value{};
+    } else if (group == 0) {
+        Pop(bytes / 4);
+    } else {
+        Pushes_ = 0;
+    }
+}
+
+void ResourceArgTracker::Decode(const CodeStep& step, std::vector<ResourceArgHit>& hits) {
+    const std::uint8_t* p = step.Bytes;
+    const std::uint32_t n = step.Length;
+    std::uint32_t i = 0;
+    bool op16 = false, repeat = false;
+    while (i < n && Prefixes[p[i]]) {
+        op16 |= p[i] == 0x66;
+        repeat |= p[i] == 0xF2 || p[i] == 0xF3;
+        ++i;
+    }
+    std::uint8_t rex = 0;
+    if (Registers64_ && i + 1 < n && (p[i] & 0xF0) == 0x40) rex = p[i++];
+    if (i >= n) return;
+    const std::uint8_t op = p[i];
+    const std::uint8_t* q = p + i + 1; // the bytes after the opcode
+    const std::uint32_t left = n - i - 1;
+    const bool w64 = (rex & 8) != 0;
+    const Value unknown{step.Address, 0, false};
+
+    // A register a byte operation writes: without REX, 4 to 7 are ah, ch, dh and bh.
+    const auto byteReg = [&](int r) { return rex == 0 && r >= 4 && r < 8 ? r - 4 : r; };
+    const auto clobber = [&](int r) {
+        if ((Tracked_ >> r) & 1) Write(r, unknown, false);
+    };
+    const bool hasModrm = left >= 1;
+    const std::uint8_t m = hasModrm ? q[0] : 0;
+    const bool direct = (m >> 6) == 3; // the r/m operand is a register
+    const int regField = ((m >> 3) & 7) | ((rex & 4) << 1);
+    const int rmField = (m & 7) | ((rex & 1) << 3);
+    const auto writesRm = [&](bool byteWide) {
+        if (hasModrm && direct) clobber(byteWide ? byteReg(rmField) : rmField);
+    };
+    const auto writesReg = [&](bool byteWide) {
+        if (hasModrm) clobber(byteWide ? byteReg(regField) : regField);
+    };
+    // The constant of an immediate that ends the instruction, as the register or slot holds it.
+    const auto immediate = [&](std::uint32_t bytes) {
+        if (left < bytes) return unknown;
+        const std::uint8_t* at = p + n - bytes;
+        Value v{step.Address, 0, true};
+        if (bytes == 1)
+            v.Constant = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(at[0])));
+        else if (bytes == 2)
+            v.Constant = std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8;
+        else
+            v.Constant = Dword(at);
+        return v;
+    };
+    // 32-bit code: the slot of a dword store to [esp], [esp+d8] or [esp+d32], from the top.
+    const auto stackSlot = [&]() -> std::optional<std::size_t> {
+        if (Registers64_ || op16 || !hasModrm || direct || (m & 7) != 4 || left < 2) return std::nullopt;
+        const std::uint8_t sib = q[1];
+        if ((sib & 7) != StackPointer || ((sib >> 3) & 7) != 4) return std::nullopt;
+        std::int64_t disp = 0;
+        if ((m >> 6) == 1 && left >= 3)
+            disp = static_cast<std::int8_t>(q[2]);
+        else if ((m >> 6) == 2 && left >= 6)
+            disp = static_cast<std::int32_t>(Dword(q + 2));
+        else if ((m >> 6) != 0)
+            return std::nullopt;
+        if (disp < 0 || disp % 4 != 0 || disp / 4 >= static_cast<std::int64_t>(MaxPushes)) return std::nullopt;
+        return static_cast<std::size_t>(disp / 4);
+    };
+    const auto store = [&](std::size_t slot, const Value& v) {
+        if (Pushes_ <= slot) {
+            const std::size_t grow = slot + 1 - Pushes_;
+            std::move_backward(Stack_.begin(), Stack_.begin() + Pushes_, Stack_.begin() + Pushes_ + grow);
+            std::fill(Stack_.begin(), Stack_.begin() + grow, Value{});
+            Pushes_ += grow;
         }
-        if (mnemonic == "pop" && !Stack_.empty()) Stack_.pop_back();
-        if (target == StackPointer) {
-            const std::optional<std::uint64_t> bytes = Hex(second);
-            if (mnemonic == "sub" && bytes && *bytes / 4 <= MaxPushes - Stack_.size())
-                Stack_.resize(Stack_.size() + *bytes / 4, Value{step.Address, std::nullopt});
-            else if (mnemonic == "add" && bytes)
-                Stack_.resize(Stack_.size() - std::min<std::size_t>(Stack_.size(), *bytes / 4));
-            else if (mnemonic != "push" && mnemonic != "pop")
-                Stack_.clear();
+        Stack_[Pushes_ - 1 - slot] = v;
+    };
+    // A load of a register from memory: an import slot's address makes it hold that import.
+    const auto loadFrom = [&](int r, std::optional<std::uint64_t> slot) {
+        Write(r, unknown, false);
+        if (!slot) return;
+        if (const std::optional<std::uint8_t> f = FunctionAt(*slot)) {
+            RegisterImport_[r] = static_cast<std::uint8_t>(*f + 1);
+            Tracked_ |= 1u << r;
+        }
+    };
+
+    switch (op) {
+    case 0x0F: {
+        if (left < 1) return;
+        const std::uint8_t op2 = q[0];
+        const bool m2 = left >= 2;
+        const std::uint8_t mm = m2 ? q[1] : 0;
+        const int reg2 = ((mm >> 3) & 7) | ((rex & 4) << 1), rm2 = (mm & 7) | ((rex & 1) << 3);
+        const bool direct2 = (mm >> 6) == 3;
+        if (op2 >= 0x80 && op2 <= 0x8F) return Forget();
+        if (op2 == 0xA0 || op2 == 0xA8) {
+            if (!Registers64_) Push(unknown);
+            return;
+        }
+        if (op2 == 0xA1 || op2 == 0xA9) {
+            if (!Registers64_) Pop(1);
+            return;
+        }
+        if (op2 >= 0xC8 && op2 <= 0xCF) return clobber((op2 & 7) | ((rex & 1) << 3));
+        switch (op2) {
+        case 0xA2: // cpuid
+            for (const int r : {0, 1, 2, 3})
+                clobber(r);
+            return;
+        case 0x31:
+        case 0x32:
+        case 0x33:
+            clobber(0);
+            clobber(2);
+            return;
+        case 0x05:
+        case 0x34:
+        case 0x35:
+            clobber(1);
+            clobber(2);
+            clobber(11);
+            return;
+        case 0x0B:
+        case 0x0D:
+        case 0x18:
+        case 0x19:
+        case 0x1A:
+        case 0x1B:
+        case 0x1C:
+        case 0x1D:
+        case 0x1E:
+        case 0x1F:
+        case 0xA3: // bt
+            return;
+        default:
+            break;
+        }
+        // Every other two- and three-byte instruction: its ModRM registers may be written.
+        const bool three = op2 == 0x38 || op2 == 0x3A;
+        const std::uint8_t m3 = three && left >= 3 ? q[2] : mm;
+        if (!m2 || (three && left < 3)) return;
+        const int reg3 = three ? ((m3 >> 3) & 7) | ((rex & 4) << 1) : reg2;
+        const int rm3 = three ? (m3 & 7) | ((rex & 1) << 3) : rm2;
+        clobber(reg3);
+        if (three ? (m3 >> 6) == 3 : direct2) clobber(rm3);
+        if (op2 == 0xB0 || op2 == 0xB1) clobber(0); // cmpxchg
+        return;
+    }
+    case 0x26:
+    case 0x2E:
+    case 0x36:
+    case 0x3E:
+        return;
+    case 0x06:
+    case 0x0E:
+    case 0x16:
+    case 0x1E:
+        if (!Registers64_) Push(unknown);
+        return;
+    case 0x07:
+    case 0x17:
+    case 0x1F:
+        if (!Registers64_) Pop(1);
+        return;
+    case 0x27:
+    case 0x2F:
+    case 0x37:
+    case 0x3F:
+        return clobber(0);
+    case 0x62:
+    case 0xC4:
+    case 0xC5:
+        if (Registers64_) return Forget(); // EVEX and VEX: their registers are not read here
+        if (op != 0x62) writesReg(false);  // les, lds
+        return;
+    case 0x60:
+        if (Registers64_) return;
+        for (int k = 0; k < 8; ++k)
+            Push(unknown);
+        return;
+    case 0x61:
+        if (Registers64_) return;
+        Pop(8);
+        for (int r = 0; r < 8; ++r)
+            if (r != StackPointer) clobber(r);
+        return;
+    case 0x63:
+        return Registers64_ ? writesReg(false) : writesRm(false);
+    case 0x68:
+        if (!Registers64_) Push(immediate(op16 ? 2 : 4));
+        return;
+    case 0x6A:
+        if (!Registers64_) Push(immediate(1));
+        return;
+    case 0x69:
+    case 0x6B:
+        return writesReg(false);
+    case 0x6C:
+    case 0x6D:
+    case 0x6E:
+    case 0x6F:
+        clobber(op < 0x6E ? 7 : 6);
+        if (repeat) clobber(1);
+        return;
+    case 0x80:
+    case 0x81:
+    case 0x82:
+    case 0x83: {
+        const std::uint8_t group = (m >> 3) & 7;
+        if (group == 7 || !hasModrm || !direct) return; // cmp, or memory
+        if (!Registers64_ && rmField == StackPointer && !op16) {
+            const Value bytes = immediate(op == 0x81 ? 4 : 1);
+            return bytes.Known ? StackPointerWritten(group, bytes.Constant) : StackPointerWritten(7, 0);
+        }
+        return writesRm(op == 0x80 || op == 0x82);
+    }
+    case 0x84:
+    case 0x85:
+    case 0x8E:
+    case 0x9B:
+        if (op == 0x9B && left > 0) clobber(0); // fstsw ax with its wait
+        return;
+    case 0x86:
+    case 0x87:
+        writesReg(op == 0x86);
+        return writesRm(op == 0x86);
+    case 0x88:
+    case 0x8A:
+        return op == 0x88 ? writesRm(true) : writesReg(true);
+    case 0x89:
+        if (hasModrm && !direct) {
+            if (const std::optional<std::size_t> slot = stackSlot()) store(*slot, unknown);
+            return;
+        }
+        return writesRm(false);
+    case 0x8B: {
+        if (!hasModrm) return;
+        std::optional<std::uint64_t> slot;
+        if ((m & 0xC7) == 0x05 && left >= 5) // [disp32]; in x86-64 code [rip+disp32]
+            slot =
+                Registers64_ ? step.Address + n + static_cast<std::int32_t>(Dword(q + 1)) : std::uint64_t{Dword(q + 1)};
+        if (!slot && !((Tracked_ >> regField) & 1)) return;
+        return loadFrom(regField, slot);
+    }
+    case 0x8C:
+        return writesRm(false);
+    case 0x8D: {
+        if (!hasModrm) return;
+        // x86-64 code: lea of a constant, [disp32] without base or index.
+        if (Registers64_ && (m & 0xC7) == 0x04 && left >= 6 && (q[1] & 0x3F) == 0x25 && !op16) {
+            const std::int32_t disp = static_cast<std::int32_t>(Dword(q + 2));
+            if (disp >= 0 || !w64)
+                return Write(regField, Value{step.Address, static_cast<std::uint32_t>(disp), true}, true);
+        }
+        if (Registers64_ && ArgRegisterOf[regField] >= 0) return Write(regField, unknown, false);
+        return writesReg(false);
+    }
+    case 0x8F:
+        if (!Registers64_) Pop(1);
+        return writesRm(false);
+    case 0x90:
+        if (rex & 1) {
+            clobber(0);
+            clobber(8);
+        }
+        return;
+    case 0x98:
+        return clobber(0);
+    case 0x99:
+        return clobber(2);
+    case 0x9A:
+        if (!Registers64_) CallThrough(CodeStep{}, -1, hits);
+        return;
+    case 0x9C:
+        if (!Registers64_) Push(unknown);
+        return;
+    case 0x9D:
+        if (!Registers64_) Pop(1);
+        return;
+    case 0x9E:
+        return;
+    case 0x9F:
+        return clobber(0);
+    case 0xA0:
+        return clobber(0);
+    case 0xA1:
+        if (!Registers64_ && left >= 4) return loadFrom(0, std::uint64_t{Dword(q)});
+        return clobber(0);
+    case 0xA4:
+    case 0xA5:
+    case 0xA6:
+    case 0xA7:
+        clobber(6);
+        clobber(7);
+        if (repeat) clobber(1);
+        return;
+    case 0xAA:
+    case 0xAB:
+    case 0xAE:
+    case 0xAF:
+        clobber(7);
+        if (repeat) clobber(1);
+        return;
+    case 0xAC:
+    case 0xAD:
+        clobber(0);
+        clobber(6);
+        if (repeat) clobber(1);
+        return;
+    case 0xC0:
+    case 0xC1:
+    case 0xD0:
+    case 0xD1:
+    case 0xD2:
+    case 0xD3:
+        if (!Registers64_ && hasModrm && direct && rmField == StackPointer) return StackPointerWritten(7, 0);
+        return writesRm(op == 0xC0 || op == 0xD0 || op == 0xD2);
+    case 0xC2:
+    case 0xC3:
+    case 0xCA:
+    case 0xCB:
+    case 0xCF:
+    case 0xE0:
+    case 0xE1:
+    case 0xE2:
+    case 0xE3:
+    case 0xE9:
+    case 0xEA:
+    case 0xEB:
+        return Forget();
+    case 0xC6:
+        return writesRm(true);
+    case 0xC7: {
+        if (!hasModrm || ((m >> 3) & 7) != 0) return;
+        const Value v = op16 ? unknown : immediate(4);
+        if (!direct) {
+            if (const std::optional<std::size_t> slot = stackSlot()) store(*slot, v);
+            return;
+        }
+        // REX.W sign-extends the immediate: a negative one is no id.
+        const bool known = v.Known && !(w64 && (v.Constant & 0x80000000u) != 0);
+        return Write(rmField, Value{step.Address, v.Constant, known}, !op16);
+    }
+    case 0xC8:
+    case 0xC9:
+        clobber(5);
+        if (!Registers64_) Pushes_ = 0;
+        return;
+    case 0xD4:
+    case 0xD5:
+    case 0xD6:
+    case 0xD7:
+    case 0xE4:
+    case 0xE5:
+    case 0xEC:
+    case 0xED:
+        return clobber(0);
+    case 0xDF:
+        if (m == 0xE0) clobber(0); // fnstsw ax
+        return;
+    case 0xE8:
+        return CallThrough(step, -1, hits);
+    case 0xF6:
+    case 0xF7: {
+        const std::uint8_t group = (m >> 3) & 7;
+        if (group >= 4) {
+            clobber(0);
+            if (op == 0xF7) clobber(2);
+        } else if (group >= 2) {
+            writesRm(op == 0xF6);
+        }
+        return;
+    }
+    case 0xFE:
+        if (((m >> 3) & 7) < 2) writesRm(true);
+        return;
+    case 0xFF: {
+        if (!hasModrm) return;
+        switch ((m >> 3) & 7) {
+        case 0:
+        case 1:
+            return writesRm(false);
+        case 2:
+            return CallThrough(step, direct ? rmField : -1, hits);
+        case 3:
+            return CallThrough(CodeStep{}, -1, hits);
+        case 4:
+        case 5:
+            return Forget();
+        case 6:
+            if (!Registers64_) Push(unknown);
+            return;
+        default:
+            return;
         }
     }
-    if (!target || ReadsOnly(mnemonic)) return;
-    RegisterImport_[*target].clear();
-    HeldImports_ &= static_cast<std::uint16_t>(~(1u << *target));
-    if (mnemonic == "mov") {
-        const std::optional<std::uint64_t> slot = AbsoluteAddress(second);
-        const auto it =
-            slot ? std::find_if(Slots_.begin(), Slots_.end(), [&](const auto& s) { return s.first == *slot; })
-                 : Slots_.end();
-        if (it != Slots_.end()) {
-            RegisterImport_[*target] = it->second;
-            HeldImports_ |= static_cast<std::uint16_t>(1u << *target);
-        }
+    default:
+        break;
     }
-    const int arg = ArgRegisterOf[*target];
-    if (!Registers64_ || arg < 0) return;
-    Value loaded{step.Address, std::nullopt};
-    std::optional<std::uint64_t> value;
-    if (mnemonic == "mov") value = Hex(second);
-    if (mnemonic == "lea") value = AbsoluteAddress(second);
-    if (mnemonic == "xor" && RegisterNumber(second) == target) value = 0;
-    if (value && *value <= UINT32_MAX) loaded.Constant = static_cast<std::uint32_t>(*value);
-    ArgRegisters_[arg] = loaded;
+    if (op < 0x40) { // the arithmetic rows: add, or, adc, sbb, and, sub, xor, cmp
+        const std::uint8_t row = op >> 3, form = op & 7;
+        if (row == 7) return;
+        if (form == 4 || form == 5) return clobber(0);
+        if (row == 6 && (form == 1 || form == 3) && hasModrm && direct && regField == rmField && !op16)
+            return Write(regField, Value{step.Address, 0, true}, true); // xor to zero
+        return form < 2 ? writesRm(form == 0) : writesReg(form == 2);
+    }
+    if (op < 0x50) return clobber(op & 7); // inc and dec (32-bit code; REX was taken above)
+    if (op < 0x58) {
+        if (!Registers64_) Push(unknown);
+        return;
+    }
+    if (op < 0x60) {
+        if (!Registers64_) Pop(1);
+        const int r = (op & 7) | ((rex & 1) << 3);
+        if (!Registers64_ && r == StackPointer) return;
+        return clobber(r);
+    }
+    if (op >= 0x91 && op <= 0x97) {
+        clobber(0);
+        return clobber((op & 7) | ((rex & 1) << 3));
+    }
+    if (op >= 0xB0 && op <= 0xB7) return clobber(byteReg((op & 7) | ((rex & 1) << 3)));
+    if (op >= 0xB8 && op <= 0xBF) {
+        const int r = (op & 7) | ((rex & 1) << 3);
+        if (op16) return Write(r, unknown, false);
+        if (w64) { // a 64-bit immediate: a constant when its upper half is zero
+            if (left < 8) return Write(r, unknown, false);
+            const bool small = Dword(q + 4) == 0;
+            return Write(r, Value{step.Address, Dword(q), small}, true);
+        }
+        if (!Registers64_ && r != StackPointer && !((Tracked_ >> r) & 1)) return;
+        return Write(r, immediate(4), true);
+    }
+    if (op >= 0x70 && op <= 0x7F) return Forget();
 }
 
 } // namespace zorbix
