@@ -21,9 +21,10 @@ PrefixRun TakePrefixes(DecodeContext& c, std::uint32_t index, std::uint32_t addr
         const std::uint8_t kind = PrefixKinds[byte];
         if (kind == 0) break;
         // A doubled size prefix stands for itself: the first of the two is shown as data. In
-        // 64-bit code a run of 66h is padding in front of the instruction (compilers align with
-        // 66 66 2E 0F 1F 84 ..., 66 66 90) and stays on its line.
-        const bool doubled = kind >= 7 && CodeByte(c, index + 1) == byte && !(kind == 7 && c.Kind == CodeKind::Code64);
+        // 64-bit code a run of 66h or 67h is padding in front of the instruction (compilers align
+        // with 66 66 2E 0F 1F 84 ..., 66 66 90, assemblers with 67 67 in front of an instruction)
+        // and stays on its line.
+        const bool doubled = kind >= 7 && CodeByte(c, index + 1) == byte && c.Kind != CodeKind::Code64;
         if (doubled || d.PrefixBytes == MaxPrefixBytes) {
             WriteDataByte(d, byte);
             d.CurrentAddress = addressBase + index;

@@ -74,7 +74,7 @@ PrefixRun TakePrefixes(DecodeContext& c, std::uint32_t index, std::uint32_t addr
 // prefix bytes and sets CurrentAddress to addressBase + the index of the byte after them, whose
 // value is left in OpcodeByte. A 66h or 67h followed by the same byte ends the line as "db 66"
 // or "db 67" (LineDone), as does a prefix byte past MaxPrefixBytes; in 64-bit code a run of 66h
-// stays on the instruction's line. Most lines have no prefix:
+// or 67h stays on the instruction's line. Most lines have no prefix:
 // that case is decided here, inline.
 inline PrefixRun DecodePrefixes(DecodeContext& c, std::uint32_t index, std::uint32_t addressBase) {
     DecoderState& d = c.Decoder;

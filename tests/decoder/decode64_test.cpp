@@ -40,8 +40,9 @@ TEST(Decoder64Prefixes, RexStandsRightBeforeTheOpcode) {
     EXPECT_EQ(lines[1].Address, TestBase64 + 4); // the line started at the 66h byte
 }
 
-// A run of 66h, the padding compilers lay between functions, stands on the line of the
-// instruction behind it; a doubled 67h is still data, and a run past the longest instruction too.
+// A run of 66h, the padding compilers lay between functions, or of 67h, which assemblers lay in
+// front of an instruction to align the next, stands on the line of the instruction behind it; a
+// run past the longest instruction is data.
 TEST(Decoder64Prefixes, ARunOfOperandSizePrefixesStaysOnItsLine) {
     struct Case {
         const char* Bytes;
@@ -54,7 +55,10 @@ TEST(Decoder64Prefixes, ARunOfOperandSizePrefixesStaysOnItsLine) {
         {"66 66 8B C0", {{4, "mov ax, ax"}}},
         {"66 66 48 8B C0", {{5, "mov rax, rax"}}},
         {"66 66 E8 00 00 00 00", {{7, "call 0000000140001007"}}},
-        {"67 67 8B 00", {{1, "db 67"}, {3, "mov eax, [eax]"}}},
+        {"67 67 8B 00", {{4, "mov eax, [eax]"}}},
+        {"67 67 67 48 FF C1", {{6, "inc rcx"}}},
+        {"67 67 C4 42 BB F6 F0", {{7, "mulx r14, r8, r8"}}},
+        {"67 67 67 67 67 67 67 67 67 67 67 67 67 67 67 90", {{15, "db 67"}, {1, "nop"}}},
         {"66 66 66 66 66 66 66 66 66 66 66 66 66 66 66 90", {{15, "db 66"}, {1, "nop"}}},
     };
     for (const Case& c : cases) {
