@@ -92,10 +92,6 @@ constexpr std::array<bool, 256> Prefixes = [] {
     return p;
 }();
 
-std::uint32_t Dword(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-
 constexpr int StackPointer = 4;
 constexpr int ArgRegisterOf[16] = {-1, 0, 1, -1, -1, -1, -1, -1, 2, 3, -1, -1, -1, -1, -1, -1};
 constexpr std::uint32_t MaxId = 0xFFFF; // ids are 16 bits; a larger value is a name's address
@@ -186,18 +182,6 @@ void ResourceArgTracker::Write(int reg, const Value& value, bool wide) {
     Tracked_ &= ~(1u << reg);
 }
 
-// 32-bit code: add or sub esp, bytes (group 0 or 5 of 81 and 83) moves the pushes' count.
-void ResourceArgTracker::StackPointerWritten(std::uint8_t group, std::uint32_t bytes) {
-    if (group == 5 && bytes / 4 <= MaxPushes - Pushes_) {
-        for (std::uint32_t k = 0; k < bytes / 4; ++k)
-            Stack_[Pushes_++] = Value{};
-    } else if (group == 0) {
-        Pop(bytes / 4);
-    } else {
-        Pushes_ = 0;
-    }
-}
-
 void ResourceArgTracker::Decode(const CodeStep& step, std::vector<ResourceArgHit>& hits) {
     const std::uint8_t* p = step.Bytes;
     const std::uint32_t n = step.Length;
@@ -260,15 +244,6 @@ void ResourceArgTracker::Decode(const CodeStep& step, std::vector<ResourceArgHit
             return std::nullopt;
         if (disp < 0 || disp % 4 != 0 || disp / 4 >= static_cast<std::int64_t>(MaxPushes)) return std::nullopt;
         return static_cast<std::size_t>(disp / 4);
-    };
-    const auto store = [&](std::size_t slot, const Value& v) {
-        if (Pushes_ <= slot) {
-            const std::size_t grow = slot + 1 - Pushes_;
-            std::move_backward(Stack_.begin(), Stack_.begin() + Pushes_, Stack_.begin() + Pushes_ + grow);
-            std::fill(Stack_.begin(), Stack_.begin() + grow, Value{});
-            Pushes_ += grow;
-        }
-        Stack_[Pushes_ - 1 - slot] = v;
     };
     // A load of a register from memory: an import slot's address makes it hold that import.
     const auto loadFrom = [&](int r, std::optional<std::uint64_t> slot) {
@@ -425,7 +400,7 @@ void ResourceArgTracker::Decode(const CodeStep& step, std::vector<ResourceArgHit
         return op == 0x88 ? writesRm(true) : writesReg(true);
     case 0x89:
         if (hasModrm && !direct) {
-            if (const std::optional<std::size_t> slot = stackSlot()) store(*slot, unknown);
+            if (const std::optional<std::size_t> slot = stackSlot()) Store(*slot, unknown);
             return;
         }
         return writesRm(false);
@@ -530,7 +505,7 @@ void ResourceArgTracker::Decode(const CodeStep& step, std::vector<ResourceArgHit
         if (!hasModrm || ((m >> 3) & 7) != 0) return;
         const Value v = op16 ? unknown : immediate(4);
         if (!direct) {
-            if (const std::optional<std::size_t> slot = stackSlot()) store(*slot, v);
+            if (const std::optional<std::size_t> slot = stackSlot()) Store(*slot, v);
             return;
         }
         // REX.W sign-extends the immediate: a negative one is no id.

@@ -142,6 +142,9 @@ class ResourceArgTracker {
 
     // Whether the instruction, told by its first bytes, changes nothing the tracker holds, or is
     // a push or pop of a register, taken here.
+    static std::uint32_t Dword(const std::uint8_t* p) {
+        return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+    }
     bool Handled(const CodeStep& step) {
         const std::uint8_t* p = step.Bytes;
         const std::uint32_t n = step.Length;
@@ -199,11 +202,33 @@ class ResourceArgTracker {
         case OpcodeKind::RegByte:
             return !heldByte(reg);
         case OpcodeKind::Rm:
+            if (!Registers64_ && (op == 0x83 || op == 0x81) && direct && rm == 4 && (m & 0x38) != 0x38) {
+                const std::uint32_t length = op == 0x83 ? 3 : 6;
+                if (n != length) return false;
+                StackPointerWritten((m >> 3) & 7, op == 0x83
+                                                      ? static_cast<std::uint32_t>(static_cast<std::int8_t>(p[2]))
+                                                      : Dword(p + 2));
+                return true;
+            }
             return !direct || !held(rm);
         case OpcodeKind::RmByte:
             return !direct || !heldByte(rm);
         case OpcodeKind::Store:
-            if (!direct) return Registers64_ || (m & 7) != 4 || (sib & 0x3F) != 0x24; // [esp+...]
+            if (!direct) {
+                if (Registers64_ || (m & 7) != 4 || (sib & 0x3F) != 0x24) return true; // not [esp+...]
+                // mov [esp], [esp+d8] or [esp+d32] (of a register, or C7 /0 of an immediate)
+                if (op == 0x88 || op == 0xC6 || (op == 0xC7 && (m & 0x38) != 0)) return true;
+                const std::uint8_t mod = m >> 6;
+                const std::uint32_t at = mod == 0 ? 3 : mod == 1 ? 4 : 7; // past the displacement
+                if (n != at + (op == 0xC7 ? 4 : 0)) return false;
+                const std::int64_t disp = mod == 0   ? 0
+                                          : mod == 1 ? std::int64_t{static_cast<std::int8_t>(p[3])}
+                                                     : std::int64_t{static_cast<std::int32_t>(Dword(p + 3))};
+                if (disp < 0 || disp % 4 != 0 || disp / 4 >= static_cast<std::int64_t>(MaxPushes)) return true;
+                Store(static_cast<std::size_t>(disp / 4),
+                      op == 0xC7 ? Value{step.Address, Dword(p + n - 4), true} : Value{step.Address, 0, false});
+                return true;
+            }
             return !(Registers64_ && op == 0xC7) && !heldByte(rm);
         case OpcodeKind::Load:
             return (m & 0xC7) != 0x05 && !held(reg);
@@ -246,15 +271,36 @@ class ResourceArgTracker {
     std::optional<std::uint8_t> FunctionAt(std::uint64_t slot) const;
     const Value* Argument(std::uint8_t position) const;
     void Write(int reg, const Value& value, bool wide);
-    void Push(const Value& value) {
+    [[gnu::always_inline]] void Push(const Value& value) {
         if (Pushes_ == MaxPushes) {
             std::move(Stack_.begin() + 1, Stack_.end(), Stack_.begin());
             --Pushes_;
         }
         Stack_[Pushes_++] = value;
     }
-    void Pop(std::size_t count) { Pushes_ -= std::min(Pushes_, count); }
-    void StackPointerWritten(std::uint8_t group, std::uint32_t bytes);
+    [[gnu::always_inline]] void Pop(std::size_t count) { Pushes_ -= std::min(Pushes_, count); }
+    // 32-bit code: add or sub esp, bytes (group 0 or 5 of 81 and 83) moves the pushes' count;
+    // another write to esp loses them.
+    void StackPointerWritten(std::uint8_t group, std::uint32_t bytes) {
+        if (group == 5 && bytes / 4 <= MaxPushes - Pushes_) {
+            for (std::uint32_t k = 0; k < bytes / 4; ++k)
+                Stack_[Pushes_++] = Value{};
+        } else if (group == 0) {
+            Pop(bytes / 4);
+        } else {
+            Pushes_ = 0;
+        }
+    }
+    // 32-bit code: a store into the slot of the stack's top, from 0.
+    void Store(std::size_t slot, const Value& v) {
+        if (Pushes_ <= slot) {
+            const std::size_t grow = slot + 1 - Pushes_;
+            std::move_backward(Stack_.begin(), Stack_.begin() + Pushes_, Stack_.begin() + Pushes_ + grow);
+            std::fill(Stack_.begin(), Stack_.begin() + grow, Value{});
+            Pushes_ += grow;
+        }
+        Stack_[Pushes_ - 1 - slot] = v;
+    }
     void Forget();
 
     bool Registers64_ = false;
