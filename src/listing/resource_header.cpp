@@ -97,20 +97,11 @@ void WriteEntries(const ResourceSet& set, ListingStore& st) {
 
 void WriteStrings(const ResourceSet& set, ListingStore& st) {
     if (set.Strings.empty()) return;
-    // The language goes with each string once there is more than one.
-    const bool languages = std::any_of(set.Strings.begin(), set.Strings.end(), [&](const StringResource& s) {
-        return s.Language != set.Strings.front().Language;
-    });
+    const bool languages = StringsOfSeveralLanguages(set);
     WriteBlankLine(st);
     WriteLine(st, "String Table");
-    for (const StringResource& s : set.Strings) {
-        char label[48];
-        if (languages)
-            std::snprintf(label, sizeof label, "   String %u (%04X)", s.Id, s.Language);
-        else
-            std::snprintf(label, sizeof label, "   String %u", s.Id);
-        WriteTextLine(st, label, s.Text);
-    }
+    for (const StringResource& s : set.Strings)
+        WriteTextLine(st, "   " + StringResourceLabel(s, languages), s.Text);
 }
 
 void WriteDialog(const ResourceSet& set, const Decoded<DialogTemplate>& d, ListingStore& st) {
@@ -235,6 +226,20 @@ std::string ResourceClassText(const ResourceId& cls) {
 std::string ResourceIdText(const ResourceId& id) {
     if (!id.HasName) return std::to_string(id.Number);
     return "\"" + ResourceListingText(std::u16string_view(id.Name).substr(0, MaxNameShown)) + "\"";
+}
+
+bool StringsOfSeveralLanguages(const ResourceSet& set) {
+    return std::any_of(set.Strings.begin(), set.Strings.end(),
+                       [&](const StringResource& s) { return s.Language != set.Strings.front().Language; });
+}
+
+std::string StringResourceLabel(const StringResource& s, bool languages) {
+    char label[40];
+    if (languages)
+        std::snprintf(label, sizeof label, "String %u (%04X)", s.Id, s.Language);
+    else
+        std::snprintf(label, sizeof label, "String %u", s.Id);
+    return label;
 }
 
 std::string ResourceListingText(std::u16string_view text) {

@@ -22,6 +22,11 @@ std::string ResourceIdText(const ResourceId& id);
 // A control's class: the predefined class's name, "Class N" for another atom, or the name given.
 std::string ResourceClassText(const ResourceId& cls);
 
+// True when the set's strings are in more than one language: each string then names its own.
+bool StringsOfSeveralLanguages(const ResourceSet& set);
+// "String N", with its language, "String N (0409)", where several languages share the set.
+std::string StringResourceLabel(const StringResource& s, bool languages);
+
 // An accelerator's key as keyboards label it, with its modifiers: "Ctrl+Shift+S", "Alt+\"v\"", "^C".
 std::string AcceleratorKeyText(const Accelerator& a);
 

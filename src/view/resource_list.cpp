@@ -30,17 +30,13 @@ std::string Quoted(std::u16string_view text) {
 }
 
 void AddStrings(const ResourceSet& set, std::vector<Row>& rows) {
-    const bool languages = std::any_of(set.Strings.begin(), set.Strings.end(), [&](const StringResource& s) {
-        return s.Language != set.Strings.front().Language;
-    });
+    const bool languages = StringsOfSeveralLanguages(set);
     for (const StringResource& s : set.Strings) {
-        char label[40];
-        if (languages)
-            std::snprintf(label, sizeof label, "String %u (%04X) ", s.Id, s.Language);
-        else
-            std::snprintf(label, sizeof label, "String %u ", s.Id);
-        rows.push_back(
-            {Rank::String, false, s.Id, {label + Quoted(s.Text), 0, ResourceRefLabel(ResourceUse::String, s.Id)}});
+        rows.push_back({Rank::String,
+                        false,
+                        s.Id,
+                        {StringResourceLabel(s, languages) + " " + Quoted(s.Text), 0,
+                         ResourceRefLabel(ResourceUse::String, s.Id)}});
     }
 }
 
