@@ -31,18 +31,29 @@
 namespace zorbix {
 namespace {
 
-TEST(AppKeys, KeyPressesReachTheViewWhereTheFocusHasNoUseForThem) {
+// The program's own frame over a listing of 500 lines, "line 0" to "line 499", 30 to a screen.
+class AppKeys : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(AllocateLineArrays(s.Listing, host, 0));
+        ASSERT_TRUE(CreateWorkingFile(s.Listing, {dir.Path().string()}));
+        for (int i = 0; i < 500; ++i)
+            WriteLine(s.Listing, "line " + std::to_string(i));
+        s.View.LinesPerScreen = 30;
+        AttachListing(s.View, s.Listing);
+    }
+    void TearDown() override {
+        ResetViewForLoad(s.View);
+        DeleteWorkingFile(s.Listing);
+    }
+
     test::TempDir dir;
-    auto* app = static_cast<zorbixApp*>(QCoreApplication::instance());
+    zorbixApp* app = static_cast<zorbixApp*>(QCoreApplication::instance());
     DisassemblyState& s = app->State();
     test::ScriptedHost host;
-    ASSERT_TRUE(AllocateLineArrays(s.Listing, host, 0));
-    ASSERT_TRUE(CreateWorkingFile(s.Listing, {dir.Path().string()}));
-    for (int i = 0; i < 500; ++i)
-        WriteLine(s.Listing, "line");
-    s.View.LinesPerScreen = 30;
-    AttachListing(s.View, s.Listing);
+};
 
+TEST_F(AppKeys, KeyPressesReachTheViewWhereTheFocusHasNoUseForThem) {
     SDIDecFrame& frame = *app->Frame();
     HexDialog hex(&frame, frame.Context());
     QWidget find;
@@ -99,25 +110,12 @@ TEST(AppKeys, KeyPressesReachTheViewWhereTheFocusHasNoUseForThem) {
     }
     QCoreApplication::sendEvent(frame.View(), &down);
     EXPECT_EQ(s.View.TopLine, 11u);
-
-    ResetViewForLoad(s.View);
-    DeleteWorkingFile(s.Listing);
 }
 
 // The keys of copying and selecting by where the focus is: in the Find dialog's text Ctrl+C copies
 // that text and Shift+Down selects in it, while the listing's selection stays; in the view the same
 // keys copy the selected lines and take the selection on.
-TEST(AppKeys, CopyAndSelectionKeysActWhereTheFocusIs) {
-    test::TempDir dir;
-    auto* app = static_cast<zorbixApp*>(QCoreApplication::instance());
-    DisassemblyState& s = app->State();
-    test::ScriptedHost host;
-    ASSERT_TRUE(AllocateLineArrays(s.Listing, host, 0));
-    ASSERT_TRUE(CreateWorkingFile(s.Listing, {dir.Path().string()}));
-    for (int i = 0; i < 500; ++i)
-        WriteLine(s.Listing, "line " + std::to_string(i));
-    s.View.LinesPerScreen = 30;
-    AttachListing(s.View, s.Listing);
+TEST_F(AppKeys, CopyAndSelectionKeysActWhereTheFocusIs) {
     SelectLine(s.View.Selection, 3, false);
     SelectLine(s.View.Selection, 4, true);
 
@@ -146,8 +144,6 @@ TEST(AppKeys, CopyAndSelectionKeysActWhereTheFocusIs) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "line 3\nline 4\nline 5\n");
 
     frame.hide();
-    ResetViewForLoad(s.View);
-    DeleteWorkingFile(s.Listing);
 }
 
 } // namespace

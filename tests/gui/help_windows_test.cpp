@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 
 #include "commands/command_table.h"
 #include "commands/help_commands.h"
@@ -25,7 +26,7 @@
 namespace zorbix {
 namespace {
 
-TEST(HelpWindow, ShowsTopicsFollowsLinksAndGoesBackAndForward) {
+TEST(HelpWindow, ShowsTopicsFollowsLinksGoesBackAndForwardAndClosesWithEscape) {
     test::TempDir dir; // no help file here or beside the program: the built-in copy
     auto s = std::make_unique<DisassemblyState>();
     QtHost host;
@@ -60,6 +61,10 @@ TEST(HelpWindow, ShowsTopicsFollowsLinksAndGoesBackAndForward) {
 
     RunCommand(c, CommandId::HelpOnHelp);
     EXPECT_EQ(host.Help(), help); // one window
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_FALSE(help->isVisible());
+    RunCommand(c, CommandId::HelpOnHelp);
+    ASSERT_TRUE(help->isVisible());
     CloseHelpAtExit(c);
     EXPECT_FALSE(help->isVisible());
     host.Attach(nullptr);

@@ -21,10 +21,7 @@
 
 #include "commands/command_table.h"
 #include "commands/file_commands.h"
-#include "commands/help_commands.h"
 #include "gui/find_dialog.h"
-#include "gui/help_window.h"
-#include "gui/qt_host.h"
 #include "gui/reference_list_dialog.h"
 #include "gui/sdi_dec_frame.h"
 #include "gui/status_label.h"
@@ -240,23 +237,6 @@ TEST(ListWindowKeys, EnterOnAnEntryDoesWhatADoubleClickDoes) {
     QTest::keyClick(dialog.List(), Qt::Key_Enter);
     EXPECT_EQ(rows, (std::vector<int>{2, 1}));
     EXPECT_TRUE(dialog.isVisible()); // Enter is no close of the window
-}
-
-TEST(HelpWindowKeys, EscapeClosesTheHelpWindow) {
-    test::TempDir dir;
-    auto s = std::make_unique<DisassemblyState>();
-    QtHost host;
-    CommandContext c{*s, host};
-    StartHelp(s->Help, dir.Path().string(), (dir.Path() / "bin").string());
-    SDIDecFrame frame(c);
-    host.Attach(&frame);
-    ASSERT_TRUE(RunCommand(c, CommandId::HelpContents));
-    HelpWindow* help = host.Help();
-    ASSERT_NE(help, nullptr);
-    ASSERT_TRUE(help->isVisible());
-    QTest::keyClick(help->Browser(), Qt::Key_Escape);
-    EXPECT_FALSE(help->isVisible());
-    host.Attach(nullptr);
 }
 
 } // namespace
